@@ -1,0 +1,8 @@
+// The lindrak command: parses the command line and runs one experiment.
+#pragma once
+
+// Returns the process exit status; errors are printed on standard error.
+int lindrak_main(int argc, char** argv);
+
+void print_help();
+void create_list(char* filePath, int amount);

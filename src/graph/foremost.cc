@@ -1,0 +1,129 @@
+// Foremost walks: earliest arrival under dwell bounds, one breadth-first
+// expansion per time step.
+#include <algorithm>
+
+#include "graph/graph.h"
+#include "util/timer.h"
+
+void Graph::run_algo1(int source) {
+  initial_algo1(source);
+  Timer t;
+  t.start();
+  single_source_optimal_walk(source);
+  t.stop();
+  run_time.push_back(t.GetRuntime());
+}
+
+void Graph::initial_algo1(int var) {
+  for (int i = 0; i < V; ++i) {
+    arr_time[i] = infinity;
+    reached_algo1[i] = std::make_tuple(0LL, 0, 0);
+    edge_track[i] = 0;
+    predecessor[i].clear();
+    f_time[i] = infinity;
+    backtracking_opt[i] = Record(0, 0, 0);
+  }
+  int min = infinity;
+  for (const Edge& e : edge_matrix[var]) min = std::min(min, e.t);
+  for (std::vector<int>& list : node_list) list.clear();
+  arr_time[var] = min;
+  reached_algo1[var] = std::make_tuple(static_cast<long long>(min), var, min);
+  nodes_to_reach = V - 1;
+  source_length = static_cast<int>(edge_matrix[var].size());
+}
+
+void Graph::single_source_optimal_walk(int source) {
+  int counter = 0;
+  std::vector<int> q;
+  q.reserve(64);
+  for (int time : timestamps) {
+    if (time >= arr_time[source]) {
+      mod_bfs(time, source, counter, q);
+      if (nodes_to_reach == 0) break;
+    }
+    ++counter;
+  }
+}
+
+namespace {
+// Index of a stored edge time among the time steps; every edge time is one.
+inline int step_of(const std::vector<int>& timestamps, int t) {
+  return static_cast<int>(std::lower_bound(timestamps.begin(), timestamps.end(), t) -
+                          timestamps.begin());
+}
+}  // namespace
+
+void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
+  q.clear();
+  std::size_t head = 0;
+
+  // Puts x on the wake-up lists of its later edge times; edges at `time`
+  // go to the queue when `queue_now` is set.
+  auto register_edges = [&](int x, bool queue_now) {
+    EdgeRange out = edge_matrix[x];
+    for (std::size_t j = static_cast<std::size_t>(edge_track[x]); j < out.size(); ++j) {
+      const Edge& e2 = out[j];
+      if (e2.t > time)
+        node_list[step_of(timestamps, e2.t)].push_back(e2.u);
+      else if (e2.t == time) {
+        if (queue_now) q.push_back(e2.u);
+      } else
+        edge_track[x] = static_cast<int>(j);
+    }
+  };
+
+  // Leave the source.
+  EdgeRange from_source = edge_matrix[source];
+  for (int i = edge_track[source]; i < source_length; ++i) {
+    const Edge& e = from_source[i];
+    if (e.t < time) continue;
+    if (e.t > time) {
+      edge_track[source] = i;
+      break;
+    }
+    reached_algo1[e.v] = std::make_tuple(static_cast<long long>(time), source, time);
+    if (backtracking) predecessor[e.v].emplace_back(time, source, time);
+    if (arr_time[e.v] == infinity) {
+      --nodes_to_reach;
+      arr_time[e.v] = time;
+      if (backtracking) backtracking_opt[e.v] = Record(time, source, time);
+      f_time[e.v] = time;
+      if (nodes_to_reach == 0) return;
+      register_edges(e.v, true);
+    }
+  }
+
+  // Wake the vertices whose out-edges start now and that may still leave.
+  std::vector<int>& waking = node_list[counter];
+  for (int x : waking) {
+    if (time - std::get<0>(reached_algo1[x]) <= dwell_time[x]) q.push_back(x);
+  }
+  waking.clear();
+
+  // Breadth-first expansion over the edges at this step.
+  while (head < q.size()) {
+    const int cur = q[head++];
+    EdgeRange out = edge_matrix[cur];
+    for (std::size_t i = static_cast<std::size_t>(edge_track[cur]); i < out.size(); ++i) {
+      const Edge& e = out[i];
+      if (e.t < time) continue;
+      if (e.t > time) {
+        edge_track[cur] = static_cast<int>(i);
+        break;
+      }
+      if (arr_time[e.v] != infinity && std::get<0>(reached_algo1[e.v]) >= time) continue;
+      const long long a = std::get<0>(reached_algo1[cur]);
+      reached_algo1[e.v] = std::make_tuple(static_cast<long long>(time), cur, static_cast<int>(a));
+      if (backtracking) predecessor[e.v].emplace_back(time, cur, static_cast<int>(a));
+      q.push_back(e.v);
+      if (arr_time[e.v] == infinity) {
+        --nodes_to_reach;
+        arr_time[e.v] = time;
+        if (backtracking) backtracking_opt[e.v] = Record(time, cur, static_cast<int>(a));
+        f_time[e.v] = time;
+        if (nodes_to_reach == 0) return;
+        register_edges(e.v, false);
+      }
+    }
+  }
+}

@@ -1,0 +1,171 @@
+// Reading the edge list, the dwell-time file and the source file into Graph.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include "graph/error.h"
+#include "graph/graph.h"
+#include "graph/scanner.h"
+
+namespace {
+constexpr std::int64_t int_min = -2147483647LL - 1;
+constexpr std::int64_t int_max = 2147483647LL;
+
+int read_int(Scanner& in, std::int64_t lo, std::int64_t hi, const std::string& what) {
+  std::int64_t value = 0;
+  Scanner::Result r = in.next(lo, hi, value);
+  if (r != Scanner::ok) throw input_error(in.path(), in.line(), in.describe(r, what));
+  return static_cast<int>(value);
+}
+
+// Reads one header number; a value outside [lo, hi] is named with `rule`.
+int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int64_t hi,
+                       const std::string& rule) {
+  std::int64_t value = 0;
+  Scanner::Result r = in.next(int_min, int_max, value);
+  if (r != Scanner::ok)
+    throw input_error(in.path(), in.line(),
+                      in.describe(r, std::string("header: ") + name));
+  if (value < lo || value > hi)
+    throw input_error(in.path(), in.line(),
+                      std::string("header: ") + name + " " + std::to_string(value) + " " + rule);
+  return static_cast<int>(value);
+}
+
+// An upper bound on the number of edges a file of this size can hold, so a
+// header that promises more does not make us reserve memory for nothing.
+std::size_t edges_that_fit(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || st.st_size <= 0) return 0;
+  return static_cast<std::size_t>(st.st_size) / 8 + 1;
+}
+}  // namespace
+
+Graph::Graph(int tmp) { (void)tmp; }
+
+void Graph::read_input(const std::string& edge, bool compression, bool backtrack) {
+  Scanner file(edge, "edge file");
+  edge_file = edge;
+  V = read_header_number(file, "vertex count", 1, int_max, "is below 1");
+  dynamic_E = read_header_number(file, "edge count", 1, int_max, "is below 1");
+  original_V = read_header_number(file, "original vertex count", 0, V,
+                                  "is outside 0 to the vertex count " + std::to_string(V));
+  reached_algo1.assign(V, std::make_tuple(0LL, 0, 0));
+  f_time.assign(V, 0);
+  reached_algo2.assign(V, Record(0, 0, 0));
+  distance.assign(V, 0);
+  d_list.assign(V, LabelList());
+  read_graph(file, !compression, backtrack);
+}
+
+void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
+  arr_time.assign(V, 0);
+  dwell_time.assign(V, 0);
+  predecessor.assign(V, {});
+  edge_track.assign(V, 0);
+  backtracking_tmp.assign(V, 0);
+  backtracking_opt.assign(V, Record(0, 0, 0));
+  backtracking = backtrack;
+
+  // Edges in file order first; the per-tail lists are built from them once
+  // the out-degrees are known.
+  std::vector<Edge> in_file_order;
+  in_file_order.reserve(std::min<std::size_t>(static_cast<std::size_t>(dynamic_E),
+                                              edges_that_fit(file.path())));
+  std::vector<std::int64_t> degree(static_cast<std::size_t>(V) + 1, 0);
+  const std::string vertex_range = " outside 0 to " + std::to_string(V - 1);
+  int curr_time = 0;
+  int num_timestamps = 0;
+  for (int k = 0; k < dynamic_E; ++k) {
+    const std::string what = "edge " + std::to_string(k + 1) + " of " + std::to_string(dynamic_E);
+    Edge e{};
+    e.u = read_int(file, int_min, int_max, what);
+    long line = file.line();
+    if (e.u < 0 || e.u >= V)
+      throw input_error(file.path(), line, what + ": tail vertex " + std::to_string(e.u) + vertex_range);
+    e.v = read_int(file, int_min, int_max, what);
+    if (e.v < 0 || e.v >= V)
+      throw input_error(file.path(), file.line(),
+                        what + ": head vertex " + std::to_string(e.v) + vertex_range);
+    e.t = read_int(file, int_min, int_max, what);
+    e.w = read_int(file, int_min, int_max, what);
+    e.o = 0;
+    const int time_as_read = e.t;
+    if (k == 0) {
+      curr_time = time_as_read;
+      if (!no_compression) e.t = 0;
+      t_start = e.t;
+      timemap[e.t] = 0;
+      timestamps.push_back(e.t);
+    } else if (time_as_read > curr_time) {
+      ++num_timestamps;
+      curr_time = time_as_read;
+      if (!no_compression) e.t = num_timestamps;
+      timemap[e.t] = num_timestamps;
+      timestamps.push_back(e.t);
+      node_list.emplace_back();
+    } else if (time_as_read < curr_time) {
+      throw input_error(file.path(), file.line(),
+                        what + ": time " + std::to_string(time_as_read) +
+                            " is earlier than the previous edge's time " + std::to_string(curr_time));
+    } else if (!no_compression) {
+      e.t = num_timestamps;
+    }
+    in_file_order.push_back(e);
+    ++degree[static_cast<std::size_t>(e.u) + 1];
+  }
+  node_list.emplace_back();
+  t_last = in_file_order.back().t;
+
+  edge_matrix.offsets.assign(static_cast<std::size_t>(V) + 1, 0);
+  for (int x = 0; x < V; ++x)
+    edge_matrix.offsets[x + 1] = edge_matrix.offsets[x] + degree[static_cast<std::size_t>(x) + 1];
+  std::vector<std::int64_t>().swap(degree);
+  std::vector<std::int64_t> fill(edge_matrix.offsets.begin(), edge_matrix.offsets.end() - 1);
+  edge_matrix.edges.resize(in_file_order.size());
+  for (const Edge& e : in_file_order) edge_matrix.edges[fill[e.u]++] = e;
+}
+
+void Graph::dwell_for_file(const std::string& filePath) {
+  Scanner file(filePath, "dwell-time file");
+  const int num_nodes = read_int(file, int_min, int_max, "header: vertex count");
+  read_int(file, int_min, int_max, "header: mode");
+  if (num_nodes != V) {
+    std::cout << "Error: #Nodes of file do not correspond to #Nodes in graph!" << std::endl;
+    return;
+  }
+  for (int i = 0; i < num_nodes; ++i) {
+    std::int64_t bound = 0;
+    Scanner::Result r = file.next(INT64_MIN, INT64_MAX, bound);
+    if (r != Scanner::ok)
+      throw input_error(file.path(), file.line(),
+                        file.describe(r, "dwell time of vertex " + std::to_string(i) + " of " +
+                                             std::to_string(num_nodes)));
+    dwell_time[i] = bound;
+  }
+}
+
+void Graph::dwell_for_number(int x) {
+  for (int i = 0; i < original_V; ++i) dwell_time[i] = x;
+  for (int i = original_V; i < V; ++i) dwell_time[i] = infinity;
+}
+
+void Graph::initial_query(int amount) {
+  for (int i = 0; i < amount; ++i) sources.push_back(std::rand() % V);
+}
+
+void Graph::initial_file_query(const std::string& filePath) {
+  Scanner file(filePath, "source file");
+  for (;;) {
+    std::int64_t s = 0;
+    Scanner::Result r = file.next(int_min, int_max, s);
+    if (r == Scanner::end_of_file) return;
+    if (r != Scanner::ok) throw input_error(file.path(), file.line(), file.describe(r, "source"));
+    if (s < 0)
+      throw input_error(file.path(), file.line(),
+                        "source " + std::to_string(s) + " is negative");
+    sources.push_back(static_cast<int>(s % V));
+  }
+}

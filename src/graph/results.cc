@@ -1,0 +1,84 @@
+// Per-run visited counts, summary statistics and walk reconstruction.
+#include <algorithm>
+#include <iostream>
+
+#include "graph/graph.h"
+
+void Graph::count_visited() {
+  int count = 0;
+  for (int i = 0; i < original_V; ++i)
+    if (arr_time[i] != infinity && arr_time[i] != reverse_unreached) ++count;
+  visited.push_back(count);
+}
+
+void Graph::boxplot(std::vector<double> values) {
+  if (values.empty()) {
+    // No statistics exist for no values; empty fields keep the columns.
+    std::cout << ",,,,,," << std::flush;
+    return;
+  }
+  std::sort(values.begin(), values.end());
+  const int n = static_cast<int>(values.size());
+  const std::vector<double>& v = values;
+  double sum = 0.0;
+  for (double x : v) sum += x;
+  double median, first, third;
+  if (n == 1) {
+    median = first = third = v[0];
+  } else if (n == 2) {
+    median = (v[0] + v[1]) * 0.5;
+    first = v[0];
+    third = v[1];
+  } else if (n == 3) {
+    median = v[1];
+    first = v[0];
+    third = v[2];
+  } else {
+    median = n % 2 == 1 ? v[n / 2] : (v[n / 2] + v[n / 2 - 1]) * 0.5;
+    const int k1 = (n + 1) / 4;
+    const int k3 = 3 * (n + 1) / 4;
+    const bool exact = (n + 1) % 4 == 0;
+    first = exact ? v[k1] : (v[k1] + v[k1 - 1]) * 0.5;
+    third = exact ? v[k3] : (v[k3] + v[k3 - 1]) * 0.5;
+  }
+  const double fields[] = {v.front(), v.back(), median, first, third, sum / n};
+  for (double f : fields) std::cout << f << ',' << std::flush;
+}
+
+void Graph::pathing(int target, int source) {
+  path.clear();
+  cycle = 0;
+  if (visit.size() != static_cast<std::size_t>(V)) visit.assign(V, 0);
+  for (int x : visited_in_walk) visit[x] = 0;
+  visited_in_walk.clear();
+  if (f_time[target] == infinity) return;
+
+  path.push_back(target);
+  int next = std::get<1>(backtracking_opt[target]);
+  int next_time = std::get<2>(backtracking_opt[target]);
+  path.push_back(next);
+  while (next != source) {
+    if (visit[next] == 0) visited_in_walk.push_back(next);
+    if (visit[next] > 0) ++cycle;
+    ++visit[next];
+    // Each visit of a vertex uses one of its records; more visits than
+    // records means the records lead round in a circle, so stop there.
+    const std::vector<Record>& records = predecessor[next];
+    if (static_cast<std::size_t>(visit[next]) > records.size()) break;
+    auto match = std::find_if(records.begin(), records.end(),
+                              [&](const Record& r) { return std::get<0>(r) == next_time; });
+    if (match == records.end()) break;  // no record continues the walk: it ends here
+    next_time = std::get<2>(*match);
+    next = std::get<1>(*match);
+    path.push_back(next);
+  }
+}
+
+void Graph::print_path() {
+  std::cout << "Path: " << '\n';
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) std::cout << "->" << std::flush;
+    std::cout << path[i];
+  }
+  std::cout << '\n';
+}
