@@ -1,0 +1,33 @@
+// Helpers shared by the tests: temporary files, running the lindrak binary,
+// and masking the run-time fields of a run report line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+// Writes `content` to a fresh file in this test's temporary folder.
+std::string write_file(const std::string& name, const std::string& content);
+std::string read_file(const std::string& path);
+// A folder of its own for the running test, created empty.
+std::string temp_dir();
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs build/lindrak with `args` in `workdir` (default: the test's folder).
+RunResult run_lindrak(const std::vector<std::string>& args, const std::string& workdir = "");
+
+// Splits a line at commas (the trailing empty fields included).
+std::vector<std::string> split_fields(const std::string& line);
+// Replaces the read-in time, the run-time statistics and the rebuild-time
+// statistics of a report line with "T", so the line can be compared whole.
+std::string mask_times(const std::string& report_line);
+
+std::vector<std::string> lines(const std::string& text);
+
+}  // namespace testutil
