@@ -42,11 +42,13 @@ bool Scanner::skip_space() {
 
 Scanner::Result Scanner::next(std::int64_t lo, std::int64_t hi, std::int64_t& value) {
   if (!skip_space()) {
-    token_line_ = line_;
+    // Point at the last line with content, where the file stopped short.
+    token_line_ = last_content_line_;
     token_.clear();
     return end_of_file;
   }
   token_line_ = line_;
+  last_content_line_ = line_;
   // Fast path: the whole token lies in the buffer and is a plain integer.
   const std::size_t start = pos_;
   std::size_t p = pos_;

@@ -21,7 +21,8 @@ class Scanner {
   // but ok, `token` holds the offending text (empty at the end of the file).
   Result next(std::int64_t lo, std::int64_t hi, std::int64_t& value);
 
-  // Line of the token read last, or of the end of the file.
+  // Line of the token read last; at the end of the file, the last line
+  // that holds a token.
   long line() const { return token_line_; }
   const std::string& token() const { return token_; }
   const std::string& path() const { return path_; }
@@ -40,5 +41,6 @@ class Scanner {
   std::size_t end_ = 0;
   long line_ = 1;
   long token_line_ = 1;
+  long last_content_line_ = 1;
   std::string token_;
 };
