@@ -1,6 +1,79 @@
+// Writes a file of randomly drawn sources for an edge file, one per line, in
+// the format that --sourcefile reads back.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "driver/driver.h"
+#include "graph/error.h"
+#include "graph/scanner.h"
+
+namespace {
+// The list's name replaces this many leading characters of the edge file's name.
+constexpr std::size_t dropped_characters = 9;
+
+// Only the vertex count is needed; the edge count is read so that a header
+// that is not two integers is refused as the edge-list reader would.
+int read_vertex_count(const std::string& edge_path) {
+  Scanner in(edge_path, "edge file");
+  const std::int64_t lo = -2147483647LL - 1;
+  const std::int64_t hi = 2147483647LL;
+  std::int64_t n = 0;
+  std::int64_t m = 0;
+  Scanner::Result r = in.next(lo, hi, n);
+  if (r != Scanner::ok)
+    throw input_error(in.path(), in.line(), in.describe(r, "header: vertex count"));
+  const long n_line = in.line();
+  r = in.next(lo, hi, m);
+  if (r != Scanner::ok)
+    throw input_error(in.path(), in.line(), in.describe(r, "header: edge count"));
+  if (n < 1)
+    throw input_error(in.path(), n_line,
+                      "header: vertex count " + std::to_string(n) +
+                          " is below 1, so there is no vertex to draw");
+  return static_cast<int>(n);
+}
+}  // namespace
 
 void create_list(char* filePath, int amount) {
-  (void)filePath;
-  (void)amount;
+  const std::string edge_path = filePath;
+  const int n = read_vertex_count(edge_path);
+
+  // The list goes beside the edge file: every component but the last, each
+  // followed by "/", with runs of "/" read as one. An absolute path keeps its
+  // leading "/" so the list does not land below the working directory.
+  std::string path = filePath[0] == '/' ? "/" : "";
+  std::string s;
+  bool first = true;
+  for (char* part = std::strtok(filePath, "/"); part != nullptr; part = std::strtok(nullptr, "/")) {
+    if (!first) path += s + "/";
+    s = part;
+    first = false;
+  }
+  if (s.size() < dropped_characters)
+    throw input_error(edge_path, 0,
+                      "file name '" + s + "' is shorter than " +
+                          std::to_string(dropped_characters) +
+                          " characters; the source list's name drops its first " +
+                          std::to_string(dropped_characters));
+
+  const std::string name =
+      path + "source_" + std::to_string(amount) + "." + s.substr(dropped_characters);
+  std::FILE* out = std::fopen(name.c_str(), "w+");
+  if (out == nullptr)
+    throw input_error(name, 0, std::string("cannot create source list: ") + std::strerror(errno));
+  bool written = true;
+  for (int i = 0; i < amount && written; ++i)
+    written = std::fprintf(out, "%d\n", std::rand() % n) > 0;
+  const int saved_errno = errno;
+  if (std::fclose(out) != 0 || !written) {
+    // A cut-off list would be read back as a valid, shorter one.
+    std::remove(name.c_str());
+    throw input_error(name, 0,
+                      std::string("cannot write source list: ") +
+                          std::strerror(written ? errno : saved_errno));
+  }
 }
