@@ -1,0 +1,194 @@
+// The edge-list reader: time steps, compression, out-edge lists, and the
+// messages for every kind of bad file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graph/error.h"
+#include "graph/graph.h"
+#include "test_util.h"
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  bool compression;
+  std::vector<int> stored_times;  // of all edges, tail by tail, each list in file order
+  std::vector<int> timestamps;
+  int t_start;
+  int t_last;
+};
+
+class ReaderTable : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
+  const ReadCase& c = GetParam();
+  Graph g(1);
+  g.read_input(testutil::write_file("g.txt", c.file), c.compression, false);
+
+  std::vector<int> stored;
+  for (int x = 0; x < g.V; ++x)
+    for (const Edge& e : g.edge_matrix[x]) stored.push_back(e.t);
+  EXPECT_EQ(stored, c.stored_times);
+  EXPECT_EQ(g.timestamps, c.timestamps);
+  std::map<int, int> expected_map;
+  for (std::size_t k = 0; k < c.timestamps.size(); ++k) expected_map[c.timestamps[k]] = int(k);
+  EXPECT_EQ(g.timemap, expected_map);
+  EXPECT_EQ(g.node_list.size(), c.timestamps.size());
+  for (const auto& list : g.node_list) EXPECT_TRUE(list.empty());
+  EXPECT_EQ(g.t_start, c.t_start);
+  EXPECT_EQ(g.t_last, c.t_last);
+  EXPECT_EQ(g.arr_time.size(), std::size_t(g.V));
+  EXPECT_EQ(g.dwell_time.size(), std::size_t(g.V));
+}
+
+const std::string times_3_3_8_10 = "4 4 4\n0 1 3 1\n1 2 3 1\n2 3 8 1\n0 3 10 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderTable,
+    ::testing::Values(
+        ReadCase{"Uncompressed", times_3_3_8_10, false, {3, 10, 3, 8}, {3, 8, 10}, 3, 10},
+        ReadCase{"Compressed", times_3_3_8_10, true, {0, 2, 0, 1}, {0, 1, 2}, 0, 2},
+        ReadCase{"CompressedTwoSteps", "2 3 2\n0 1 5 1\n1 0 5 1\n0 1 7 1\n", true, {0, 1, 0},
+                 {0, 1}, 0, 1},
+        ReadCase{"NegativeTimes", "2 3 2\n0 1 -4 1\n1 0 -4 1\n0 1 0 1\n", false, {-4, 0, -4},
+                 {-4, 0}, -4, 0},
+        ReadCase{"NegativeTimesCompressed", "2 3 2\n0 1 -4 1\n1 0 -4 1\n0 1 0 1\n", true,
+                 {0, 1, 0}, {0, 1}, 0, 1},
+        ReadCase{"OneEdge", "3 1 3\n2 0 7 5\n", false, {7}, {7}, 7, 7},
+        ReadCase{"TrailingNumbersIgnored", "2 1 2\n0 1 4 1\n1 0 9 9\n7 x\n", false, {4}, {4}, 4,
+                 4},
+        ReadCase{"AnyWhiteSpace", "  2\t1\n\n 2 \r\n0\n1\t\t4 1", false, {4}, {4}, 4, 4}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(Reader, KeepsEachTailsEdgesInFileOrderAndLeavesSinksEmpty) {
+  Graph g(1);
+  g.read_input(testutil::write_file("g.txt",
+                                    "4 4 3\n1 3 1 10\n0 2 1 20\n1 0 2 30\n1 3 2 40\n"),
+               false, true);
+  EXPECT_EQ(g.V, 4);
+  EXPECT_EQ(g.dynamic_E, 4);
+  EXPECT_EQ(g.original_V, 3);
+  EXPECT_TRUE(g.backtracking);
+  ASSERT_EQ(g.edge_matrix[1].size(), 3u);
+  std::vector<int> weights;
+  for (const Edge& e : g.edge_matrix[1]) {
+    EXPECT_EQ(e.u, 1);
+    EXPECT_EQ(e.o, 0);
+    weights.push_back(e.w);
+  }
+  EXPECT_EQ(weights, (std::vector<int>{10, 30, 40}));
+  EXPECT_EQ(g.edge_matrix[0].size(), 1u);
+  EXPECT_TRUE(g.edge_matrix[2].empty());
+  EXPECT_TRUE(g.edge_matrix[3].empty());
+}
+
+struct BadFile {
+  const char* name;
+  std::string content;
+  std::string message;  // after "<path>:"
+};
+
+class BadEdgeFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadEdgeFile, IsRejectedWithFileLineAndReason) {
+  const BadFile& c = GetParam();
+  const std::string path = testutil::write_file("bad.txt", c.content);
+  Graph g(1);
+  try {
+    g.read_input(path, false, false);
+    FAIL() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), path + ":" + c.message);
+    EXPECT_EQ(e.status, Error::bad_input);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadEdgeFile,
+    ::testing::Values(
+        BadFile{"Empty", "", "1: header: vertex count: the file ends"},
+        BadFile{"HeaderCut", "3 2\n", "1: header: original vertex count: the file ends"},
+        BadFile{"HeaderNotNumeric", "3 two 3\n", "1: header: edge count: 'two' is not an integer"},
+        BadFile{"HeaderOutOfRange", "3000000000 1 1\n0 0 0 0\n",
+                "1: header: vertex count: 3000000000 is out of range"},
+        BadFile{"NoVertices", "0 1 0\n0 0 0 0\n", "1: header: vertex count 0 is below 1"},
+        BadFile{"NoEdges", "2 0 2\n", "1: header: edge count 0 is below 1"},
+        BadFile{"NegativeOriginal", "2 1 -1\n0 1 0 0\n",
+                "1: header: original vertex count -1 is outside 0 to the vertex count 2"},
+        BadFile{"OriginalAboveV", "2 1 3\n0 1 0 0\n",
+                "1: header: original vertex count 3 is outside 0 to the vertex count 2"},
+        BadFile{"EndsBeforeLastEdge", "2 3 2\n0 1 0 0\n1 0 1 1\n",
+                "3: edge 3 of 3: the file ends"},
+        BadFile{"EndsInsideEdge", "2 2 2\n0 1 0 0\n1 0\n", "3: edge 2 of 2: the file ends"},
+        BadFile{"TokenNotInteger", "2 2 2\n0 1 0 0\n1 0 1x 1\n",
+                "3: edge 2 of 2: '1x' is not an integer"},
+        BadFile{"WeightOutOfRange", "2 1 2\n0 1 0 2147483648\n",
+                "2: edge 1 of 1: 2147483648 is out of range"},
+        BadFile{"TailOutside", "2 2 2\n0 1 0 0\n2 0 1 1\n",
+                "3: edge 2 of 2: tail vertex 2 outside 0 to 1"},
+        BadFile{"HeadNegative", "2 1 2\n0 -1 0 0\n",
+                "2: edge 1 of 1: head vertex -1 outside 0 to 1"},
+        BadFile{"TimesDecrease", "2 3 2\n0 1 5 0\n1 0 8 0\n0 1 3 0\n",
+                "4: edge 3 of 3: time 3 is earlier than the previous edge's time 8"}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(Reader, MissingFileIsNamed) {
+  const std::string path = testutil::temp_dir() + "/missing.txt";
+  Graph g(1);
+  try {
+    g.read_input(path, false, false);
+    FAIL() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), path + ": cannot open edge file: No such file or directory");
+  }
+}
+
+TEST(Reader, BadFileEndsTheRunWithStatusOneAndNoReport) {
+  testutil::write_file("bad.txt", "2 2 2\n0 1 0 0\n1 5 1 1\n");
+  testutil::RunResult r = testutil::run_lindrak({"-e", "bad.txt", "-a", "foremost", "--print"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "lindrak: error: bad.txt:3: edge 2 of 2: head vertex 5 outside 0 to 1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers that straddle the reader's block boundaries must come out whole.
+TEST(Reader, ReadsLargeFilesAcrossBlocksExactly) {
+  const int V = 1000, E = 300000;
+  std::string text = std::to_string(V) + " " + std::to_string(E) + " " + std::to_string(V) + "\n";
+  std::vector<Edge> expected;
+  unsigned state = 12345;
+  auto next = [&]() { return state = state * 1103515245u + 12345u; };
+  int time = -50000;
+  for (int k = 0; k < E; ++k) {
+    if (next() % 3 == 0) time += int(next() % 7);
+    Edge e{int(next() % V), int(next() % V), time, int(next() % 2000000) - 1000000, 0};
+    expected.push_back(e);
+    // Vary the separators so tokens end at every offset of a block.
+    text += std::to_string(e.u) + (k % 2 ? "\t" : " ") + std::to_string(e.v) + "  " +
+            std::to_string(e.t) + " " + std::to_string(e.w) + (k % 5 ? "\n" : "\r\n");
+  }
+  Graph g(1);
+  g.read_input(testutil::write_file("big.txt", text), false, false);
+  std::vector<std::vector<Edge>> by_tail(V);
+  for (const Edge& e : expected) by_tail[e.u].push_back(e);
+  for (int x = 0; x < V; ++x) {
+    ASSERT_EQ(g.edge_matrix[x].size(), by_tail[x].size());
+    for (std::size_t i = 0; i < by_tail[x].size(); ++i) {
+      const Edge& a = g.edge_matrix[x][i];
+      const Edge& b = by_tail[x][i];
+      ASSERT_TRUE(a.u == b.u && a.v == b.v && a.t == b.t && a.w == b.w) << "vertex " << x;
+    }
+  }
+  EXPECT_EQ(g.t_start, expected.front().t);
+  EXPECT_EQ(g.t_last, expected.back().t);
+}
+
+}  // namespace
