@@ -250,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ListNameIsADirectory", {{edge_at, graph7}}, {old_list}, edge_at, 5,
                   "lindrak: error: graphs/source_5.road.txt: cannot create source list: Is a "
                   "directory\n"},
+        ErrorCase{"ListWouldOverwriteTheEdgeFile", {{"graphs/source_5.txt", graph7}}, {},
+                  "graphs/source_5.txt", 5,
+                  "lindrak: error: graphs/source_5.txt: the source list would overwrite the edge "
+                  "file\n"},
         ErrorCase{"ListNameTooLong", {{long_name(255), graph7}}, {}, long_name(255), 10,
                   "lindrak: error: source_10." + long_name(246) +
                       ": cannot create source list: File name too long\n"}),

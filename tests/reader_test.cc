@@ -147,6 +147,17 @@ TEST(Reader, MissingFileIsNamed) {
   }
 }
 
+TEST(Reader, DirectoryIsNotAnEdgeFile) {
+  const std::string path = testutil::temp_dir();
+  Graph g(1);
+  try {
+    g.read_input(path, false, false);
+    FAIL() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), path + ": cannot open edge file: Is a directory");
+  }
+}
+
 TEST(Reader, BadFileEndsTheRunWithStatusOneAndNoReport) {
   testutil::write_file("bad.txt", "2 2 2\n0 1 0 0\n1 5 1 1\n");
   testutil::RunResult r = testutil::run_lindrak({"-e", "bad.txt", "-a", "foremost", "--print"});

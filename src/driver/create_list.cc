@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "driver/driver.h"
 #include "graph/error.h"
 #include "graph/scanner.h"
@@ -62,6 +64,11 @@ void create_list(char* filePath, int amount) {
 
   const std::string name =
       path + "source_" + std::to_string(amount) + "." + s.substr(dropped_characters);
+  // An edge file named like its own list would be emptied by "w+".
+  struct stat edge_stat {}, list_stat {};
+  if (stat(edge_path.c_str(), &edge_stat) == 0 && stat(name.c_str(), &list_stat) == 0 &&
+      edge_stat.st_dev == list_stat.st_dev && edge_stat.st_ino == list_stat.st_ino)
+    throw input_error(name, 0, "the source list would overwrite the edge file");
   std::FILE* out = std::fopen(name.c_str(), "w+");
   if (out == nullptr)
     throw input_error(name, 0, std::string("cannot create source list: ") + std::strerror(errno));

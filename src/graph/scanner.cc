@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "graph/error.h"
 
 namespace {
@@ -18,6 +20,10 @@ Scanner::Scanner(const std::string& path, const char* what)
   file_ = std::fopen(path.c_str(), "r");
   if (file_ == nullptr)
     throw input_error(path, 0, std::string("cannot open ") + what + ": " + std::strerror(errno));
+  // A directory opens for reading but reads as an empty file.
+  struct stat st {};
+  if (fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode))
+    throw input_error(path, 0, std::string("cannot open ") + what + ": " + std::strerror(EISDIR));
 }
 
 Scanner::~Scanner() {
