@@ -198,6 +198,12 @@ int run(int argc, char** argv) {
   const bool linear = result.count("linear") > 0;
   Timer t;
   std::vector<double> pathruntime;
+  if (linear)
+    g.check_linear_costs(result["foremost"].as<int>(), result["reverse"].as<int>(),
+                         result["fastest"].as<int>(), result["weight"].as<int>(),
+                         result["hopcount"].as<int>(), result["waiting"].as<int>());
+  else
+    g.check_costs(algo);
   for (int source : g.sources) {
     if (linear)
       g.run_algo_linear_combination(source, result["foremost"].as<int>(),

@@ -133,4 +133,18 @@ class Graph {
   void boxplot(std::vector<double> values);
   void pathing(int target, int source);
   void print_path();
+
+  // Cost checks, once before the first source: a criterion's prepared edge
+  // costs must be non-negative and below `infinity`, or the label-setting
+  // search is wrong or overflows. Throws Error naming the first offending
+  // edge's line in the edge file.
+  void check_costs(const std::string& algo);
+  void check_linear_costs(int c1, int c2, int c3, int c4, int c5, int c6);
+
+  // Label-setting search, for its own use: buffers of one call, kept so
+  // that a call allocates nothing, and the criterion being run, for errors.
+  std::vector<tuples> dijkstra_queue;
+  std::vector<int> dijkstra_reset;
+  std::vector<int> dijkstra_nodes;
+  const char* criterion = "";
 };
