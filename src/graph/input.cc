@@ -141,8 +141,9 @@ void Graph::dwell_for_file(const std::string& filePath) {
     Scanner::Result r = file.next(INT64_MIN, INT64_MAX, bound);
     if (r != Scanner::ok)
       throw input_error(file.path(), file.line(),
-                        file.describe(r, "dwell time of vertex " + std::to_string(i) + " of " +
-                                             std::to_string(num_nodes)));
+                        file.describe(r, "dwell time of vertex " + std::to_string(i) +
+                                             " (the file declares " + std::to_string(num_nodes) +
+                                             " vertices)"));
     dwell_time[i] = bound;
   }
 }
