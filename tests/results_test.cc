@@ -1,0 +1,355 @@
+// Statistics (boxplot, visited counts), the run report line, and walk
+// reconstruction: hand-made records, and rebuilt walks of random graphs
+// checked against the graph.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brute_force.h"
+#include "graph/graph.h"
+#include "test_util.h"
+
+namespace {
+
+using testutil::run_lindrak;
+using testutil::write_file;
+
+constexpr long long inf = 2147483647;
+
+class CoutCapture {
+ public:
+  CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(old_); }
+  std::string text() const { return buffer_.str(); }
+
+ private:
+  std::stringstream buffer_;
+  std::streambuf* old_;
+};
+
+// ---- boxplot ---------------------------------------------------------------
+
+struct BoxplotCase {
+  const char* name;
+  std::vector<double> values;
+  std::string out;
+};
+
+class Boxplot : public ::testing::TestWithParam<BoxplotCase> {};
+
+TEST_P(Boxplot, WritesSixFields) {
+  const BoxplotCase& c = GetParam();
+  Graph g(1);
+  std::vector<double> list = c.values;
+  CoutCapture capture;
+  g.boxplot(list);
+  EXPECT_EQ(capture.text(), c.out);
+  EXPECT_EQ(list, c.values);  // the caller's list keeps its order
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Boxplot,
+    ::testing::Values(
+        BoxplotCase{"One", {5}, "5,5,5,5,5,5,"},
+        BoxplotCase{"TwoUnsorted", {2, 1}, "1,2,1.5,1,2,1.5,"},
+        BoxplotCase{"ThreeZeros", {0, 0, 0}, "0,0,0,0,0,0,"},
+        BoxplotCase{"Three", {9, 1, 4}, "1,9,4,1,9,4.66667,"},
+        BoxplotCase{"FourUnsorted", {4, 1, 3, 2}, "1,4,2.5,1.5,3.5,2.5,"},
+        BoxplotCase{"Five", {1, 2, 3, 4, 5}, "1,5,3,1.5,4.5,3,"},
+        BoxplotCase{"Six", {6, 5, 4, 3, 2, 1}, "1,6,3.5,1.5,5.5,3.5,"},
+        // n + 1 a multiple of 4: the quartiles are v[k1] and v[k3] themselves.
+        BoxplotCase{"Seven", {1, 2, 3, 4, 5, 6, 7}, "1,7,4,3,7,4,"},
+        BoxplotCase{"Eight", {8, 7, 6, 5, 4, 3, 2, 1}, "1,8,4.5,2.5,6.5,4.5,"},
+        BoxplotCase{"Eleven", {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, "1,11,6,4,10,6,"},
+        BoxplotCase{"NegativesAndRepeats", {3, -1, 3, 0}, "-1,3,1.5,-0.5,3,1.25,"},
+        BoxplotCase{"SmallTimes", {0.000123}, "0.000123,0.000123,0.000123,0.000123,0.000123,0.000123,"},
+        BoxplotCase{"ExponentBelowMinusFour", {0.000015}, "1.5e-05,1.5e-05,1.5e-05,1.5e-05,1.5e-05,1.5e-05,"},
+        BoxplotCase{"Count", {42}, "42,42,42,42,42,42,"},
+        BoxplotCase{"SixSignificantDigits", {1234567, 100000}, "100000,1.23457e+06,667284,100000,1.23457e+06,667284,"},
+        // Summed in ascending order, -1e17 + 1 loses the 1 and the mean is 0;
+        // in the given order the sum would be 1.
+        BoxplotCase{"SumInAscendingOrder", {1e17, -1e17, 1}, "-1e+17,1e+17,1,-1e+17,1e+17,0,"},
+        BoxplotCase{"Empty", {}, ",,,,,,"}),
+    [](const ::testing::TestParamInfo<BoxplotCase>& info) { return info.param.name; });
+
+TEST(Boxplot, LeavesTheGraphsListsInRunOrder) {
+  Graph g(1);
+  g.visited = {3, 1, 2};
+  g.run_time = {0.5, 0.25};
+  CoutCapture capture;
+  g.boxplot(g.visited);
+  g.boxplot(g.run_time);
+  EXPECT_EQ(g.visited, (std::vector<double>{3, 1, 2}));
+  EXPECT_EQ(g.run_time, (std::vector<double>{0.5, 0.25}));
+  EXPECT_EQ(capture.text(), "1,3,2,1,3,2,0.25,0.5,0.375,0.25,0.5,0.375,");
+}
+
+// ---- count_visited -------------------------------------------------------
+
+TEST(CountVisited, CountsOwnVerticesWithoutSentinels) {
+  Graph g(1);
+  g.V = 5;
+  g.original_V = 4;
+  g.arr_time = {-2147483647, 5, 2147483647, -3, 7};  // vertex 4 is auxiliary
+  g.count_visited();
+  EXPECT_EQ(g.visited, (std::vector<double>{2}));
+}
+
+TEST(CountVisited, ForemostFromSourceWithoutOutEdgeIsZero) {
+  Graph g(1);
+  g.read_input(write_file("g.txt", "3 1 3\n0 1 1 0\n"), false, false);
+  g.dwell_for_number(infinity);
+  g.run_algo("foremost", 2);
+  EXPECT_EQ(g.visited, (std::vector<double>{0}));
+  g.run_algo("foremost", 0);  // the source counts: it has an out-edge
+  EXPECT_EQ(g.visited, (std::vector<double>{0, 2}));
+}
+
+// ---- The run report line ---------------------------------------------------
+
+// A ring 0 -> 1 -> ... -> 9 -> 0 walked around two and a half times, one
+// edge per time step 0 to 24: V 10, E 25.
+std::string ring() {
+  std::ostringstream out;
+  out << "10 25 10\n";
+  for (int k = 0; k < 25; ++k) out << k % 10 << ' ' << (k + 1) % 10 << ' ' << k << " 1\n";
+  return out.str();
+}
+
+std::string last_line(const std::string& out) { return testutil::lines(out).back(); }
+
+struct ReportCase {
+  const char* name;
+  std::vector<std::string> args;  // besides -e g.txt
+  std::string masked;             // the whole line, times masked
+  std::size_t fields;             // comma-terminated values before the closing ","
+};
+
+class Report : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, LineHoldsTheFields) {
+  const ReportCase& c = GetParam();
+  write_file("g.txt", ring());
+  write_file("s.txt", "9\n5\n");
+  std::vector<std::string> args{"-e", "g.txt"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  testutil::RunResult r = run_lindrak(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string line = last_line(r.out);
+  EXPECT_EQ(testutil::mask_times(line), c.masked);
+  // n values with a comma each, one more comma, nothing after it.
+  std::vector<std::string> f = testutil::split_fields(line);
+  EXPECT_EQ(f.size(), c.fields + 2);
+  EXPECT_EQ(f[c.fields], "");
+  EXPECT_EQ(f[c.fields + 1], "");
+  EXPECT_EQ(r.out.back(), '\n');
+}
+
+const std::string head = "g.txt,foremost,10,25,2.5,0,24,25,2147483647,T,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Report,
+    ::testing::Values(
+        ReportCase{"OneSource", {"-a", "foremost"},
+                   head + "1,10,10,10,10,10,10,T,T,T,T,T,T,0,,", 24},
+        ReportCase{"OneSourceBacktracking", {"-a", "foremost", "-p"},
+                   head + "1,10,10,10,10,10,10,T,T,T,T,T,T,1,0,0,0,0,0,0,T,T,T,T,T,T,,", 36},
+        ReportCase{"BetaShown", {"-a", "foremost", "-b", "3"},
+                   "g.txt,foremost,10,25,2.5,0,24,25,3,T,1,10,10,10,10,10,10,T,T,T,T,T,T,0,,", 24},
+        // No search runs for the default name; the count reads the values
+        // the reader left (all 0), so every vertex counts.
+        ReportCase{"DefaultAlgo", {},
+                   "g.txt,algo1,10,25,2.5,0,24,25,2147483647,T,1,10,10,10,10,10,10,,,,,,,0,,", 24},
+        ReportCase{"NoSource", {"-a", "foremost", "--numsource", "0"},
+                   head + "0,,,,,,,,,,,,,0,,", 24},
+        ReportCase{"NoSourceBacktracking", {"-a", "foremost", "--numsource", "0", "-p"},
+                   head + "0,,,,,,,,,,,,,1,,,,,,,,,,,,,,", 36},
+        // Source 9 reaches 0 at 9 and everything by 17; source 5 leaves at 5.
+        ReportCase{"TwoSources", {"-a", "foremost", "-f", "s.txt"},
+                   head + "2,10,10,10,10,10,10,T,T,T,T,T,T,0,,", 24}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+TEST(Report, StatisticsOverSeveralSources) {
+  // Path 0 -> 1 -> 2 -> 3: from 0 all four count, from 1 three, from 2 two,
+  // from 3 (no out-edge) none.
+  write_file("g.txt", "4 3 4\n0 1 1 0\n1 2 2 0\n2 3 3 0\n");
+  write_file("s.txt", "0 1 2 3\n");
+  testutil::RunResult r = run_lindrak({"-e", "g.txt", "-a", "foremost", "-f", "s.txt", "-p"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testutil::mask_times(last_line(r.out)),
+            "g.txt,foremost,4,3,0.75,1,3,3,2147483647,T,4,0,4,2.5,1,3.5,2.25,T,T,T,T,T,T,1,"
+            "0,0,0,0,0,0,T,T,T,T,T,T,,");
+  // Six walks were rebuilt (3 + 2 + 1 + 0): their times are numbers.
+  std::vector<std::string> f = testutil::split_fields(last_line(r.out));
+  for (std::size_t p = 30; p < 36; ++p) EXPECT_FALSE(f[p].empty()) << "field " << p + 1;
+}
+
+TEST(Report, EdgeFileNameWithCommaShiftsTheFields) {
+  write_file("a,b.txt", ring());
+  testutil::RunResult r = run_lindrak({"-e", "a,b.txt", "-a", "foremost"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> f = testutil::split_fields(last_line(r.out));
+  ASSERT_EQ(f.size(), 27u);
+  EXPECT_EQ(f[0], "a");
+  EXPECT_EQ(f[1], "b.txt");
+  EXPECT_EQ(f[2], "foremost");
+  EXPECT_EQ(f[5], "2.5");
+}
+
+TEST(Report, ComesLastAfterTheValuesAndWalks) {
+  write_file("g.txt", "3 2 3\n0 1 1 0\n1 2 2 0\n");
+  testutil::RunResult r = run_lindrak({"-e", "g.txt", "-a", "foremost", "-p", "--print"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> out = testutil::lines(r.out);
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(out[0], "i: 0 opt: 1");
+  EXPECT_EQ(out[1], "i: 1 opt: 1");
+  EXPECT_EQ(out[2], "i: 2 opt: 2");
+  EXPECT_EQ(out[3], "Path: ");
+  EXPECT_EQ(out[4], "1->0");
+  EXPECT_EQ(out[5], "Path: ");
+  EXPECT_EQ(out[6], "2->1->0");
+  EXPECT_EQ(testutil::mask_times(out[7]),
+            "g.txt,foremost,3,2,0.666667,1,2,2,2147483647,T,1,3,3,3,3,3,3,T,T,T,T,T,T,1,"
+            "0,0,0,0,0,0,T,T,T,T,T,T,,");
+}
+
+// ---- pathing on hand-made records ------------------------------------------
+
+struct WalkCase {
+  const char* name;
+  int V;
+  int target;
+  int source;
+  Record opt;                               // backtracking_opt[target]
+  std::vector<std::vector<Record>> records;  // predecessor, by vertex
+  std::vector<int> path;
+  int cycle;
+};
+
+class Pathing : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(Pathing, FollowsTheRecords) {
+  const WalkCase& c = GetParam();
+  Graph g(1);
+  g.V = c.V;
+  g.f_time.assign(static_cast<std::size_t>(c.V), 1);
+  g.backtracking_opt.assign(static_cast<std::size_t>(c.V), Record(0, 0, 0));
+  g.backtracking_opt[static_cast<std::size_t>(c.target)] = c.opt;
+  g.predecessor = c.records;
+  g.predecessor.resize(static_cast<std::size_t>(c.V));
+  // Stale state of an earlier rebuild must not matter.
+  g.path = {9, 9, 9};
+  g.cycle = 5;
+  g.pathing(c.target, c.source);
+  EXPECT_EQ(g.path, c.path);
+  EXPECT_EQ(g.cycle, c.cycle);
+  // A second rebuild starts afresh.
+  g.pathing(c.target, c.source);
+  EXPECT_EQ(g.path, c.path);
+  EXPECT_EQ(g.cycle, c.cycle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pathing,
+    ::testing::Values(
+        WalkCase{"DirectFromSource", 2, 1, 0, {4, 0, 4}, {{}, {{4, 0, 4}}}, {1, 0}, 0},
+        // source 0 -> a 1 (t1) -> b 2 (t2) -> a 1 (t3) -> target 3 (t4)
+        WalkCase{"CycleThroughA", 4, 3, 0, {4, 1, 3},
+                 {{}, {{1, 0, 1}, {3, 2, 2}}, {{2, 1, 1}}, {}}, {3, 1, 2, 1, 0}, 1},
+        // source 0 -> target 1 (t1) -> x 2 (t2) -> target 1 (t3)
+        WalkCase{"TargetPassedBefore", 3, 1, 0, {3, 2, 2}, {{}, {{1, 0, 1}, {3, 2, 2}}, {{2, 1, 1}}},
+                 {1, 2, 1, 0}, 0},
+        // After the target, 1 is passed three times (counts 2) and 2 twice
+        // (counts 1).
+        WalkCase{"EveryRepeatCounts", 4, 3, 0, {6, 1, 5},
+                 {{}, {{1, 0, 1}, {3, 2, 2}, {5, 2, 4}}, {{2, 1, 1}, {4, 1, 3}}, {}},
+                 {3, 1, 2, 1, 2, 1, 0}, 3},
+        // Two records of 1 with field 0 = 5: the first appended wins.
+        WalkCase{"FirstMatchingRecordUsed", 4, 3, 0, {6, 1, 5},
+                 {{}, {{2, 0, 2}, {5, 2, 5}, {5, 0, 5}}, {{5, 0, 5}}, {}}, {3, 1, 2, 0}, 0},
+        WalkCase{"MatchAfterNonMatching", 3, 2, 0, {6, 1, 5}, {{}, {{2, 0, 2}, {5, 0, 5}}, {}},
+                 {2, 1, 0}, 0},
+        // No record of 1 has field 0 = 4: the walk ends at 1.
+        WalkCase{"MissingRecordEndsTheWalk", 3, 2, 0, {6, 1, 4}, {{}, {{2, 0, 2}}, {}}, {2, 1}, 0},
+        WalkCase{"NoRecordsAtAll", 3, 2, 0, {6, 1, 4}, {{}, {}, {}}, {2, 1}, 0},
+        // Walking back stops at the first source seen from the target.
+        WalkCase{"SourceInTheMiddle", 3, 2, 0, {5, 1, 4},
+                 {{{2, 1, 1}}, {{1, 0, 1}, {4, 0, 4}}, {}}, {2, 1, 0}, 0},
+        // The predecessor of the target is the source: no record is read.
+        WalkCase{"SourceWithoutRecords", 2, 1, 0, {0, 0, 0}, {{}, {}}, {1, 0}, 0}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
+
+// Records that lead round in a circle: the rebuild must end, within as many
+// steps as there are records.
+struct LoopCase {
+  const char* name;
+  int V;
+  Record opt;
+  std::vector<std::vector<Record>> records;
+};
+
+class PathingLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(PathingLoop, Ends) {
+  const LoopCase& c = GetParam();
+  Graph g(1);
+  g.V = c.V;
+  g.f_time.assign(static_cast<std::size_t>(c.V), 1);
+  g.backtracking_opt.assign(static_cast<std::size_t>(c.V), Record(0, 0, 0));
+  g.backtracking_opt[static_cast<std::size_t>(c.V - 1)] = c.opt;
+  g.predecessor = c.records;
+  std::size_t total = 0;
+  for (const auto& r : c.records) total += r.size();
+  g.pathing(c.V - 1, 0);
+  EXPECT_LE(g.path.size(), total + 2);
+  EXPECT_GE(g.path.size(), 2u);
+  EXPECT_NE(g.path.back(), 0);  // the source is never reached
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathingLoop,
+    ::testing::Values(LoopCase{"SelfLoop", 3, {6, 1, 5}, {{}, {{5, 1, 5}}, {}}},
+                      LoopCase{"TwoVertices", 4, {6, 1, 5}, {{}, {{5, 2, 5}}, {{5, 1, 5}}, {}}},
+                      LoopCase{"ThroughTheTarget", 3, {6, 1, 5}, {{}, {{5, 2, 6}}, {{6, 1, 5}}}},
+                      LoopCase{"LongerLoop", 5, {9, 1, 5},
+                               {{}, {{5, 2, 5}, {7, 0, 7}}, {{5, 3, 5}}, {{5, 1, 5}}, {}}}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
+
+TEST(Pathing, UnreachedTargetLeavesPathEmpty) {
+  Graph g(1);
+  g.V = 3;
+  g.f_time = {inf, 1, inf};
+  g.backtracking_opt.assign(3, Record(4, 1, 4));
+  g.predecessor.assign(3, {Record(4, 1, 4)});
+  g.path = {1, 0};
+  g.cycle = 2;
+  g.pathing(2, 0);
+  EXPECT_TRUE(g.path.empty());
+  EXPECT_EQ(g.cycle, 0);
+  EXPECT_EQ(g.predecessor[2].size(), 1u);
+}
+
+TEST(PrintPath, WritesTheWalkTargetFirst) {
+  Graph g(1);
+  {
+    g.path = {7, 3, 0};
+    CoutCapture capture;
+    g.print_path();
+    EXPECT_EQ(capture.text(), "Path: \n7->3->0\n");
+  }
+  {
+    g.path.clear();
+    CoutCapture capture;
+    g.print_path();
+    EXPECT_EQ(capture.text(), "Path: \n\n");
+  }
+}
+
+}  // namespace
