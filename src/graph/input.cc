@@ -69,63 +69,88 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
   backtracking_opt.assign(V, Record(0, 0, 0));
   backtracking = backtrack;
 
-  // Edges in file order first; the per-tail lists are built from them once
-  // the out-degrees are known.
-  std::vector<Edge> in_file_order;
+  // Edges in file order first, without their times (each step's first edge
+  // is noted instead); the per-tail lists are built from them once the
+  // out-degrees are known.
+  struct Read {
+    int u, v, w;
+  };
+  std::vector<Read> in_file_order;
   in_file_order.reserve(std::min<std::size_t>(static_cast<std::size_t>(dynamic_E),
                                               edges_that_fit(file.path())));
-  std::vector<std::int64_t> degree(static_cast<std::size_t>(V) + 1, 0);
-  const std::string vertex_range = " outside 0 to " + std::to_string(V - 1);
+  std::vector<std::size_t> step_begin;
   int curr_time = 0;
   int num_timestamps = 0;
-  for (int k = 0; k < dynamic_E; ++k) {
-    const std::string what = "edge " + std::to_string(k + 1) + " of " + std::to_string(dynamic_E);
-    Edge e{};
-    e.u = read_int(file, int_min, int_max, what);
-    long line = file.line();
+  int k = 0;
+  // The description of the edge being read, built only for a message.
+  auto what = [&]() {
+    return "edge " + std::to_string(k + 1) + " of " + std::to_string(dynamic_E);
+  };
+  auto vertex_range = [&]() { return " outside 0 to " + std::to_string(V - 1); };
+  auto number = [&](int& x) {
+    if (!file.next_int32(x)) x = read_int(file, int_min, int_max, what());
+  };
+  for (; k < dynamic_E; ++k) {
+    Read e;
+    int time_as_read;
+    number(e.u);
     if (e.u < 0 || e.u >= V)
-      throw input_error(file.path(), line, what + ": tail vertex " + std::to_string(e.u) + vertex_range);
-    e.v = read_int(file, int_min, int_max, what);
+      throw input_error(file.path(), file.line(),
+                        what() + ": tail vertex " + std::to_string(e.u) + vertex_range());
+    number(e.v);
     if (e.v < 0 || e.v >= V)
       throw input_error(file.path(), file.line(),
-                        what + ": head vertex " + std::to_string(e.v) + vertex_range);
-    e.t = read_int(file, int_min, int_max, what);
-    e.w = read_int(file, int_min, int_max, what);
-    e.o = 0;
-    const int time_as_read = e.t;
+                        what() + ": head vertex " + std::to_string(e.v) + vertex_range());
+    number(time_as_read);
+    number(e.w);
     if (k == 0) {
       curr_time = time_as_read;
-      if (!no_compression) e.t = 0;
-      t_start = e.t;
-      timemap[e.t] = 0;
-      timestamps.push_back(e.t);
+      const int stored = no_compression ? time_as_read : 0;
+      t_start = stored;
+      timemap[stored] = 0;
+      timestamps.push_back(stored);
+      step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
       ++num_timestamps;
       curr_time = time_as_read;
-      if (!no_compression) e.t = num_timestamps;
-      timemap[e.t] = num_timestamps;
-      timestamps.push_back(e.t);
+      const int stored = no_compression ? time_as_read : num_timestamps;
+      timemap[stored] = num_timestamps;
+      timestamps.push_back(stored);
       node_list.emplace_back();
+      step_begin.push_back(static_cast<std::size_t>(k));
     } else if (time_as_read < curr_time) {
       throw input_error(file.path(), file.line(),
-                        what + ": time " + std::to_string(time_as_read) +
+                        what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
-    } else if (!no_compression) {
-      e.t = num_timestamps;
     }
     in_file_order.push_back(e);
-    ++degree[static_cast<std::size_t>(e.u) + 1];
   }
   node_list.emplace_back();
-  t_last = in_file_order.back().t;
+  t_last = timestamps.back();
+  step_begin.push_back(in_file_order.size());
 
+  // Out-degrees, counted in a loop of their own: the counters are hit at
+  // random, and a tight loop keeps many of those misses in flight at once.
+  // Every count and offset fits 32 bits since dynamic_E does.
+  std::vector<std::uint32_t> fill(static_cast<std::size_t>(V), 0);
+  for (const Read& e : in_file_order) ++fill[static_cast<std::size_t>(e.u)];
   edge_matrix.offsets.assign(static_cast<std::size_t>(V) + 1, 0);
-  for (int x = 0; x < V; ++x)
-    edge_matrix.offsets[x + 1] = edge_matrix.offsets[x] + degree[static_cast<std::size_t>(x) + 1];
-  std::vector<std::int64_t>().swap(degree);
-  std::vector<std::int64_t> fill(edge_matrix.offsets.begin(), edge_matrix.offsets.end() - 1);
+  std::uint32_t sum = 0;
+  for (std::size_t x = 0; x < static_cast<std::size_t>(V); ++x) {
+    const std::uint32_t d = fill[x];
+    fill[x] = sum;
+    sum += d;
+    edge_matrix.offsets[x + 1] = sum;
+  }
   edge_matrix.edges.resize(in_file_order.size());
-  for (const Edge& e : in_file_order) edge_matrix.edges[fill[e.u]++] = e;
+  Edge* out = edge_matrix.edges.data();
+  for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
+    const int t = timestamps[s];
+    for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
+      const Read& e = in_file_order[i];
+      out[fill[e.u]++] = Edge{e.u, e.v, t, e.w, 0};
+    }
+  }
 }
 
 void Graph::dwell_for_file(const std::string& filePath) {

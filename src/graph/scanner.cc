@@ -16,7 +16,7 @@ bool is_space(char c) {
 }  // namespace
 
 Scanner::Scanner(const std::string& path, const char* what)
-    : path_(path), buffer_(block_size) {
+    : path_(path), buffer_(block_size + 1, '\0') {
   file_ = std::fopen(path.c_str(), "r");
   if (file_ == nullptr)
     throw input_error(path, 0, std::string("cannot open ") + what + ": " + std::strerror(errno));
@@ -32,7 +32,8 @@ Scanner::~Scanner() {
 
 bool Scanner::fill() {
   pos_ = 0;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  end_ = std::fread(buffer_.data(), 1, block_size, file_);
+  buffer_[end_] = '\0';  // stops the scans of next_int32
   return end_ > 0;
 }
 

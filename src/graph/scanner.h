@@ -21,6 +21,54 @@ class Scanner {
   // but ok, `token` holds the offending text (empty at the end of the file).
   Result next(std::int64_t lo, std::int64_t hi, std::int64_t& value);
 
+  // Fast path of next() for the common token: a plain decimal integer in the
+  // 32-bit signed range that ends inside the current block. Returns false,
+  // having consumed only the white space in front of the token, when the
+  // token is anything else; next() then reads it and reports what is wrong.
+  bool next_int32(int& value) {
+    const char* b = buffer_.data();
+    std::size_t p = pos_;
+    // The block ends with a NUL, which stops both loops below.
+    for (;;) {
+      const char c = b[p];
+      if (c == ' ') {
+        ++p;
+      } else if (c == '\n') {
+        ++line_;
+        ++p;
+      } else if (c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+        ++p;
+      } else {
+        break;
+      }
+    }
+    pos_ = p;
+    if (p == end_) return false;
+    bool negative = false;
+    if (b[p] == '-' || b[p] == '+') {
+      negative = b[p] == '-';
+      ++p;
+    }
+    const std::size_t first_digit = p;
+    std::uint64_t magnitude = 0;
+    while (static_cast<unsigned char>(b[p] - '0') < 10 && p - first_digit < 10) {
+      magnitude = magnitude * 10 + static_cast<unsigned char>(b[p] - '0');
+      ++p;
+    }
+    if (p == first_digit || p == end_) return false;
+    const char c = b[p];
+    if (!(c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'))
+      return false;
+    const std::int64_t v = negative ? -static_cast<std::int64_t>(magnitude)
+                                    : static_cast<std::int64_t>(magnitude);
+    if (v < -2147483647LL - 1 || v > 2147483647LL) return false;
+    token_line_ = line_;
+    last_content_line_ = line_;
+    pos_ = p;
+    value = static_cast<int>(v);
+    return true;
+  }
+
   // Line of the token read last; at the end of the file, the last line
   // that holds a token.
   long line() const { return token_line_; }
