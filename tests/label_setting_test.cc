@@ -1,0 +1,529 @@
+// Label-setting search and its criteria: the edge cases of the search, the
+// repaired faults (repeated arrivals in a step, parallel edges from the
+// source, 32-bit overflow, negative costs) and the dispatch by name.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brute_force.h"
+#include "graph/graph.h"
+#include "test_util.h"
+
+namespace {
+
+constexpr long long inf = 2147483647;
+constexpr long long rinf = -2147483647;  // unreached under reverse
+
+using Labels = std::vector<std::pair<int, int>>;
+
+Labels labels_of(const LabelList& list) {
+  LabelList copy = list;
+  Labels out;
+  while (!copy.empty()) {
+    out.push_back(copy.front());
+    copy.pop_front();
+  }
+  return out;
+}
+
+std::unique_ptr<Graph> load(const std::string& edges, bool backtrack, long long dwell = inf) {
+  auto g = std::make_unique<Graph>(1);
+  g->read_input(testutil::write_file("g.txt", edges), false, backtrack);
+  for (int i = 0; i < g->V; ++i) g->dwell_time[static_cast<std::size_t>(i)] = dwell;
+  g->sources.push_back(0);
+  return g;
+}
+
+// Runs lindrak on the edge list `edges` (written as g.txt in the test's own
+// folder, which is the working directory) with `args` and --print, source 0.
+testutil::RunResult run(const std::string& edges, std::vector<std::string> args) {
+  testutil::write_file("g.txt", edges);
+  std::vector<std::string> all{"-e", "g.txt", "-s", "0", "--print"};
+  all.insert(all.end(), args.begin(), args.end());
+  return testutil::run_lindrak(all);
+}
+
+std::vector<long long> printed(const testutil::RunResult& r) {
+  std::vector<long long> values;
+  for (const brute::OptLine& l : brute::parse_opt_lines(r.out)) values.push_back(l.value);
+  return values;
+}
+
+// ---- Values of single runs, through the command line ------------------
+
+struct ValueCase {
+  const char* name;
+  std::string edges;
+  std::vector<std::string> args;
+  std::vector<long long> values;  // one per input vertex, source first
+};
+
+class Values : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(Values, AreThePrintedOptima) {
+  const ValueCase& c = GetParam();
+  const testutil::RunResult r = run(c.edges, c.args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(printed(r), c.values) << r.out;
+}
+
+const std::string linear_weight_only[] = {"--linear", "-u", "0", "-v", "0", "-w",
+                                          "0",        "-x", "1", "-y", "0", "-z", "0"};
+std::vector<std::string> linear(int u, int v, int w, int x, int y, int z) {
+  return {"--linear", "-u", std::to_string(u), "-v", std::to_string(v), "-w", std::to_string(w),
+          "-x", std::to_string(x), "-y", std::to_string(y), "-z", std::to_string(z)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Values,
+    ::testing::Values(
+        // A label from step 3 at a vertex with dwell 2 serves step 5, not 6.
+        ValueCase{"LabelUsableAtDwellBound", "4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n",
+                  {"-a", "hopcount", "-b", "2"}, {0, 1, 2, inf}},
+        ValueCase{"LabelStillUsableOneStepLater", "4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n",
+                  {"-a", "hopcount", "-b", "3"}, {0, 1, 2, 2}},
+        // Dwell 0: a walk through 1 leaves at the step it arrived.
+        ValueCase{"DwellZeroNeverUsesALabel", "4 3 4\n0 1 3 0\n1 2 3 0\n1 3 4 0\n",
+                  {"-a", "hopcount", "-b", "0"}, {0, 1, 2, inf}},
+        // Arrivals (2, 10) then (5, 8): the later, cheaper one serves step 6.
+        ValueCase{"CheaperLaterArrivalReplacesLabel", "3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n",
+                  {"-a", "cheapest", "-b", "3"}, {0, 8, 8}},
+        // Arrivals (2, 10) then (5, 12): at step 6 with dwell 3, (2, 10) ran out.
+        ValueCase{"ExpiredCheapLabelGivesWayToDearerOne",
+                  "3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n", {"-a", "cheapest", "-b", "3"},
+                  {0, 10, 12}},
+        ValueCase{"CheapLabelServesWhileItLasts", "3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n",
+                  {"-a", "cheapest", "-b", "4"}, {0, 10, 10}},
+        // Label (4, 2) at vertex 2, left at step 9: 5 steps of waiting below
+        // original_V ...
+        ValueCase{"WaitingChargedAtInputVertex", "4 3 4\n0 1 2 0\n1 2 4 0\n2 3 9 0\n",
+                  {"-a", "minwait", "-b", "5"}, {0, 0, 2, 7}},
+        ValueCase{"WaitingChargedAtInputVertexLinear", "4 3 4\n0 1 2 0\n1 2 4 0\n2 3 9 0\n",
+                  linear(0, 0, 0, 0, 0, 1), {0, 0, 2, 7}},
+        // ... and free at an auxiliary vertex (3 here, unbounded dwell).
+        ValueCase{"WaitingFreeAtAuxiliaryVertex", "4 3 3\n0 1 2 0\n1 3 4 0\n3 2 9 0\n",
+                  {"-a", "minwait", "-b", "5"}, {0, 0, 2}},
+        ValueCase{"WaitingFreeAtAuxiliaryVertexLinear", "4 3 3\n0 1 2 0\n1 3 4 0\n3 2 9 0\n",
+                  linear(0, 0, 0, 0, 0, 1), {0, 0, 2}},
+        // Vertex 1: arrivals (1, waiting 0) and (5, waiting 1). Leaving at 6
+        // from the later costs 2, from the earlier 5: pruning must compare
+        // the waiting-adjusted costs.
+        ValueCase{"WaitingAdjustedPruning", "4 4 4\n0 1 1 0\n0 2 4 0\n2 1 5 0\n1 3 6 0\n",
+                  {"-a", "minwait", "-b", "9"}, {0, 0, 0, 2}},
+        ValueCase{"WaitingAdjustedPruningLinear",
+                  "4 4 4\n0 1 1 0\n0 2 4 0\n2 1 5 0\n1 3 6 0\n", linear(0, 0, 0, 0, 0, 1),
+                  {0, 0, 0, 2}},
+        // Leave at 3, arrive at 7: 4; a later departure at 5 gives 2.
+        ValueCase{"FastestSpan", "3 2 3\n0 1 3 0\n1 2 7 0\n", {"-a", "fastest"}, {0, 0, 4}},
+        ValueCase{"FastestPrefersLaterDeparture", "3 3 3\n0 1 3 0\n0 1 5 0\n1 2 7 0\n",
+                  {"-a", "fastest"}, {0, 0, 2}},
+        // The source comes back at 2 after leaving at 1: its value becomes 1.
+        ValueCase{"ReverseMarksUnreachedAndSourceReturn", "3 3 3\n0 1 1 0\n1 0 2 0\n0 1 4 0\n",
+                  {"-a", "reverse"}, {1, 4, rinf}},
+        ValueCase{"FastestMarksUnreachedWithInfinity", "3 3 3\n0 1 1 0\n1 0 2 0\n0 1 4 0\n",
+                  {"-a", "fastest"}, {0, 0, inf}},
+        // Steps before the source's value 0 are skipped.
+        ValueCase{"NegativeTimesSkipped", "3 2 3\n0 1 -1 0\n0 2 0 0\n", {"-a", "hopcount"},
+                  {0, inf, 1}},
+        ValueCase{"SourceWithoutOutEdges", "3 1 3\n1 2 0 0\n", {"-a", "cheapest"},
+                  {0, inf, inf}},
+        ValueCase{"SourceWithoutOutEdgesReverse", "3 1 3\n1 2 0 0\n", {"-a", "reverse"},
+                  {0, rinf, rinf}},
+        // Parallel edges from the source at one step: the cheapest counts,
+        // whichever comes first in the file.
+        ValueCase{"ParallelSourceEdgesCheaperSecond", "3 3 3\n0 1 1 5\n0 1 1 2\n1 2 1 0\n",
+                  {"-a", "cheapest"}, {0, 2, 2}},
+        ValueCase{"ParallelSourceEdgesCheaperFirst", "3 3 3\n0 1 1 2\n0 1 1 5\n1 2 1 0\n",
+                  {"-a", "cheapest"}, {0, 2, 2}},
+        ValueCase{"ParallelSourceEdgesLinear", "3 3 3\n0 1 1 5\n0 1 1 2\n1 2 1 0\n",
+                  std::vector<std::string>(std::begin(linear_weight_only),
+                                           std::end(linear_weight_only)),
+                  {0, 2, 2}},
+        // ... also against a usable label (cost 4) of the vertex.
+        ValueCase{"ParallelSourceEdgesBeatLabel", "3 4 3\n0 1 0 4\n0 1 1 6\n0 1 1 1\n1 2 1 0\n",
+                  {"-a", "cheapest"}, {0, 1, 1}},
+        ValueCase{"LabelBeatsParallelSourceEdges",
+                  "3 4 3\n0 1 0 1\n0 1 1 6\n0 1 1 4\n1 2 1 0\n", {"-a", "cheapest"}, {0, 1, 1}},
+        // Waiting weight 2e9: label (0, 0) at 1 is dominated by (2, 1) and
+        // must be pruned (its waiting-adjusted cost exceeds 32 bits), else
+        // leaving from it at step 3 would overflow.
+        ValueCase{"PruningComparesIn64Bits", "4 4 4\n0 1 0 0\n0 2 2 1\n2 1 2 0\n1 3 3 0\n",
+                  linear(0, 0, 0, 1, 0, 2000000000), {0, 0, 1, 2000000001}},
+        // Unix times: 2 x arrival passes 2^31; the values come out exact.
+        ValueCase{"UnixTimesForemostWeightTwo",
+                  "3 3 3\n0 1 1600000000 3\n1 2 1600000010 4\n0 2 1600000020 1\n",
+                  {"--linear", "-u", "2"}, {0, 1600000004, 1600000022}},
+        ValueCase{"UnixTimesBeyond32Bits",
+                  "3 3 3\n0 1 1600000000 3\n1 2 1600000010 4\n0 2 1600000020 1\n",
+                  {"--linear", "-u", "2", "-v", "0"}, {0, 3200000004, 3200000042}},
+        // A walk back to the source at a Unix time: the source's value drops
+        // below -2^31; the next step starts it clamped, without error.
+        ValueCase{"SourceValueBelow32Bits", "3 3 3\n0 1 1600000000 0\n1 0 1600000000 0\n2 1 1600000005 0\n",
+                  linear(0, 2, 0, 0, 0, 0), {-3200000000LL, -3200000000LL, inf}},
+        // The longest waiting that still fits.
+        ValueCase{"LargestWaitingThatFits", "3 2 3\n0 1 0 0\n1 2 2147483646 0\n",
+                  {"-a", "minwait"}, {0, 0, 2147483646}}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+// ---- Errors: negative costs and 32-bit overflow -----------------------
+
+struct ErrorCase {
+  const char* name;
+  std::string edges;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+class CostErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CostErrors, StopBeforeAnyOutput) {
+  const ErrorCase& c = GetParam();
+  const testutil::RunResult r = run(c.edges, c.args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "lindrak: error: " + c.err + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CostErrors,
+    ::testing::Values(
+        // The first negative edge in file order, not in the order of tails.
+        ErrorCase{"NegativeWeightCheapest", "3 2 3\n1 2 0 -1\n0 1 0 -2\n", {"-a", "cheapest"},
+                  "g.txt:2: cheapest: the cost of this edge, -1, is negative"},
+        ErrorCase{"NegativeWeightLineAfterSplitHeader", "3 3\n3\n0 1 0 1\n\n1 2 0 -7\n0 2 1 -1\n",
+                  {"-a", "cheapest"}, "g.txt:5: cheapest: the cost of this edge, -7, is negative"},
+        ErrorCase{"WeightReachingInfinity", "3 2 3\n0 1 0 1\n1 2 0 2147483647\n",
+                  {"-a", "cheapest"},
+                  "g.txt:3: cheapest: the cost of this edge, 2147483647, leaves the 32-bit "
+                  "cost range 0 to 2147483646"},
+        ErrorCase{"WeightSumOverflows", "3 2 3\n0 1 0 2000000000\n1 2 0 2000000000\n",
+                  {"-a", "cheapest"},
+                  "cheapest: the sum of a walk's edge costs leaves the 32-bit cost range 0 to "
+                  "2147483646"},
+        ErrorCase{"FastestSpanBeyond32Bits", "3 2 3\n0 1 -2000000000 0\n1 2 2000000000 0\n",
+                  {"-a", "fastest"},
+                  "g.txt:2: fastest: the cost of this edge as an edge of the source, "
+                  "4000000000, leaves the 32-bit cost range 0 to 2147483646"},
+        ErrorCase{"ReverseSpanBeyond32Bits", "3 2 3\n0 1 -2000000000 0\n1 2 2000000000 0\n",
+                  {"-a", "reverse"},
+                  "g.txt:2: reverse: the cost of this edge as an edge of the source, "
+                  "4000000000, leaves the 32-bit cost range 0 to 2147483646"},
+        ErrorCase{"WaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 2147483647 0\n", {"-a", "minwait"},
+                  "minwait: a walk's cost plus its waiting charge leaves the 32-bit cost range 0 "
+                  "to 2147483646"},
+        ErrorCase{"LinearWaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 1500000000 0\n",
+                  {"--linear", "-u", "0", "-v", "0", "-w", "0", "-z", "2"},
+                  "linear combination: a walk's cost plus its waiting charge leaves the 32-bit "
+                  "cost range 0 to 2147483646"},
+        // Unix times over decades with fastest weight 10: 4 + 1 + 11 x 6e8.
+        ErrorCase{"LinearDecadesOfUnixTime", "3 2 3\n0 1 1000000000 4\n1 2 1600000000 4\n",
+                  {"--linear", "-w", "10"},
+                  "g.txt:2: linear combination: the cost of this edge as an edge of the source, "
+                  "6600000005, leaves the 32-bit cost range 0 to 2147483646"},
+        ErrorCase{"LinearWeightTermBeyond32Bits", "3 2 3\n0 1 0 4\n1 2 1 1000000000\n",
+                  {"--linear", "-x", "3"},
+                  "g.txt:3: linear combination: the cost of this edge as an edge of another "
+                  "vertex, 3000000001, leaves the 32-bit cost range 0 to 2147483646"},
+        ErrorCase{"LinearNegativeWeight", "3 2 3\n0 1 0 -3\n1 2 1 1\n", {"--linear"},
+                  "g.txt:2: linear combination: the cost of this edge as an edge of another "
+                  "vertex, -2, is negative"},
+        // A negative reverse weight makes only the source form negative.
+        ErrorCase{"LinearNegativeSourceForm", "3 2 3\n0 1 0 1\n1 2 4 1\n", {"--linear", "-v", "-5"},
+                  "g.txt:2: linear combination: the cost of this edge as an edge of the source, "
+                  "-14, is negative"},
+        ErrorCase{"LinearNegativeWaitingWeight", "3 2 3\n0 1 0 1\n1 2 4 1\n",
+                  {"--linear", "-z", "-1"},
+                  "linear combination: the waiting weight -1 is negative"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+TEST(CostChecks, WeightsThatNoCostUsesAreNotChecked) {
+  const std::string edges = "3 2 3\n0 1 0 -5\n1 2 1 -2147483648\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-a", "fastest"}, {"-a", "reverse"}, {"-a", "hopcount"},
+        {"-a", "minwait"}, {"-a", "foremost"}, {"--linear", "-x", "0"}}) {
+    const testutil::RunResult r = run(edges, args);
+    EXPECT_EQ(r.status, 0) << args[1] << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CostChecks, NoSourceNoCheck) {
+  testutil::write_file("g.txt", "3 2 3\n0 1 0 -5\n1 2 1 1\n");
+  const testutil::RunResult r =
+      testutil::run_lindrak({"-e", "g.txt", "-a", "cheapest", "--numsource", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// ---- Dispatch by name -------------------------------------------------
+
+TEST(RunAlgo, NameMustMatchExactly) {
+  const std::string edges = "3 2 3\n0 1 1 0\n1 2 2 0\n";
+  for (const char* name : {"Fastest", "fastes", "cheapest ", "HOPCOUNT", "min", "", "algo1"}) {
+    const testutil::RunResult r = run(edges, {"-a", name});
+    ASSERT_EQ(r.status, 0) << name;
+    // The reader's zeros are left and counted; no run time is recorded.
+    EXPECT_EQ(printed(r), (std::vector<long long>{0, 0, 0})) << name;
+    const std::vector<std::string> out = testutil::lines(r.out);
+    ASSERT_EQ(out.size(), 4u);
+    const std::vector<std::string> f = testutil::split_fields(out.back());
+    ASSERT_GE(f.size(), 24u);
+    for (std::size_t i = 11; i < 17; ++i) EXPECT_EQ(f[i], "3") << name << " field " << i;
+    for (std::size_t i = 17; i < 23; ++i) EXPECT_EQ(f[i], "") << name << " field " << i;
+  }
+}
+
+TEST(RunAlgo, EveryNameRunsOnceAndCounts) {
+  std::unique_ptr<Graph> g = load("4 3 4\n0 1 1 3\n1 2 2 1\n2 0 3 1\n", false);
+  const std::vector<std::pair<std::string, std::vector<long long>>> expected = {
+      {"foremost", {1, 1, 2, inf}}, {"fastest", {0, 0, 1, inf}},
+      {"reverse", {1, 1, 1, rinf}}, {"hopcount", {0, 1, 2, inf}},
+      {"cheapest", {0, 3, 4, inf}}, {"minwait", {0, 0, 1, inf}}};
+  std::size_t runs = 0;
+  for (const auto& [name, values] : expected) {
+    g->run_algo(name, 0);
+    ++runs;
+    EXPECT_EQ(g->arr_time, values) << name;
+    EXPECT_EQ(g->run_time.size(), runs);
+    EXPECT_EQ(g->visited.size(), runs);
+    EXPECT_EQ(g->visited.back(), 3.0) << name;
+  }
+  // An unknown name leaves the last values and still appends a count.
+  g->run_algo("Cheapest", 0);
+  EXPECT_EQ(g->run_time.size(), runs);
+  EXPECT_EQ(g->visited.size(), runs + 1);
+  EXPECT_EQ(g->visited.back(), 3.0);
+  EXPECT_EQ(g->c_waiting, 1);
+}
+
+TEST(RunAlgo, LinearCombinationSetsWeightsAndCounts) {
+  std::unique_ptr<Graph> g = load("4 3 4\n0 1 1 3\n1 2 2 1\n2 0 3 1\n", false);
+  g->run_algo_linear_combination(0, 1, 2, 3, 4, 5, 6);
+  EXPECT_EQ(g->c_foremost, 1);
+  EXPECT_EQ(g->c_reverse, 2);
+  EXPECT_EQ(g->c_fastest, 3);
+  EXPECT_EQ(g->c_weight, 4);
+  EXPECT_EQ(g->c_hopcount, 5);
+  EXPECT_EQ(g->c_waiting, 6);
+  EXPECT_EQ(g->run_time.size(), 1u);
+  EXPECT_EQ(g->visited, (std::vector<double>{3.0}));
+  // Vertex 2: arrival 2, departure 1, 2 edges, weight 4, waiting 1.
+  EXPECT_EQ(g->arr_time[2], 1 * 2 + 3 * 1 - 2 * 1 + 5 * 2 + 4 * 4 + 6 * 1);
+}
+
+// ---- The search's own state, step by step -----------------------------
+
+// Runs `criterion`'s preparation, then the steps one by one, calling
+// `after_step(k)` after step k.
+template <typename F>
+void step_through(Graph& g, bool cheapest, bool minwait, CostFunction f, void (Graph::*prepare)(int),
+                  F after_step) {
+  g.initial_variations(0);
+  (g.*prepare)(0);
+  for (std::size_t k = 0; k < g.timestamps.size(); ++k) {
+    const int time = g.timestamps[k];
+    if (time >= g.arr_time[0]) {
+      g.mod_dijkstra(time, 0, static_cast<int>(k), cheapest, minwait, f);
+      g.node_list[k].clear();
+    }
+    after_step(k);
+  }
+}
+
+TEST(Labels, CheaperLaterArrivalRemovesTheOlderLabel) {
+  std::unique_ptr<Graph> g = load("3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n", false, 3);
+  std::vector<Labels> seen;
+  step_through(*g, true, false, &Graph::cheapest_function, &Graph::initial_cheapest,
+               [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
+  EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{5, 8}}, {{5, 8}}}));
+}
+
+TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
+  std::unique_ptr<Graph> g = load("3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n", false, 3);
+  std::vector<Labels> seen;
+  step_through(*g, true, false, &Graph::cheapest_function, &Graph::initial_cheapest,
+               [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
+  EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{2, 10}, {5, 12}}, {{5, 12}}}));
+  EXPECT_EQ(g->arr_time[2], 12);
+}
+
+TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
+  std::unique_ptr<Graph> g = load("4 5 4\n0 1 1 2\n1 2 1 1\n0 2 1 5\n2 3 2 1\n1 3 3 1\n", true);
+  step_through(*g, true, false, &Graph::cheapest_function, &Graph::initial_cheapest,
+               [&](std::size_t k) {
+                 for (int v = 1; v < g->V; ++v) {
+                   EXPECT_EQ(g->distance[static_cast<std::size_t>(v)], inf) << k << " " << v;
+                   EXPECT_EQ(g->reached_algo2[static_cast<std::size_t>(v)], Record(inf, 0, 0));
+                 }
+               });
+  EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 3, 3}));
+}
+
+TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
+  std::unique_ptr<Graph> g = load("4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n", false, 2);
+  std::vector<Labels> seen;
+  step_through(*g, false, false, &Graph::min_hop_count_function, &Graph::initial_hop_count,
+               [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
+  EXPECT_EQ(seen, (std::vector<Labels>{{{3, 1}}, {{3, 1}}, {}}));
+}
+
+// Vertex 1 is reached at step 1 first over 0->1 (cost 5), then improved to
+// 2 over 0->2->1: the arrival is settled once, with no second record or label.
+TEST(RepeatedArrivals, SettledOncePerStep) {
+  std::unique_ptr<Graph> g = load("3 3 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n", true);
+  g->run_cheapest(0);
+  EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 1}));
+  EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}}));
+  EXPECT_EQ(g->backtracking_opt[1], Record(1, 2, 1));
+  EXPECT_EQ(labels_of(g->d_list[1]), (Labels{{1, 2}}));
+}
+
+TEST(RepeatedArrivals, SettledOncePerStepWithWaiting) {
+  // The same improvement under the linear combination, which charges
+  // waiting, and a later arrival at 1 that compares with 1's labels.
+  std::unique_ptr<Graph> g = load("3 4 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n0 1 3 0\n", true);
+  g->run_algo_linear_combination(0, 0, 0, 0, 1, 0, 1);
+  EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 0, 1}));
+  EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}, {3, 0, 3}}));
+  EXPECT_EQ(labels_of(g->d_list[1]), (Labels{{3, 0}}));
+}
+
+// Vertices 1 and 2 both leave step 1 with cost 1 (2 was pushed first) and
+// both reach 3 with cost 2: the smaller vertex id comes out of the queue
+// first, and the first equal-cost arrival keeps the record.
+TEST(Queue, EqualCostsComeOutInVertexOrder) {
+  const std::string edges = "4 4 4\n0 2 1 1\n0 1 1 1\n2 3 1 1\n1 3 1 1\n";
+  std::unique_ptr<Graph> g = load(edges, true);
+  g->run_cheapest(0);
+  EXPECT_EQ(g->arr_time[3], 2);
+  EXPECT_EQ(g->backtracking_opt[3], Record(1, 1, 1));
+  EXPECT_EQ(g->predecessor[3], (std::vector<Record>{{1, 1, 1}}));
+  testutil::write_file("g.txt", edges);
+  const testutil::RunResult r =
+      testutil::run_lindrak({"-e", "g.txt", "-a", "cheapest", "-s", "0", "-p", "--print"});
+  const std::vector<std::vector<int>> paths = brute::parse_paths(r.out);
+  ASSERT_EQ(paths.size(), 3u) << r.out;
+  EXPECT_EQ(paths[2], (std::vector<int>{3, 1, 0}));
+}
+
+// Parallel edges from the source: the cheapest gives the arrival record, and
+// backtracking_tmp names what gives the vertex's leaving cost.
+TEST(ParallelSourceEdges, RecordAndLeavingStep) {
+  struct Case {
+    std::string edges;
+    long long arr1, arr2;
+    Record via1_at_1;  // record of 1 at step 1
+    Record opt2;       // how 2 got its value
+  };
+  const Case cases[] = {
+      // Label (0, 1) is cheaper than the edges (6, 4): 1 leaves from step 0.
+      {"3 4 3\n0 1 0 1\n0 1 1 6\n0 1 1 4\n1 2 1 0\n", 1, 1, {1, 0, 1}, {1, 1, 0}},
+      // Label (0, 5) is dearer than the edge of cost 2.
+      {"3 4 3\n0 1 0 5\n0 1 1 6\n0 1 1 2\n1 2 1 0\n", 2, 2, {1, 0, 1}, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Graph> g = load(c.edges, true);
+    g->run_cheapest(0);
+    EXPECT_EQ(g->arr_time[1], c.arr1) << c.edges;
+    EXPECT_EQ(g->arr_time[2], c.arr2) << c.edges;
+    ASSERT_EQ(g->predecessor[1].size(), 2u) << c.edges;
+    EXPECT_EQ(g->predecessor[1][1], c.via1_at_1) << c.edges;
+    EXPECT_EQ(g->backtracking_opt[2], c.opt2) << c.edges;
+  }
+}
+
+TEST(SourceValue, ClampedAtTheStartOfAStep) {
+  std::unique_ptr<Graph> g =
+      load("3 3 3\n0 1 1600000000 0\n1 0 1600000000 0\n2 1 1600000005 0\n", false);
+  g->run_algo_linear_combination(0, 0, 2, 0, 0, 0, 0);
+  EXPECT_EQ(g->arr_time[0], -3200000000LL);
+  EXPECT_EQ(g->distance[0], INT_MIN);
+}
+
+TEST(CostFunctions, UnreachedMarkIsNoValueYet) {
+  Graph g(1);
+  g.t_last = 10;
+  g.c_foremost = 3;
+  EXPECT_EQ(g.fastest_function(inf, 5, 7), 2);
+  EXPECT_EQ(g.fastest_function(1, 5, 7), 1);
+  EXPECT_EQ(g.reverse_foremost_function(rinf, 4, 0), 6);
+  EXPECT_EQ(g.reverse_foremost_function(7, 4, 0), 7);
+  EXPECT_EQ(g.cheapest_function(inf, 9, 0), 9);
+  EXPECT_EQ(g.min_hop_count_function(3, 9, 0), 3);
+  EXPECT_EQ(g.min_waiting_time_function(inf, 0, 0), 0);
+  // A value beyond 32 bits replaces the mark, and is kept against a larger one.
+  g.c_foremost = 2;
+  g.t_last = 1600000000;
+  EXPECT_EQ(g.linear_combination_function(inf, 4, 1600000000), 3200000004LL);
+  EXPECT_EQ(g.linear_combination_function(3200000004LL, 9, 1600000000), 3200000004LL);
+  EXPECT_EQ(g.linear_combination_function(3200000004LL, 1, 1600000000), 3200000001LL);
+}
+
+TEST(Preparations, EdgeCostsPerCriterion) {
+  std::unique_ptr<Graph> g = load("3 3 3\n0 1 2 7\n1 2 4 3\n0 2 6 5\n", false);
+  auto costs = [&]() {
+    std::vector<int> o;
+    for (const Edge& e : g->edge_matrix) o.push_back(e.o);
+    return o;
+  };
+  // Tail order: 0->1 (t2), 0->2 (t6), 1->2 (t4); t_last 6.
+  g->initial_algo2(0);
+  EXPECT_EQ(costs(), (std::vector<int>{4, 0, 0}));
+  g->initial_algo2(1);
+  EXPECT_EQ(costs(), (std::vector<int>{0, 0, 2}));
+  g->initial_hop_count(0);
+  EXPECT_EQ(costs(), (std::vector<int>{1, 1, 1}));
+  g->initial_cheapest(0);
+  EXPECT_EQ(costs(), (std::vector<int>{7, 5, 3}));
+  g->initial_min_waiting_time(0);
+  EXPECT_EQ(costs(), (std::vector<int>{0, 0, 0}));
+  g->c_weight = 2;
+  g->c_hopcount = 3;
+  g->c_reverse = 1;
+  g->c_fastest = 4;
+  g->initial_linear_combination(0);
+  EXPECT_EQ(costs(), (std::vector<int>{2 * 7 + 3 + 5 * 4, 2 * 5 + 3, 2 * 3 + 3}));
+}
+
+// ---- The linear combination reproduces single criteria ----------------
+
+TEST(LinearCombination, ReproducesForemostCheapestAndHopCount) {
+  struct Pair {
+    const char* algo;
+    std::vector<std::string> weights;
+  };
+  const Pair pairs[] = {
+      {"foremost", {"-u", "1", "-v", "0", "-w", "0", "-x", "0", "-y", "0", "-z", "0"}},
+      {"cheapest", {"-u", "0", "-v", "0", "-w", "0", "-x", "1", "-y", "0", "-z", "0"}},
+      {"hopcount", {"-u", "0", "-v", "0", "-w", "0", "-x", "0", "-y", "1", "-z", "0"}},
+  };
+  std::mt19937 rng(7);
+  brute::GraphOptions o;
+  o.max_vertices = 7;
+  o.max_edges = 14;
+  o.auxiliary = true;
+  for (int i = 0; i < 40; ++i) {
+    brute::Graph g = brute::random_graph(rng, o);
+    testutil::write_file("g.txt", brute::edge_file_text(g));
+    const std::string beta = std::to_string(i % 4 == 3 ? inf : i % 4);
+    for (const Pair& p : pairs) {
+      std::vector<std::string> single{"-e", "g.txt", "-s", "0", "--print", "-b", beta, "-a", p.algo};
+      std::vector<std::string> lin{"-e", "g.txt", "-s", "0", "--print", "-b", beta, "--linear"};
+      lin.insert(lin.end(), p.weights.begin(), p.weights.end());
+      std::vector<long long> a = printed(testutil::run_lindrak(single));
+      std::vector<long long> b = printed(testutil::run_lindrak(lin));
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_FALSE(a.empty());
+      a.erase(a.begin());  // the source's own value differs by definition
+      b.erase(b.begin());
+      EXPECT_EQ(a, b) << p.algo << " -b " << beta << "\n" << brute::describe(g);
+    }
+  }
+}
+
+}  // namespace
