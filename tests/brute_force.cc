@@ -84,7 +84,8 @@ std::vector<std::optional<long long>> foremost(const Graph& g, int source) {
 }
 
 std::optional<long long> best_along(const Graph& g, const std::vector<int>& vertices,
-                                    const Objective& objective, Sense sense) {
+                                    const Objective& objective, Sense sense,
+                                    long long earliest_departure) {
   if (vertices.size() < 2) throw std::invalid_argument("best_along: needs two vertices");
   const int source = vertices.front();
   std::optional<long long> result;
@@ -98,6 +99,7 @@ std::optional<long long> best_along(const Graph& g, const std::vector<int>& vert
     const int x = vertices[i];
     for (const Edge& e : g.edges) {
       if (e.u != x || e.v != vertices[i + 1]) continue;
+      if (i == 0 && e.t < earliest_departure) continue;
       if (i > 0) {
         if (e.t < w.arrival) continue;
         if (x != source && e.t - w.arrival > g.dwell[x]) continue;
@@ -117,6 +119,33 @@ std::optional<long long> best_along(const Graph& g, const std::vector<int>& vert
   empty.target = source;
   step(0, empty);
   return result;
+}
+
+std::optional<Walk> timed_walk(const Graph& g, const std::vector<TimedVertex>& walk) {
+  if (walk.size() < 2) return std::nullopt;
+  Walk w;
+  w.source = walk.front().vertex;
+  for (std::size_t i = 0; i + 1 < walk.size(); ++i) {
+    const int x = walk[i].vertex;
+    const int y = walk[i + 1].vertex;
+    const long long t = walk[i + 1].time;
+    if (i > 0) {
+      if (t < w.arrival) return std::nullopt;
+      if (x != w.source && t - w.arrival > g.dwell[static_cast<std::size_t>(x)]) return std::nullopt;
+      if (x < g.original_V) w.waiting += t - w.arrival;
+    } else {
+      w.departure = t;
+    }
+    std::optional<int> lightest;
+    for (const Edge& e : g.edges)
+      if (e.u == x && e.v == y && e.t == t && (!lightest || e.w < *lightest)) lightest = e.w;
+    if (!lightest) return std::nullopt;
+    w.weight += *lightest;
+    w.edges += 1;
+    w.arrival = t;
+    w.target = y;
+  }
+  return w;
 }
 
 long long arrival_of(const Walk& w) { return w.arrival; }

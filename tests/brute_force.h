@@ -81,11 +81,25 @@ void for_each_walk(const Graph& g, int source,
 
 // Best objective value over the walks that follow exactly the vertex
 // sequence `vertices` (source first, target last; any choice among parallel
-// edges and times), nullopt when no walk follows it. `vertices` needs at
-// least two entries. Used to check a rebuilt walk: it is a real walk when
-// this is not nullopt.
+// edges and times) and leave the source no earlier than `earliest_departure`,
+// nullopt when no such walk exists. `vertices` needs at least two entries.
+// Used to check a rebuilt walk: it is a real walk when this is not nullopt.
 std::optional<long long> best_along(const Graph& g, const std::vector<int>& vertices,
-                                    const Objective& objective, Sense sense);
+                                    const Objective& objective, Sense sense,
+                                    long long earliest_departure = -4294967296LL);
+
+// One step of a timed walk: a vertex and the time the walk is there.
+struct TimedVertex {
+  int vertex;
+  long long time;
+};
+
+// The figures of the walk that visits `walk` in order (source first, with
+// any time: it is not read), arriving at each later vertex at its time; with
+// parallel edges the lightest one at the right time is taken. nullopt when
+// it is no walk: a missing edge, a time going back, or a wait beyond the
+// dwell bound at a vertex other than the source.
+std::optional<Walk> timed_walk(const Graph& g, const std::vector<TimedVertex>& walk);
 
 // Objectives of the tool's criteria, for use with best() and best_along().
 long long arrival_of(const Walk& w);    // foremost: min

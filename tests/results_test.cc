@@ -3,6 +3,7 @@
 // checked against the graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "graph/error.h"
 #include "graph/graph.h"
 #include "test_util.h"
 
@@ -220,6 +222,38 @@ TEST(Report, ComesLastAfterTheValuesAndWalks) {
             "0,0,0,0,0,0,T,T,T,T,T,T,,");
 }
 
+// A foremost walk with a cycle: 1 is reached first at 1 but may wait only one
+// step, so 3 (at 4) is reached from 1's later reach at 3, via 2.
+TEST(WalksThroughDriver, ForemostWalkWithCycle) {
+  write_file("g.txt", "5 4 5\n0 1 1 0\n1 2 2 0\n2 1 3 0\n1 3 4 0\n");
+  write_file("d.txt", "5 0\n0 1 9 9 9\n");
+  testutil::RunResult r =
+      run_lindrak({"-e", "g.txt", "-a", "foremost", "-n", "d.txt", "-p", "--print"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> out = testutil::lines(r.out);
+  ASSERT_EQ(out.size(), 12u);
+  EXPECT_EQ(out[4], "i: 4 opt: 2147483647");
+  EXPECT_EQ(brute::parse_paths(r.out),
+            (std::vector<std::vector<int>>{{1, 0}, {2, 1, 0}, {3, 1, 2, 1, 0}}));
+  // One of the three walks has a cycle; vertex 4 gets no walk.
+  EXPECT_EQ(testutil::mask_times(out[11]),
+            "g.txt,foremost,5,4,0.8,1,4,4,2147483647,T,1,4,4,4,4,4,4,T,T,T,T,T,T,1,"
+            "1,1,1,1,1,1,T,T,T,T,T,T,,");
+}
+
+TEST(WalksThroughDriver, WithoutPrintNoWalkIsShownButAllAreTimed) {
+  write_file("g.txt", "5 4 5\n0 1 1 0\n1 2 2 0\n2 1 3 0\n1 3 4 0\n");
+  write_file("d.txt", "5 0\n0 1 9 9 9\n");
+  testutil::RunResult r = run_lindrak({"-e", "g.txt", "-a", "foremost", "-n", "d.txt", "-p"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(testutil::lines(r.out).size(), 1u);
+  EXPECT_EQ(testutil::mask_times(r.out),
+            "g.txt,foremost,5,4,0.8,1,4,4,2147483647,T,1,4,4,4,4,4,4,T,T,T,T,T,T,1,"
+            "1,1,1,1,1,1,T,T,T,T,T,T,,\n");
+  std::vector<std::string> f = testutil::split_fields(r.out);
+  for (std::size_t p = 30; p < 36; ++p) EXPECT_FALSE(f[p].empty()) << "field " << p + 1;
+}
+
 // ---- pathing on hand-made records ------------------------------------------
 
 struct WalkCase {
@@ -351,5 +385,333 @@ TEST(PrintPath, WritesTheWalkTargetFirst) {
     EXPECT_EQ(capture.text(), "Path: \n\n");
   }
 }
+
+// ---- Rebuilt walks of random graphs ----------------------------------------
+
+// One criterion as the tests see it: its name, the objective its values
+// stand for, and its mark of an unreached vertex.
+struct Criterion {
+  const char* name;
+  brute::Objective objective;
+  brute::Sense sense;
+  long long unreached;
+};
+
+const std::vector<Criterion>& criteria() {
+  static const std::vector<Criterion> all{
+      {"foremost", brute::arrival_of, brute::Sense::min, inf},
+      {"fastest", brute::duration_of, brute::Sense::min, inf},
+      {"reverse", brute::departure_of, brute::Sense::max, -2147483647},
+      {"hopcount", brute::edges_of, brute::Sense::min, inf},
+      {"cheapest", brute::weight_of, brute::Sense::min, inf},
+      {"minwait", brute::waiting_of, brute::Sense::min, inf},
+  };
+  return all;
+}
+
+// What one process printed for one source.
+struct SourceOutput {
+  int source;
+  std::vector<long long> values;              // by vertex, original_V entries
+  std::vector<std::vector<int>> paths;        // target first, as printed
+};
+
+// Splits --print --backtracking output into its sources' parts; false when
+// the output does not have the expected shape.
+bool split_runs(const std::string& out, const std::vector<int>& sources, int original_V,
+                std::vector<SourceOutput>& runs, std::string& report) {
+  std::vector<std::string> ls = testutil::lines(out);
+  std::size_t k = 0;
+  for (int s : sources) {
+    SourceOutput run{s, {}, {}};
+    for (int i = 0; i < original_V; ++i, ++k) {
+      if (k >= ls.size()) return false;
+      std::vector<brute::OptLine> l = brute::parse_opt_lines(ls[k] + "\n");
+      if (l.size() != 1 || l[0].i != i) return false;
+      run.values.push_back(l[0].value);
+    }
+    while (k + 1 < ls.size() && ls[k] == "Path: ") {
+      run.paths.push_back(brute::parse_paths(ls[k] + "\n" + ls[k + 1] + "\n").at(0));
+      k += 2;
+    }
+    runs.push_back(run);
+  }
+  if (k + 1 != ls.size()) return false;
+  report = ls[k];
+  return true;
+}
+
+// The cycle count of a rebuilt walk: repeats among the vertices after the
+// target, the source excluded.
+int cycles_of(const std::vector<int>& path) {
+  int count = 0;
+  for (std::size_t i = 1; i + 1 < path.size(); ++i)
+    for (std::size_t j = 1; j < i; ++j)
+      if (path[j] == path[i]) {
+        ++count;
+        break;
+      }
+  return count;
+}
+
+struct WalkFindings {
+  int walks = 0;
+  int not_real = 0;       // the vertex sequence is no walk of the graph
+  int not_optimal = 0;    // the best walk along the sequence misses the value
+  std::string first_not_real;
+  std::string first_not_optimal;
+};
+
+brute::Graph random_case(unsigned seed, std::vector<std::string>& args) {
+  std::mt19937 rng(seed);
+  brute::GraphOptions o;
+  o.negative_times = seed % 3 == 0;
+  o.auxiliary = seed % 4 == 1;
+  o.time_hi = seed % 2 == 0 ? 3 : 7;
+  o.max_edges = 10;
+  brute::Graph g = brute::random_graph(rng, o);
+  const brute::DwellKind kinds[] = {brute::DwellKind::zero, brute::DwellKind::small,
+                                    brute::DwellKind::unbounded, brute::DwellKind::mixed};
+  g.dwell = brute::random_dwell(rng, g.V, kinds[(seed / 2) % 4]);
+  args = {"-e", write_file("g.txt", brute::edge_file_text(g)), "-n",
+          write_file("d.txt", brute::dwell_file_text(g)), "-p", "--print"};
+  return g;
+}
+
+// Runs `c` from every vertex of random graph `seed` with --backtracking and
+// checks the rebuilt walks: one per reached vertex but the source, target
+// first and the source last, the cycle counts in the report. Returns what
+// it found about the walks themselves.
+WalkFindings check_rebuilt_walks(unsigned seed, const Criterion& c) {
+  WalkFindings found;
+  std::vector<std::string> args;
+  brute::Graph g = random_case(seed, args);
+  std::vector<int> sources;
+  std::ostringstream list;
+  for (int s = 0; s < g.V; ++s) {
+    sources.push_back(s);
+    list << s << '\n';
+  }
+  args.insert(args.end(), {"-a", c.name, "-f", write_file("s.txt", list.str())});
+  testutil::RunResult r = run_lindrak(args);
+  const std::string where = std::string(c.name) + ", seed " + std::to_string(seed) + "\n" +
+                            brute::describe(g);
+  if (r.status != 0) {
+    ADD_FAILURE() << where << r.err;
+    return found;
+  }
+  std::vector<SourceOutput> runs;
+  std::string report;
+  if (!split_runs(r.out, sources, g.original_V, runs, report)) {
+    ADD_FAILURE() << "unexpected output shape: " << where << r.out;
+    return found;
+  }
+  std::vector<double> cycles;
+  for (const SourceOutput& run : runs) {
+    std::vector<int> targets;
+    for (int j = 0; j < g.original_V; ++j) {
+      const long long v = run.values[static_cast<std::size_t>(j)];
+      if (j != run.source && v != inf && v != -2147483647) targets.push_back(j);
+    }
+    if (run.paths.size() != targets.size()) {
+      ADD_FAILURE() << "source " << run.source << ": " << run.paths.size() << " walks for "
+                    << targets.size() << " reached vertices; " << where;
+      continue;
+    }
+    int with_cycle = 0;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      const std::vector<int>& path = run.paths[k];
+      const int j = targets[k];
+      EXPECT_EQ(path.front(), j) << where;
+      if (cycles_of(path) > 0) ++with_cycle;
+      ++found.walks;
+      std::ostringstream text;
+      text << "source " << run.source << ", target " << j << ", value "
+           << run.values[static_cast<std::size_t>(j)] << ", walk";
+      for (int x : path) text << ' ' << x;
+      text << "\n" << where;
+      if (path.back() != run.source || path.size() < 2) {
+        ++found.not_real;
+        if (found.first_not_real.empty()) found.first_not_real = "does not end at the source: " + text.str();
+        continue;
+      }
+      const std::vector<int> forward(path.rbegin(), path.rend());
+      // The label-setting runs start the source at value 0 and skip the
+      // steps before it, so only walks leaving at 0 or later are theirs.
+      const long long earliest = std::string(c.name) == "foremost" ? -4294967296LL : 0;
+      const std::optional<long long> along =
+          brute::best_along(g, forward, c.objective, c.sense, earliest);
+      if (!along) {
+        ++found.not_real;
+        if (found.first_not_real.empty()) found.first_not_real = text.str();
+      } else if (*along != run.values[static_cast<std::size_t>(j)]) {
+        ++found.not_optimal;
+        if (found.first_not_optimal.empty())
+          found.first_not_optimal = "best along the walk " + std::to_string(*along) + "; " + text.str();
+      }
+    }
+    cycles.push_back(with_cycle);
+  }
+  // The report's cycle statistics are those of the per-source counts.
+  Graph stats(1);
+  std::string expected;
+  {
+    CoutCapture capture;
+    stats.boxplot(cycles);
+    expected = capture.text();
+  }
+  std::vector<std::string> f = testutil::split_fields(report);
+  if (f.size() == 38) {
+    std::string got;
+    for (std::size_t p = 24; p < 30; ++p) got += f[p] + ",";
+    EXPECT_EQ(got, expected) << where;
+  } else {
+    ADD_FAILURE() << "report: " << report;
+  }
+  return found;
+}
+
+// The rebuilt walk of `target` with the time of each of its vertices, read
+// from the same records that pathing follows; source first. Empty when the
+// records do not lead back to the source.
+std::vector<brute::TimedVertex> timed_rebuild(const Graph& g, int target, int source) {
+  std::vector<brute::TimedVertex> back{{target, std::get<0>(g.backtracking_opt[target])}};
+  int next = std::get<1>(g.backtracking_opt[target]);
+  int next_time = std::get<2>(g.backtracking_opt[target]);
+  std::size_t budget = 0;
+  for (const auto& r : g.predecessor) budget += r.size();
+  while (next != source) {
+    back.push_back({next, next_time});
+    const auto& records = g.predecessor[static_cast<std::size_t>(next)];
+    auto match = std::find_if(records.begin(), records.end(),
+                              [&](const Record& r) { return std::get<0>(r) == next_time; });
+    if (match == records.end() || budget-- == 0) return {};
+    next_time = std::get<2>(*match);
+    next = std::get<1>(*match);
+  }
+  back.push_back({source, next_time});
+  return {back.rbegin(), back.rend()};
+}
+
+struct Weights {
+  int foremost, reverse, fastest, weight, hopcount, waiting;
+};
+
+long long linear_value(const Weights& c, const brute::Walk& w) {
+  return c.foremost * w.arrival + c.fastest * (w.arrival - w.departure) - c.reverse * w.departure +
+         c.hopcount * w.edges + c.weight * w.weight + c.waiting * w.waiting;
+}
+
+// In-process: runs `c` (or the linear combination with `weights`) from every
+// vertex of random graph `seed` and checks each rebuilt walk with the times
+// of its records. Returns what it found.
+WalkFindings check_timed_walks(unsigned seed, const Criterion& c, const Weights* weights) {
+  WalkFindings found;
+  std::vector<std::string> args;
+  brute::Graph bg = random_case(seed, args);
+  Graph g(1);
+  g.read_input(args[1], false, true);
+  g.dwell_for_file(args[3]);
+  const std::string where = std::string(weights ? "linear" : c.name) + ", seed " +
+                            std::to_string(seed) + "\n" + brute::describe(bg);
+  for (int s = 0; s < g.V; ++s) {
+    try {
+      if (weights)
+        g.run_algo_linear_combination(s, weights->foremost, weights->reverse, weights->fastest,
+                                      weights->weight, weights->hopcount, weights->waiting);
+      else
+        g.run_algo(c.name, s);
+    } catch (const Error&) {
+      continue;  // a cost outside the 32-bit range: no values to check
+    }
+    for (int j = 0; j < g.original_V; ++j) {
+      const long long value = g.arr_time[static_cast<std::size_t>(j)];
+      if (j == s || value == inf || value == -2147483647) continue;
+      g.pathing(j, s);
+      ++found.walks;
+      std::vector<brute::TimedVertex> walk = timed_rebuild(g, j, s);
+      std::ostringstream text;
+      text << "source " << s << ", target " << j << ", value " << value << ", walk";
+      for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+        text << ' ' << it->vertex << '@' << it->time;
+      text << " (pathing:";
+      for (int x : g.path) text << ' ' << x;
+      text << ")\n" << where;
+      std::vector<int> vertices;
+      for (auto it = walk.rbegin(); it != walk.rend(); ++it) vertices.push_back(it->vertex);
+      EXPECT_TRUE(walk.empty() || vertices == g.path) << text.str();
+      std::optional<brute::Walk> w = brute::timed_walk(bg, walk);
+      if (!w) {
+        ++found.not_real;
+        if (found.first_not_real.empty()) found.first_not_real = text.str();
+        continue;
+      }
+      const long long got = weights ? linear_value(*weights, *w) : c.objective(*w);
+      if (got != value) {
+        ++found.not_optimal;
+        if (found.first_not_optimal.empty())
+          found.first_not_optimal = "the walk's own value " + std::to_string(got) + "; " + text.str();
+      }
+    }
+  }
+  return found;
+}
+
+// Every criterion, through the binary: each printed walk follows edges of
+// the graph and a timing along it attains the printed value.
+class RebuiltWalks : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(RebuiltWalks, AreRealAndAttainTheValue) {
+  const Criterion& c = criteria()[GetParam()];
+  int walks = 0;
+  for (unsigned seed = 1; seed <= 250; ++seed) {
+    WalkFindings f = check_rebuilt_walks(seed, c);
+    walks += f.walks;
+    EXPECT_EQ(f.not_real, 0) << f.first_not_real;
+    EXPECT_EQ(f.not_optimal, 0) << f.first_not_optimal;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(walks, 300);  // the graphs do reach something
+}
+
+INSTANTIATE_TEST_SUITE_P(Criteria, RebuiltWalks, ::testing::Range<std::size_t>(0, 6),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(criteria()[info.param].name);
+                         });
+
+// In-process, with the times of the records: each rebuilt walk is a real
+// walk whose own value is the target's value.
+struct TimedCase {
+  const char* name;
+  std::size_t criterion;     // index into criteria(), unless linear
+  bool linear;
+  Weights weights;
+};
+
+class TimedWalks : public ::testing::TestWithParam<TimedCase> {};
+
+TEST_P(TimedWalks, AreRealAndHaveTheValue) {
+  const TimedCase& t = GetParam();
+  int walks = 0;
+  for (unsigned seed = 1; seed <= 250; ++seed) {
+    WalkFindings f = check_timed_walks(seed, criteria()[t.criterion], t.linear ? &t.weights : nullptr);
+    walks += f.walks;
+    EXPECT_EQ(f.not_real, 0) << f.first_not_real;
+    EXPECT_EQ(f.not_optimal, 0) << f.first_not_optimal;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(walks, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Criteria, TimedWalks,
+    ::testing::Values(TimedCase{"foremost", 0, false, {}}, TimedCase{"fastest", 1, false, {}},
+                      TimedCase{"reverse", 2, false, {}}, TimedCase{"hopcount", 3, false, {}},
+                      TimedCase{"cheapest", 4, false, {}}, TimedCase{"minwait", 5, false, {}},
+                      TimedCase{"LinearAllOnes", 0, true, {1, 1, 1, 1, 1, 1}},
+                      TimedCase{"LinearForemost", 0, true, {1, 0, 0, 0, 0, 0}},
+                      TimedCase{"LinearWeight", 0, true, {0, 0, 0, 1, 0, 0}},
+                      TimedCase{"LinearMixed", 0, true, {0, 2, 1, 0, 3, 1}}),
+    [](const ::testing::TestParamInfo<TimedCase>& info) { return info.param.name; });
 
 }  // namespace
