@@ -4,6 +4,7 @@
 // the source.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -181,6 +182,8 @@ bool compare(const Case& c, const Criterion& crit) {
   }
   return true;
 }
+
+void PrintTo(const Criterion& c, std::ostream* os) { *os << c.name; }
 
 class CriteriaBruteForce : public ::testing::TestWithParam<Criterion> {};
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -62,6 +63,8 @@ struct ValueCase {
   std::vector<std::string> args;
   std::vector<long long> values;  // one per input vertex, source first
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class Values : public ::testing::TestWithParam<ValueCase> {};
 
@@ -166,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
         // below -2^31; the next step starts it clamped, without error.
         ValueCase{"SourceValueBelow32Bits", "3 3 3\n0 1 1600000000 0\n1 0 1600000000 0\n2 1 1600000005 0\n",
                   linear(0, 2, 0, 0, 0, 0), {-3200000000LL, -3200000000LL, inf}},
+        // Same at step 1600000000; at the next step a walk comes back to the
+        // source (cost 1e9) while the source leaves over an edge of cost
+        // 1.2e9. Narrowed without clamping, the source's value would wrap to
+        // about 1.09e9, the return would look cheaper and the sum of the two
+        // costs would overflow.
+        ValueCase{"SourceValueClampedNoFalseOverflow",
+                  "4 5 4\n0 3 1600000000 0\n3 0 1600000000 0\n0 1 1600000001 0\n"
+                  "1 0 1600000001 1000000000\n0 2 1600000001 1200000000\n",
+                  linear(0, 2, 0, 1, 0, 0),
+                  {-3200000000LL, -3200000002LL, -2000000002LL, -3200000000LL}},
         // The longest waiting that still fits.
         ValueCase{"LargestWaitingThatFits", "3 2 3\n0 1 0 0\n1 2 2147483646 0\n",
                   {"-a", "minwait"}, {0, 0, 2147483646}}),
@@ -179,6 +192,8 @@ struct ErrorCase {
   std::vector<std::string> args;
   std::string err;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class CostErrors : public ::testing::TestWithParam<ErrorCase> {};
 
