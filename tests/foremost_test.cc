@@ -14,7 +14,6 @@
 
 // The test build compiles tests/*_test.cc only; the reference search is
 // compiled here so that every test file can use brute_force.h.
-#include "brute_force.cc"
 
 namespace {
 
