@@ -46,11 +46,8 @@ void Graph::single_source_optimal_walk(int source) {
 }
 
 namespace {
-// Index of a stored edge time among the time steps; every edge time is one.
-inline int step_of(const std::vector<int>& timestamps, int t) {
-  return static_cast<int>(std::lower_bound(timestamps.begin(), timestamps.end(), t) -
-                          timestamps.begin());
-}
+// How many queue or wake-up entries ahead the per-vertex data is fetched.
+constexpr std::size_t prefetch_distance = 8;
 }  // namespace
 
 void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
@@ -58,17 +55,29 @@ void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
   std::size_t head = 0;
 
   // Puts x on the wake-up lists of its later edge times; edges at `time`
-  // go to the queue when `queue_now` is set.
+  // go to the queue when `queue_now` is set. A vertex is entered once per
+  // list and queued once: its entries would stand side by side, and every
+  // repeat of a vertex at a step finds all its heads reached and changes
+  // nothing.
   auto register_edges = [&](int x, bool queue_now) {
     EdgeRange out = edge_matrix[x];
+    int last_t = time;
+    bool queued = false;
     for (std::size_t j = static_cast<std::size_t>(edge_track[x]); j < out.size(); ++j) {
-      const Edge& e2 = out[j];
-      if (e2.t > time)
-        node_list[step_of(timestamps, e2.t)].push_back(e2.u);
-      else if (e2.t == time) {
-        if (queue_now) q.push_back(e2.u);
-      } else
+      const int t = out[j].t;
+      if (t > time) {
+        if (t != last_t) {
+          node_list[static_cast<std::size_t>(edge_matrix.step_of(timestamps, t))].push_back(x);
+          last_t = t;
+        }
+      } else if (t == time) {
+        if (queue_now && !queued) {
+          q.push_back(x);
+          queued = true;
+        }
+      } else {
         edge_track[x] = static_cast<int>(j);
+      }
     }
   };
 
@@ -94,24 +103,44 @@ void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
   }
 
   // Wake the vertices whose out-edges start now and that may still leave.
+  // The woken vertices lie anywhere in memory; fetching a few entries ahead
+  // keeps several of those loads in flight instead of waiting for each.
   std::vector<int>& waking = node_list[counter];
-  for (int x : waking) {
+  const std::size_t n_waking = waking.size();
+  for (std::size_t k = 0; k < n_waking; ++k) {
+    if (k + prefetch_distance < n_waking) {
+      const int y = waking[k + prefetch_distance];
+      __builtin_prefetch(&reached_algo1[y]);
+      __builtin_prefetch(&dwell_time[y]);
+      __builtin_prefetch(&edge_track[y]);
+      __builtin_prefetch(&edge_matrix.offsets[y]);
+    }
+    const int x = waking[k];
     if (time - std::get<0>(reached_algo1[x]) <= dwell_time[x]) q.push_back(x);
   }
   waking.clear();
 
   // Breadth-first expansion over the edges at this step.
   while (head < q.size()) {
+    if (head + prefetch_distance < q.size()) {
+      const int y = q[head + prefetch_distance];
+      __builtin_prefetch(&edge_track[y]);
+      __builtin_prefetch(&edge_matrix.offsets[y]);
+    }
+    if (head + prefetch_distance / 2 < q.size()) {
+      const int y = q[head + prefetch_distance / 2];
+      __builtin_prefetch(edge_matrix.edges.data() + edge_matrix.offsets[y] + edge_track[y]);
+    }
     const int cur = q[head++];
     EdgeRange out = edge_matrix[cur];
-    for (std::size_t i = static_cast<std::size_t>(edge_track[cur]); i < out.size(); ++i) {
+    std::size_t i = static_cast<std::size_t>(edge_track[cur]);
+    // Edges before this step can never be used again, so the scan may move
+    // edge_track past them even where it meets no later edge.
+    for (; i < out.size(); ++i) {
       const Edge& e = out[i];
       if (e.t < time) continue;
-      if (e.t > time) {
-        edge_track[cur] = static_cast<int>(i);
-        break;
-      }
-      if (arr_time[e.v] != infinity && std::get<0>(reached_algo1[e.v]) >= time) continue;
+      if (e.t > time) break;
+      if (std::get<0>(reached_algo1[e.v]) >= time && arr_time[e.v] != infinity) continue;
       const long long a = std::get<0>(reached_algo1[cur]);
       reached_algo1[e.v] = std::make_tuple(static_cast<long long>(time), cur, static_cast<int>(a));
       if (backtracking) predecessor[e.v].emplace_back(time, cur, static_cast<int>(a));
@@ -125,5 +154,6 @@ void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
         register_edges(e.v, false);
       }
     }
+    edge_track[cur] = static_cast<int>(i);
   }
 }

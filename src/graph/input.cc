@@ -151,6 +151,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
       out[fill[e.u]++] = Edge{e.u, e.v, t, e.w, 0};
     }
   }
+  edge_matrix.step_of.build(timestamps);
 }
 
 void Graph::dwell_for_file(const std::string& filePath) {

@@ -11,12 +11,6 @@
 
 namespace {
 
-// Index of a stored edge time among the time steps; every edge time is one.
-inline int step_of(const std::vector<int>& timestamps, int t) {
-  return static_cast<int>(std::lower_bound(timestamps.begin(), timestamps.end(), t) -
-                          timestamps.begin());
-}
-
 // A criterion value as a starting cost. Values beyond 32 bits occur only for
 // the linear combination when a walk comes back to the source; the source is
 // then never cheaper to reach than it already is, so clamping changes nothing.
@@ -198,7 +192,7 @@ void Graph::mod_dijkstra(int time, int source, int counter, bool cheapest, bool 
       const int t = out[j].t;
       if (t > time) {
         if (list == nullptr || t != list_time) {
-          list = &node_list[static_cast<std::size_t>(step_of(timestamps, t))];
+          list = &node_list[static_cast<std::size_t>(edge_matrix.step_of(timestamps, t))];
           list_time = t;
         }
         if (list->empty() || list->back() != x) list->push_back(x);
@@ -292,13 +286,13 @@ void Graph::mod_dijkstra(int time, int source, int counter, bool cheapest, bool 
     q.pop_back();
     if (cur.d != distance[cur.a]) continue;
     EdgeRange out = edge_matrix[cur.a];
-    for (std::size_t i = static_cast<std::size_t>(edge_track[cur.a]); i < out.size(); ++i) {
+    std::size_t i = static_cast<std::size_t>(edge_track[cur.a]);
+    // Edges before this step can never be used again, so the scan moves
+    // edge_track past them even where it meets no later edge.
+    for (; i < out.size(); ++i) {
       const Edge& e = out[i];
       if (e.t < time) continue;
-      if (e.t > time) {
-        edge_track[cur.a] = static_cast<int>(i);
-        break;
-      }
+      if (e.t > time) break;
       int s = 0;
       if (__builtin_add_overflow(distance[e.u], e.o, &s) || s == infinity)
         walk_cost_overflow(criterion, "the sum of a walk's edge costs");
@@ -316,6 +310,7 @@ void Graph::mod_dijkstra(int time, int source, int counter, bool cheapest, bool 
         record = Record(s, e.u, backtracking_tmp[e.u]);
       }
     }
+    edge_track[cur.a] = static_cast<int>(i);
   }
 
   // Phase D: settle the cheapest arrival of every vertex reached now.
