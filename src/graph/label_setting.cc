@@ -97,11 +97,14 @@ void check_rule(Graph& g, const CostRule& r) {
   if (!bad) return;
 
   Scanner file(g.edge_file, "edge file");
+  // Only when the file no longer holds the edges that were read.
+  const Error changed = input_error(
+      g.edge_file, 0,
+      std::string(r.criterion) + ": an edge cost is negative or " + cost_range +
+          ", and the file has changed since it was read");
   std::int64_t value = 0;
   auto next = [&]() {
-    if (file.next(INT_MIN, INT_MAX, value) != Scanner::ok)
-      throw input_error(g.edge_file, 0, std::string(r.criterion) + ": an edge cost " +
-                                            cost_range + " or is negative");
+    if (file.next(INT_MIN, INT_MAX, value) != Scanner::ok) throw changed;
     return static_cast<int>(value);
   };
   for (int i = 0; i < 3; ++i) next();
@@ -115,12 +118,14 @@ void check_rule(Graph& g, const CostRule& r) {
     const int w = next();
     if (step < 0 || time_as_read > previous) ++step;
     previous = time_as_read;
+    if (static_cast<std::size_t>(step) >= g.timestamps.size()) throw changed;
     // The stored time, whether or not the reader compressed the times.
     const int t = g.timestamps[static_cast<std::size_t>(step)];
     for (bool of_source : {false, true})
       if (!cost_ok(r, of_source, t, w, g.t_last))
         throw input_error(g.edge_file, line, cost_problem(r, of_source, t, w, g.t_last));
   }
+  throw changed;
 }
 
 // One run's steps in ascending order; a step before the source's value is
