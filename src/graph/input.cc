@@ -1,4 +1,5 @@
 // Reading the edge list, the dwell-time file and the source file into Graph.
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,6 +35,26 @@ int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int6
   return static_cast<int>(value);
 }
 
+// Asks for transparent huge pages on a large array before it is first
+// touched: the searches hit the per-vertex and edge arrays at random, and
+// with 4 KiB pages nearly every such access also misses the TLB.
+void advise_huge(const void* data, std::size_t bytes) {
+  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+  if (bytes < 2 * huge) return;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// v = n copies of value, in fresh storage advised as above.
+template <typename T>
+void fresh(std::vector<T>& v, std::size_t n, const T& value) {
+  std::vector<T>().swap(v);
+  v.reserve(n);
+  advise_huge(v.data(), n * sizeof(T));
+  v.assign(n, value);
+}
+
 // An upper bound on the number of edges a file of this size can hold, so a
 // header that promises more does not make us reserve memory for nothing.
 std::size_t edges_that_fit(const std::string& path) {
@@ -52,21 +73,21 @@ void Graph::read_input(const std::string& edge, bool compression, bool backtrack
   dynamic_E = read_header_number(file, "edge count", 1, int_max, "is below 1");
   original_V = read_header_number(file, "original vertex count", 0, V,
                                   "is outside 0 to the vertex count " + std::to_string(V));
-  reached_algo1.assign(V, std::make_tuple(0LL, 0, 0));
-  f_time.assign(V, 0);
-  reached_algo2.assign(V, Record(0, 0, 0));
-  distance.assign(V, 0);
-  d_list.assign(V, LabelList());
+  fresh(reached_algo1, V, std::make_tuple(0LL, 0, 0));
+  fresh(f_time, V, 0LL);
+  fresh(reached_algo2, V, Record(0, 0, 0));
+  fresh(distance, V, 0);
+  fresh(d_list, V, LabelList());
   read_graph(file, !compression, backtrack);
 }
 
 void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
-  arr_time.assign(V, 0);
-  dwell_time.assign(V, 0);
-  predecessor.assign(V, {});
-  edge_track.assign(V, 0);
-  backtracking_tmp.assign(V, 0);
-  backtracking_opt.assign(V, Record(0, 0, 0));
+  fresh(arr_time, V, 0LL);
+  fresh(dwell_time, V, 0LL);
+  fresh(predecessor, V, std::vector<Record>());
+  fresh(edge_track, V, 0);
+  fresh(backtracking_tmp, V, 0);
+  fresh(backtracking_opt, V, Record(0, 0, 0));
   backtracking = backtrack;
 
   // Edges in file order first, without their times (each step's first edge
@@ -132,9 +153,10 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
   // Out-degrees, counted in a loop of their own: the counters are hit at
   // random, and a tight loop keeps many of those misses in flight at once.
   // Every count and offset fits 32 bits since dynamic_E does.
-  std::vector<std::uint32_t> fill(static_cast<std::size_t>(V), 0);
+  std::vector<std::uint32_t> fill;
+  fresh(fill, static_cast<std::size_t>(V), 0u);
   for (const Read& e : in_file_order) ++fill[static_cast<std::size_t>(e.u)];
-  edge_matrix.offsets.assign(static_cast<std::size_t>(V) + 1, 0);
+  fresh(edge_matrix.offsets, static_cast<std::size_t>(V) + 1, std::int64_t{0});
   std::uint32_t sum = 0;
   for (std::size_t x = 0; x < static_cast<std::size_t>(V); ++x) {
     const std::uint32_t d = fill[x];
@@ -142,6 +164,9 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
     sum += d;
     edge_matrix.offsets[x + 1] = sum;
   }
+  std::vector<Edge>().swap(edge_matrix.edges);
+  edge_matrix.edges.reserve(in_file_order.size());
+  advise_huge(edge_matrix.edges.data(), in_file_order.size() * sizeof(Edge));
   edge_matrix.edges.resize(in_file_order.size());
   Edge* out = edge_matrix.edges.data();
   for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {

@@ -20,6 +20,9 @@ inline int saturate(long long x) {
   return static_cast<int>(x);
 }
 
+// How many wake-up or settle entries ahead per-vertex data is fetched.
+constexpr std::size_t prefetch_distance = 8;
+
 const char* const cost_range = "leaves the 32-bit cost range 0 to 2147483646";
 
 [[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause) {
@@ -181,6 +184,10 @@ void Graph::mod_dijkstra(int time, int source, int counter, bool cheapest, bool 
   nodes.clear();
   const std::greater<tuples> later;
   auto push = [&](int d, int a) {
+    // a is expanded when it comes to the top; start fetching where its
+    // edges are.
+    __builtin_prefetch(&edge_track[a]);
+    __builtin_prefetch(&edge_matrix.offsets[a]);
     q.push_back({d, a});
     std::push_heap(q.begin(), q.end(), later);
   };
@@ -274,7 +281,26 @@ void Graph::mod_dijkstra(int time, int source, int counter, bool cheapest, bool 
   }
 
   // Phase B: wake the vertices whose stored labels may leave now.
-  for (int x : node_list[static_cast<std::size_t>(counter)]) {
+  // The woken vertices lie anywhere in memory; fetching ahead keeps several
+  // of those loads in flight. Their edges and labels are fetched in a
+  // second round, once the entries that locate them are likely in cache.
+  const std::vector<int>& waking = node_list[static_cast<std::size_t>(counter)];
+  const std::size_t n_waking = waking.size();
+  for (std::size_t k = 0; k < n_waking; ++k) {
+    if (k + 2 * prefetch_distance < n_waking) {
+      const int y = waking[k + 2 * prefetch_distance];
+      __builtin_prefetch(&distance[y]);
+      __builtin_prefetch(&d_list[y]);
+      __builtin_prefetch(&dwell_time[y]);
+      __builtin_prefetch(&edge_track[y]);
+      __builtin_prefetch(&edge_matrix.offsets[y]);
+    }
+    if (k + prefetch_distance < n_waking) {
+      const int y = waking[k + prefetch_distance];
+      if (!d_list[y].empty()) __builtin_prefetch(&d_list[y].front());
+      __builtin_prefetch(edge_matrix.edges.data() + edge_matrix.offsets[y] + edge_track[y]);
+    }
+    const int x = waking[k];
     if (distance[x] != infinity || !usable_front(x)) continue;
     const std::pair<int, int> label = d_list[x].front();
     const int cost = leave_cost(x, label.first, label.second);
@@ -319,7 +345,16 @@ void Graph::mod_dijkstra(int time, int source, int counter, bool cheapest, bool 
   }
 
   // Phase D: settle the cheapest arrival of every vertex reached now.
-  for (int x : nodes) {
+  const std::size_t n_nodes = nodes.size();
+  for (std::size_t k = 0; k < n_nodes; ++k) {
+    if (k + prefetch_distance < n_nodes) {
+      const int y = nodes[k + prefetch_distance];
+      __builtin_prefetch(&arr_time[y]);
+      __builtin_prefetch(&f_time[y]);
+      __builtin_prefetch(&d_list[y]);
+      __builtin_prefetch(&backtracking_opt[y]);
+    }
+    const int x = nodes[k];
     Record& record = reached_algo2[x];
     const int c = std::get<0>(record);
     const int from = std::get<1>(record);
