@@ -22,17 +22,7 @@ using testutil::write_file;
 
 constexpr long long inf = 2147483647;
 
-// Captures what the code under test writes to std::cout.
-class CoutCapture {
- public:
-  CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(old_); }
-  std::string text() const { return buffer_.str(); }
-
- private:
-  std::stringstream buffer_;
-  std::streambuf* old_;
-};
+using testutil::CoutCapture;
 
 // A graph with `V` vertices, `original_V` of them the input's own, and one edge.
 std::unique_ptr<Graph> graph(int V, int original_V) {

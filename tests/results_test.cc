@@ -24,16 +24,7 @@ using testutil::write_file;
 
 constexpr long long inf = 2147483647;
 
-class CoutCapture {
- public:
-  CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(old_); }
-  std::string text() const { return buffer_.str(); }
-
- private:
-  std::stringstream buffer_;
-  std::streambuf* old_;
-};
+using testutil::CoutCapture;
 
 // ---- boxplot ---------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 // and masking the run-time fields of a run report line.
 #pragma once
 
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,5 +31,17 @@ std::vector<std::string> split_fields(const std::string& line);
 std::string mask_times(const std::string& report_line);
 
 std::vector<std::string> lines(const std::string& text);
+
+// Captures what the code under test writes to std::cout while it lives.
+class CoutCapture {
+ public:
+  CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(old_); }
+  std::string text() const { return buffer_.str(); }
+
+ private:
+  std::stringstream buffer_;
+  std::streambuf* old_;
+};
 
 }  // namespace testutil
