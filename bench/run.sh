@@ -84,7 +84,7 @@ for graph in "${graphs[@]}"; do
   cat_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
 
   echo
-  echo "## $name: V=$V E=$E, $mb MB; cat: ${cat_s} s ($(awk -v m="$mb" -v s="$cat_s" 'BEGIN { printf "%.0f", s > 0 ? m / s : 0 }') MB/s)"
+  echo "## $name: V=$V E=$E, $mb MB; cat: ${cat_s} s ($(awk -v m="$mb" -v s="$cat_s" 'BEGIN { printf "%.0f", (s > 0 ? m / s : 0) }') MB/s)"
   echo
   echo "| dwell | criterion | search s/source | x ref | read-in s | MB/s | x ref | peak RSS MB | bytes/edge | x ref |"
   echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
