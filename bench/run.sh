@@ -30,8 +30,9 @@ say() { echo "$@" >&2; }
 
 # --- build what is needed --------------------------------------------------
 say "building lindrak and gen_graph (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINDRAK_TESTS=OFF >/dev/null
-ninja -C "$build" lindrak gen_graph >/dev/null
+"$root/scripts/setup.sh" time python3
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLINDRAK_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target lindrak gen_graph >/dev/null
 lindrak=$build/lindrak
 limit=$build/limit
 if [ ! -x "$limit" ] || [ "$shared/bench/limit.cc" -nt "$limit" ]; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing (as
-# root), or prints the command that installs them.
+# root), or prints the command that installs them. Arguments name further
+# packages to check.
 set -euo pipefail
 
-packages=(cmake make g++ libcxxopts-dev libgtest-dev)
+packages=(cmake make g++ libcxxopts-dev libgtest-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
