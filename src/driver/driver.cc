@@ -198,18 +198,18 @@ int run(int argc, char** argv) {
   const bool linear = result.count("linear") > 0;
   Timer t;
   std::vector<double> pathruntime;
+  // The six weights of the linear combination, in the order it takes them.
+  int c[6] = {};
+  const char* const weight_names[6] = {"foremost", "reverse", "fastest",
+                                       "weight",   "hopcount", "waiting"};
+  for (int k = 0; k < 6; ++k) c[k] = result[weight_names[k]].as<int>();
   if (linear)
-    g.check_linear_costs(result["foremost"].as<int>(), result["reverse"].as<int>(),
-                         result["fastest"].as<int>(), result["weight"].as<int>(),
-                         result["hopcount"].as<int>(), result["waiting"].as<int>());
+    g.check_linear_costs(c[0], c[1], c[2], c[3], c[4], c[5]);
   else
     g.check_costs(algo);
   for (int source : g.sources) {
     if (linear)
-      g.run_algo_linear_combination(source, result["foremost"].as<int>(),
-                                    result["reverse"].as<int>(), result["fastest"].as<int>(),
-                                    result["weight"].as<int>(), result["hopcount"].as<int>(),
-                                    result["waiting"].as<int>());
+      g.run_algo_linear_combination(source, c[0], c[1], c[2], c[3], c[4], c[5]);
     else
       g.run_algo(algo, source);
     if (print) print_optimum_values(g);
