@@ -258,17 +258,25 @@ struct WalkCase {
   int cycle;
 };
 
+// A graph that holds only what walk reconstruction reads: every vertex
+// reached, the target's record, and the given records by vertex.
+Graph graph_with_records(int V, int target, Record opt,
+                         const std::vector<std::vector<Record>>& records) {
+  Graph g(1);
+  g.V = V;
+  g.f_time.assign(static_cast<std::size_t>(V), 1);
+  g.backtracking_opt.assign(static_cast<std::size_t>(V), Record(0, 0, 0));
+  g.backtracking_opt[static_cast<std::size_t>(target)] = opt;
+  g.predecessor = records;
+  g.predecessor.resize(static_cast<std::size_t>(V));
+  return g;
+}
+
 class Pathing : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(Pathing, FollowsTheRecords) {
   const WalkCase& c = GetParam();
-  Graph g(1);
-  g.V = c.V;
-  g.f_time.assign(static_cast<std::size_t>(c.V), 1);
-  g.backtracking_opt.assign(static_cast<std::size_t>(c.V), Record(0, 0, 0));
-  g.backtracking_opt[static_cast<std::size_t>(c.target)] = c.opt;
-  g.predecessor = c.records;
-  g.predecessor.resize(static_cast<std::size_t>(c.V));
+  Graph g = graph_with_records(c.V, c.target, c.opt, c.records);
   // Stale state of an earlier rebuild must not matter.
   g.path = {9, 9, 9};
   g.cycle = 5;
@@ -324,12 +332,7 @@ class PathingLoop : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(PathingLoop, Ends) {
   const LoopCase& c = GetParam();
-  Graph g(1);
-  g.V = c.V;
-  g.f_time.assign(static_cast<std::size_t>(c.V), 1);
-  g.backtracking_opt.assign(static_cast<std::size_t>(c.V), Record(0, 0, 0));
-  g.backtracking_opt[static_cast<std::size_t>(c.V - 1)] = c.opt;
-  g.predecessor = c.records;
+  Graph g = graph_with_records(c.V, c.V - 1, c.opt, c.records);
   std::size_t total = 0;
   for (const auto& r : c.records) total += r.size();
   g.pathing(c.V - 1, 0);

@@ -94,13 +94,11 @@ void print_optimum_values(const Graph& g) {
     std::cout << "i: " << i << " opt: " << g.arr_time[i] << '\n';
 }
 
-bool unreached(long long value) { return value == infinity || value == reverse_unreached; }
-
 // Rebuilds, times and optionally prints a walk to every reached vertex.
 void rebuild_walks(Graph& g, int source, bool print, Timer& t, std::vector<double>& pathruntime) {
   int num_cycle = 0;
   for (int j = 0; j < g.original_V; ++j) {
-    if (j == source || unreached(g.arr_time[j])) continue;
+    if (j == source || is_unreached(g.arr_time[j])) continue;
     t.start();
     g.pathing(j, source);
     if (print) g.print_path();

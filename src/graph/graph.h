@@ -17,6 +17,11 @@ constexpr int infinity = 2147483647;
 // Unreached vertex of the reverse-foremost criterion, which maximises.
 constexpr int reverse_unreached = -2147483647;
 
+// Whether a per-vertex value of a run is one of the two unreached marks.
+inline bool is_unreached(long long value) {
+  return value == infinity || value == reverse_unreached;
+}
+
 // Priority-queue element of the label-setting search.
 struct tuples {
   int d;  // cost with which vertex a can leave at the current step

@@ -7,7 +7,7 @@
 void Graph::count_visited() {
   int count = 0;
   for (int i = 0; i < original_V; ++i)
-    if (arr_time[i] != infinity && arr_time[i] != reverse_unreached) ++count;
+    if (!is_unreached(arr_time[i])) ++count;
   visited.push_back(count);
 }
 
