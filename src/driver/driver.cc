@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/threads.h"
 #include "graph/error.h"
 #include "graph/graph.h"
 #include "util/timer.h"
@@ -14,7 +15,7 @@ namespace {
 
 const char* const int_options[] = {"beta",    "source",  "numsource", "createList",
                                    "foremost", "reverse", "fastest",   "weight",
-                                   "hopcount", "waiting"};
+                                   "hopcount", "waiting", "threads"};
 
 cxxopts::Options build_options() {
   cxxopts::Options options("MyProgram", "One line description of MyProgram");
@@ -44,7 +45,9 @@ cxxopts::Options build_options() {
       ("y,hopcount", "Weight Hopcount", cxxopts::value<int>()->default_value("1"))
       ("z,waiting", "Weight Waiting", cxxopts::value<int>()->default_value("1"))
       ("print", "Prints optimum values of algorithm as output [Scales badly]",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("j,threads", "Number of sources run at once, 0 for one per core",
+       cxxopts::value<int>()->default_value("1"));
   return options;
 }
 
@@ -144,6 +147,8 @@ int run(int argc, char** argv) {
   cxxopts::Options options = build_options();
   cxxopts::ParseResult result = options.parse(argc, argv);
   check_int_ranges(result);
+  const unsigned threads = thread_count(result["threads"].as<int>());
+  (void)threads;
 
   if (result.arguments().empty()) {
     std::cout << "Run ./lindrak --help for a documentation." << std::endl;
