@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
 
-constexpr long long inf = 2147483647;
+using testgraph::TestRun;
+
 constexpr long long reverse_unreached = -2147483647;
 
 struct Weights {
@@ -29,9 +31,9 @@ struct Criterion {
 };
 
 const Criterion criteria[] = {
-    {"fastest", brute::Sense::min, inf},  {"reverse", brute::Sense::max, reverse_unreached},
-    {"hopcount", brute::Sense::min, inf}, {"cheapest", brute::Sense::min, inf},
-    {"minwait", brute::Sense::min, inf},  {"linear", brute::Sense::min, inf},
+    {"fastest", brute::Sense::min, infinity},  {"reverse", brute::Sense::max, reverse_unreached},
+    {"hopcount", brute::Sense::min, infinity}, {"cheapest", brute::Sense::min, infinity},
+    {"minwait", brute::Sense::min, infinity},  {"linear", brute::Sense::min, infinity},
 };
 
 brute::Objective objective(const std::string& name, const Weights& c) {
@@ -65,7 +67,7 @@ void add_parallel_edges(std::mt19937& rng, brute::Graph& g) {
 struct Case {
   brute::Graph g;
   bool dwell_file = true;  // else one bound for all input vertices via --beta
-  long long beta = inf;
+  long long beta = infinity;
   Weights weights;
 };
 
@@ -95,9 +97,9 @@ Case random_case(std::mt19937& rng, int index) {
     // One bound for the input's vertices; auxiliary vertices stay unbounded.
     c.dwell_file = false;
     c.beta = std::uniform_int_distribution<int>(0, 3)(rng);
-    if (index % 10 == 9) c.beta = inf;
+    if (index % 10 == 9) c.beta = infinity;
     for (int x = 0; x < c.g.V; ++x)
-      c.g.dwell[static_cast<std::size_t>(x)] = x < c.g.original_V ? c.beta : inf;
+      c.g.dwell[static_cast<std::size_t>(x)] = x < c.g.original_V ? c.beta : infinity;
   } else {
     c.g.dwell = brute::random_dwell(rng, c.g.V, kinds[index % 4]);
   }

@@ -8,9 +8,13 @@
 
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/workspace.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
+
+using testgraph::TestRun;
 
 struct ReadCase {
   const char* name;
@@ -26,7 +30,7 @@ class ReaderTable : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
   const ReadCase& c = GetParam();
-  Graph g(1);
+  TestRun g;
   g.read_input(testutil::write_file("g.txt", c.file), c.compression, false);
 
   std::vector<int> stored;
@@ -34,9 +38,9 @@ TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
     for (const Edge& e : g.edge_matrix[x]) stored.push_back(e.t);
   EXPECT_EQ(stored, c.stored_times);
   EXPECT_EQ(g.timestamps, c.timestamps);
-  std::map<int, int> expected_map;
-  for (std::size_t k = 0; k < c.timestamps.size(); ++k) expected_map[c.timestamps[k]] = int(k);
-  EXPECT_EQ(g.timemap, expected_map);
+  // Every stored time finds its step.
+  for (std::size_t k = 0; k < c.timestamps.size(); ++k)
+    EXPECT_EQ(g.edge_matrix.step_of(g.timestamps, c.timestamps[k]), int(k)) << k;
   EXPECT_EQ(g.node_list.size(), c.timestamps.size());
   for (const auto& list : g.node_list) EXPECT_TRUE(list.empty());
   EXPECT_EQ(g.t_start, c.t_start);
@@ -65,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(Reader, KeepsEachTailsEdgesInFileOrderAndLeavesSinksEmpty) {
-  Graph g(1);
+  TestRun g;
   g.read_input(testutil::write_file("g.txt",
                                     "4 4 3\n1 3 1 10\n0 2 1 20\n1 0 2 30\n1 3 2 40\n"),
                false, true);
@@ -97,7 +101,7 @@ class BadEdgeFile : public ::testing::TestWithParam<BadFile> {};
 TEST_P(BadEdgeFile, IsRejectedWithFileLineAndReason) {
   const BadFile& c = GetParam();
   const std::string path = testutil::write_file("bad.txt", c.content);
-  Graph g(1);
+  TestRun g;
   try {
     g.read_input(path, false, false);
     FAIL() << "accepted";
@@ -138,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Reader, MissingFileIsNamed) {
   const std::string path = testutil::temp_dir() + "/missing.txt";
-  Graph g(1);
+  TestRun g;
   try {
     g.read_input(path, false, false);
     FAIL() << "accepted";
@@ -149,7 +153,7 @@ TEST(Reader, MissingFileIsNamed) {
 
 TEST(Reader, DirectoryIsNotAnEdgeFile) {
   const std::string path = testutil::temp_dir();
-  Graph g(1);
+  TestRun g;
   try {
     g.read_input(path, false, false);
     FAIL() << "accepted";
@@ -186,7 +190,7 @@ TEST(Reader, ReadsLargeFilesAcrossBlocksExactly) {
     text += std::to_string(e.u) + (k % 2 ? "\t" : " ") + std::to_string(e.v) + "  " +
             std::to_string(e.t) + " " + std::to_string(e.w) + (k % 5 ? "\n" : "\r\n");
   }
-  Graph g(1);
+  TestRun g;
   g.read_input(testutil::write_file("big.txt", text), false, false);
   std::vector<std::vector<Edge>> by_tail(V);
   for (const Edge& e : expected) by_tail[e.u].push_back(e);
