@@ -18,7 +18,6 @@ namespace {
 
 using testgraph::TestRun;
 
-constexpr long long reverse_unreached = -2147483647;
 
 struct Weights {
   int foremost = 0, reverse = 0, fastest = 0, weight = 0, hopcount = 0, waiting = 0;

@@ -3,7 +3,11 @@
 // source, 32-bit overflow, negative costs) and the dispatch by name.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -208,6 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "g.txt:2: cheapest: the cost of this edge, -1, is negative"},
         ErrorCase{"NegativeWeightLineAfterSplitHeader", "3 3\n3\n0 1 0 1\n\n1 2 0 -7\n0 2 1 -1\n",
                   {"-a", "cheapest"}, "g.txt:5: cheapest: the cost of this edge, -7, is negative"},
+        // Lines of edges that share a line or stand after blank lines.
+        ErrorCase{"NegativeWeightOnASharedLine", "3 3 3 0 1 0 1 1 2 0 -4\n0 2 1 1\n",
+                  {"-a", "cheapest"}, "g.txt:1: cheapest: the cost of this edge, -4, is negative"},
+        ErrorCase{"NegativeWeightAfterSharedAndBlankLines",
+                  "3 4 3\n0 1 0 1 1 2 0 1\n\n\n0 2 1 1\n1 0 1 -3\n", {"-a", "cheapest"},
+                  "g.txt:6: cheapest: the cost of this edge, -3, is negative"},
+        ErrorCase{"NegativeWeightTailOnItsOwnLine", "3 2 3\n0 1 0 1\n1\n2 0 -3\n",
+                  {"-a", "cheapest"}, "g.txt:3: cheapest: the cost of this edge, -3, is negative"},
         ErrorCase{"WeightReachingInfinity", "3 2 3\n0 1 0 1\n1 2 0 2147483647\n",
                   {"-a", "cheapest"},
                   "g.txt:3: cheapest: the cost of this edge, 2147483647, leaves the 32-bit "
@@ -261,6 +273,44 @@ TEST(CostChecks, WeightsThatNoCostUsesAreNotChecked) {
     EXPECT_EQ(r.status, 0) << args[1] << ": " << r.err;
     EXPECT_EQ(r.err, "");
   }
+}
+
+// The check names the line from what was read once: an edge file that can
+// be read only once (a FIFO, standard input) gets the same message.
+TEST(CostChecks, EdgeFileReadOnceFromAFifo) {
+  const std::string dir = testutil::temp_dir();
+  const std::string fifo = dir + "/edges";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = "3 3 3\n0 1 1 2\n\n1 2 2 -5\n2 0 3 1\n";
+  const std::string file = testutil::write_file("g.txt", text);
+  const std::string expected =
+      "lindrak: error: edges:4: cheapest: the cost of this edge, -5, is negative\n";
+  // Writer and reader both give up after a while, so that a reader opening
+  // the FIFO a second time fails the test instead of hanging.
+  const std::string writer = "timeout 10 sh -c 'cat " + file + " > " + fifo + "' &";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+  const std::string reader = "cd " + dir + " && timeout 10 " LINDRAK_BIN
+                             " -e edges -a cheapest > out.txt 2> err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(reader.c_str())), 1);
+  EXPECT_EQ(testutil::read_file(dir + "/out.txt"), "");
+  EXPECT_EQ(testutil::read_file(dir + "/err.txt"), expected);
+  // Through /dev/stdin as well.
+  const std::string command = "cd " + dir + " && timeout 10 " LINDRAK_BIN
+                              " -e /dev/stdin -a cheapest < g.txt 2> err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_EQ(testutil::read_file(dir + "/err.txt"),
+            "lindrak: error: /dev/stdin:4: cheapest: the cost of this edge, -5, is negative\n");
+}
+
+// A bad source file is reported before a bad edge cost, as the sources are
+// read before the costs are checked.
+TEST(CostChecks, SourceErrorsComeFirst) {
+  testutil::write_file("s.txt", "x\n");
+  testutil::write_file("g.txt", "3 2 3\n0 1 0 -5\n1 2 1 1\n");
+  const testutil::RunResult r =
+      testutil::run_lindrak({"-e", "g.txt", "-a", "cheapest", "-f", "s.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lindrak: error: s.txt:1: source: 'x' is not an integer\n");
 }
 
 TEST(CostChecks, NoSourceNoCheck) {

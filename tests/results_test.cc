@@ -510,7 +510,7 @@ WalkFindings check_rebuilt_walks(unsigned seed, const Criterion& c) {
     std::vector<int> targets;
     for (int j = 0; j < g.original_V; ++j) {
       const long long v = run.values[static_cast<std::size_t>(j)];
-      if (j != run.source && v != infinity && v != -2147483647) targets.push_back(j);
+      if (j != run.source && v != infinity && v != reverse_unreached) targets.push_back(j);
     }
     if (run.paths.size() != targets.size()) {
       ADD_FAILURE() << "source " << run.source << ": " << run.paths.size() << " walks for "
@@ -624,7 +624,7 @@ WalkFindings check_timed_walks(unsigned seed, const Criterion& c, const Weights*
     }
     for (int j = 0; j < g.original_V; ++j) {
       const long long value = g.arr_time[static_cast<std::size_t>(j)];
-      if (j == s || value == infinity || value == -2147483647) continue;
+      if (j == s || value == infinity || value == reverse_unreached) continue;
       g.pathing(j, s);
       ++found.walks;
       std::vector<brute::TimedVertex> walk = timed_rebuild(g, j, s);
