@@ -2,6 +2,8 @@
 // or --source, and the messages for every bad dwell-time or source input.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -340,6 +342,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"DwellBeyondSixtyFourBits", "3 0 1 99999999999999999999 3", "", {},
                      "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): "
                      "99999999999999999999 is out of range"},
+        // The 64-bit range is exact at both ends.
+        BadInputCase{"DwellTwoToTheSixtyThree", "3 0 1 9223372036854775808 3", "", {},
+                     "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): "
+                     "9223372036854775808 is out of range"},
+        BadInputCase{"DwellBelowSixtyFourBits", "3 0 1 -9223372036854775809 3", "", {},
+                     "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): "
+                     "-9223372036854775809 is out of range"},
+        // A huge token is quoted by its first 40 characters only.
+        BadInputCase{"DwellHugeNumberQuotedShort",
+                     "3 0 1 " + std::string(100000, '7') + " 3", "", {},
+                     "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): " +
+                         std::string(40, '7') + "... is out of range"},
+        BadInputCase{"SourceHugeWordQuotedShort", "", "1\n" + std::string(3000000, 'x') + "\n",
+                     {}, "s.txt:2: source: '" + std::string(40, 'x') + "...' is not an integer"},
         BadInputCase{"SourceFileMissing", "", "", {"-f", "nope.txt"},
                      "nope.txt: cannot open source file: No such file or directory"},
         BadInputCase{"SourceNotAnInteger", "", "1\nabc\n2\n", {},
@@ -358,6 +374,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"SourceFileAfterGoodDwellFile", "3 0 1 1 1", "", {"-f", "nope.txt"},
                      "nope.txt: cannot open source file: No such file or directory"}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+// The lowest 64-bit value is read as what it is (no negation of it as a
+// signed number, which sanitizers report), and both ends are exact.
+TEST(DwellFile, SixtyFourBitEndsAreReadExactly) {
+  std::unique_ptr<TestRun> g = graph(3, 3);
+  write_file("d.txt", "3 0 -9223372036854775808 9223372036854775807 -0");
+  g->dwell_for_file(testutil::temp_dir() + "/d.txt");
+  EXPECT_EQ(g->dwell_time, (std::vector<long long>{INT64_MIN, INT64_MAX, 0}));
+}
 
 // The mismatch line is no error: the run goes on, and a later bad source
 // file is still reported, after the line.

@@ -8,6 +8,7 @@
 
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/lexer.h"
 #include "graph/workspace.h"
 #include "test_graph.h"
 #include "test_util.h"
@@ -67,6 +68,48 @@ INSTANTIATE_TEST_SUITE_P(
                  4},
         ReadCase{"AnyWhiteSpace", "  2\t1\n\n 2 \r\n0\n1\t\t4 1", false, {4}, {4}, 4, 4}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// The integer lexer shared by the readers and the command line.
+TEST(IntegerLexer, RangesSignsAndBases) {
+  struct Case {
+    const char* text;
+    bool hex;
+    std::int64_t lo, hi;
+    IntegerLexer::Result result;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"0", false, int64_min, int64_max, IntegerLexer::ok, 0},
+      {"-0", false, int64_min, int64_max, IntegerLexer::ok, 0},
+      {"+17", false, int64_min, int64_max, IntegerLexer::ok, 17},
+      {"0000000000000000000000000000042", false, int64_min, int64_max, IntegerLexer::ok, 42},
+      {"9223372036854775807", false, int64_min, int64_max, IntegerLexer::ok, INT64_MAX},
+      {"9223372036854775808", false, int64_min, int64_max, IntegerLexer::out_of_range, 0},
+      {"-9223372036854775808", false, int64_min, int64_max, IntegerLexer::ok, INT64_MIN},
+      {"-9223372036854775809", false, int64_min, int64_max, IntegerLexer::out_of_range, 0},
+      {"18446744073709551616", false, int64_min, int64_max, IntegerLexer::out_of_range, 0},
+      {"2147483647", false, int32_min, int32_max, IntegerLexer::ok, 2147483647},
+      {"2147483648", false, int32_min, int32_max, IntegerLexer::out_of_range, 0},
+      {"-2147483648", false, int32_min, int32_max, IntegerLexer::ok, -2147483648LL},
+      {"0x7fffffff", true, int32_min, int32_max, IntegerLexer::ok, 2147483647},
+      {"-0x80000000", true, int32_min, int32_max, IntegerLexer::ok, -2147483648LL},
+      {"0x80000000", true, int32_min, int32_max, IntegerLexer::out_of_range, 0},
+      {"0x10", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"0x", true, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"-", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"1-", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"--1", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t value = 0;
+    const std::string text = c.text;
+    EXPECT_EQ(lex_integer(text.data(), text.size(), c.lo, c.hi, value, c.hex), c.result) << text;
+    if (c.result == IntegerLexer::ok) {
+      EXPECT_EQ(value, c.value) << text;
+    }
+  }
+}
 
 TEST(Reader, KeepsEachTailsEdgesInFileOrderAndLeavesSinksEmpty) {
   TestRun g;
@@ -132,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "3: edge 2 of 2: '1x' is not an integer"},
         BadFile{"WeightOutOfRange", "2 1 2\n0 1 0 2147483648\n",
                 "2: edge 1 of 1: 2147483648 is out of range"},
+        // A token longer than the read block (and than any message should
+        // be) is quoted by its first 40 characters.
+        BadFile{"HugeTokenQuotedShort", "2 1 2\n0 1 " + std::string(3000000, '9') + " 0\n",
+                "2: edge 1 of 1: " + std::string(40, '9') + "... is out of range"},
+        BadFile{"LowestSixtyFourBitToken", "2 1 2\n0 1 -9223372036854775808 0\n",
+                "2: edge 1 of 1: -9223372036854775808 is out of range"},
         BadFile{"TailOutside", "2 2 2\n0 1 0 0\n2 0 1 1\n",
                 "3: edge 2 of 2: tail vertex 2 outside 0 to 1"},
         BadFile{"HeadNegative", "2 1 2\n0 -1 0 0\n",

@@ -9,6 +9,7 @@
 #include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/lexer.h"
 #include "graph/results.h"
 #include "graph/workspace.h"
 #include "util/timer.h"
@@ -54,31 +55,9 @@ cxxopts::Options build_options() {
 // True when `text`, as the parser reads an integer (decimal, or hexadecimal
 // after "0x"), lies in the 32-bit signed range.
 bool fits_32_bits(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  unsigned base = 10;
-  if (text.size() >= i + 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
-  unsigned long long magnitude = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
-  }
-  return true;
+  std::int64_t value = 0;
+  return lex_integer(text.data(), text.size(), int32_min, int32_max, value, true) ==
+         IntegerLexer::ok;
 }
 
 // The parser silently wraps some integers beyond 32 bits; reject them here.

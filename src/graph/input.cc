@@ -8,12 +8,11 @@
 #include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/header.h"
 #include "graph/scanner.h"
 #include "util/huge_pages.h"
 
 namespace {
-constexpr std::int64_t int_min = int32_min;
-constexpr std::int64_t int_max = int32_max;
 
 int read_int(Scanner& in, std::int64_t lo, std::int64_t hi, const std::string& what) {
   std::int64_t value = 0;
@@ -26,7 +25,7 @@ int read_int(Scanner& in, std::int64_t lo, std::int64_t hi, const std::string& w
 int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int64_t hi,
                        const std::string& rule) {
   std::int64_t value = 0;
-  Scanner::Result r = in.next(int_min, int_max, value);
+  Scanner::Result r = in.next(int32_min, int32_max, value);
   if (r != Scanner::ok)
     throw input_error(in.path(), in.line(),
                       in.describe(r, std::string("header: ") + name));
@@ -45,6 +44,27 @@ std::size_t edges_that_fit(const std::string& path) {
 }
 }  // namespace
 
+EdgeListHeader read_edge_list_header(Scanner& in, HeaderUse use) {
+  EdgeListHeader h;
+  if (use == HeaderUse::source_list) {
+    // The edge count is read so that a header that is not two integers is
+    // refused as the graph reader would; only the vertex count is checked.
+    h.V = read_header_number(in, "vertex count", int32_min, int32_max, "");
+    const long v_line = in.line();
+    h.E = read_header_number(in, "edge count", int32_min, int32_max, "");
+    if (h.V < 1)
+      throw input_error(in.path(), v_line,
+                        "header: vertex count " + std::to_string(h.V) +
+                            " is below 1, so there is no vertex to draw");
+    return h;
+  }
+  h.V = read_header_number(in, "vertex count", 1, int32_max, "is below 1");
+  h.E = read_header_number(in, "edge count", 1, int32_max, "is below 1");
+  h.original_V = read_header_number(in, "original vertex count", 0, h.V,
+                                    "is outside 0 to the vertex count " + std::to_string(h.V));
+  return h;
+}
+
 long Graph::line_of_edge(int k) const {
   auto after = std::upper_bound(line_jumps.begin(), line_jumps.end(), k,
                                 [](int edge, const LineJump& j) { return edge < j.edge; });
@@ -57,10 +77,10 @@ void Graph::read_input(const std::string& edge, bool compression, bool backtrack
                        const CostPlan& plan) {
   Scanner file(edge, "edge file");
   edge_file = edge;
-  V = read_header_number(file, "vertex count", 1, int_max, "is below 1");
-  dynamic_E = read_header_number(file, "edge count", 1, int_max, "is below 1");
-  original_V = read_header_number(file, "original vertex count", 0, V,
-                                  "is outside 0 to the vertex count " + std::to_string(V));
+  const EdgeListHeader header = read_edge_list_header(file, HeaderUse::graph);
+  V = header.V;
+  dynamic_E = header.E;
+  original_V = header.original_V;
   read_graph(file, !compression, backtrack, plan);
 }
 
@@ -89,7 +109,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   };
   auto vertex_range = [&]() { return " outside 0 to " + std::to_string(V - 1); };
   auto number = [&](int& x) {
-    if (!file.next_int32(x)) x = read_int(file, int_min, int_max, what());
+    if (!file.next_int32(x)) x = read_int(file, int32_min, int32_max, what());
   };
   for (; k < dynamic_E; ++k) {
     Read e;
@@ -189,15 +209,15 @@ void Graph::prepare_costs(const Criterion& c, const Weights& weights) {
 
 void Graph::dwell_for_file(const std::string& filePath) {
   Scanner file(filePath, "dwell-time file");
-  const int num_nodes = read_int(file, int_min, int_max, "header: vertex count");
-  read_int(file, int_min, int_max, "header: mode");
+  const int num_nodes = read_int(file, int32_min, int32_max, "header: vertex count");
+  read_int(file, int32_min, int32_max, "header: mode");
   if (num_nodes != V) {
     std::cout << "Error: #Nodes of file do not correspond to #Nodes in graph!" << std::endl;
     return;
   }
   for (int i = 0; i < num_nodes; ++i) {
     std::int64_t bound = 0;
-    Scanner::Result r = file.next(INT64_MIN, INT64_MAX, bound);
+    Scanner::Result r = file.next(int64_min, int64_max, bound);
     if (r != Scanner::ok)
       throw input_error(file.path(), file.line(),
                         file.describe(r, "dwell time of vertex " + std::to_string(i) +
@@ -220,7 +240,7 @@ void Graph::initial_file_query(const std::string& filePath) {
   Scanner file(filePath, "source file");
   for (;;) {
     std::int64_t s = 0;
-    Scanner::Result r = file.next(int_min, int_max, s);
+    Scanner::Result r = file.next(int32_min, int32_max, s);
     if (r == Scanner::end_of_file) return;
     if (r != Scanner::ok) throw input_error(file.path(), file.line(), file.describe(r, "source"));
     if (s < 0)
