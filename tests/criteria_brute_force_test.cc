@@ -16,6 +16,8 @@
 
 namespace {
 
+using testutil::operator<<;
+
 using testgraph::TestRun;
 
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+using testutil::operator<<;
+
 using testgraph::TestRun;
 
 using testutil::run_lindrak;

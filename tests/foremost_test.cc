@@ -18,6 +18,8 @@
 
 namespace {
 
+using testutil::operator<<;
+
 using testgraph::TestRun;
 
 using brute::unbounded;

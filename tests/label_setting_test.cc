@@ -22,6 +22,8 @@
 
 namespace {
 
+using testutil::operator<<;
+
 using testgraph::TestRun;
 
 

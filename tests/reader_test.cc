@@ -15,6 +15,8 @@
 
 namespace {
 
+using testutil::operator<<;
+
 using testgraph::TestRun;
 
 struct ReadCase {
