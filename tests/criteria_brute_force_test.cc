@@ -25,17 +25,12 @@ struct Weights {
   int foremost = 0, reverse = 0, fastest = 0, weight = 0, hopcount = 0, waiting = 0;
 };
 
-struct Criterion {
-  const char* name;  // the --algo name, or "linear"
-  brute::Sense sense;
-  long long unreached;
-};
+using Criterion = testgraph::TestCriterion;
 
-const Criterion criteria[] = {
-    {"fastest", brute::Sense::min, infinity},  {"reverse", brute::Sense::max, reverse_unreached},
-    {"hopcount", brute::Sense::min, infinity}, {"cheapest", brute::Sense::min, infinity},
-    {"minwait", brute::Sense::min, infinity},  {"linear", brute::Sense::min, infinity},
-};
+// Every label-setting criterion: all but foremost, which its own test file
+// compares with the brute force.
+const std::vector<Criterion> criteria(testgraph::test_criteria().begin() + 1,
+                                      testgraph::test_criteria().end());
 
 brute::Objective objective(const std::string& name, const Weights& c) {
   if (name == "fastest") return brute::duration_of;
@@ -186,7 +181,6 @@ bool compare(const Case& c, const Criterion& crit) {
   return true;
 }
 
-void PrintTo(const Criterion& c, std::ostream* os) { *os << c.name; }
 
 class CriteriaBruteForce : public ::testing::TestWithParam<Criterion> {};
 

@@ -389,25 +389,12 @@ TEST(PrintPath, WritesTheWalkTargetFirst) {
 
 // ---- Rebuilt walks of random graphs ----------------------------------------
 
-// One criterion as the tests see it: its name, the objective its values
-// stand for, and its mark of an unreached vertex.
-struct Criterion {
-  const char* name;
-  brute::Objective objective;
-  brute::Sense sense;
-  long long unreached;
-};
-
+using Criterion = testgraph::TestCriterion;
+// The single criteria: every one but the linear combination.
 const std::vector<Criterion>& criteria() {
-  static const std::vector<Criterion> all{
-      {"foremost", brute::arrival_of, brute::Sense::min, infinity},
-      {"fastest", brute::duration_of, brute::Sense::min, infinity},
-      {"reverse", brute::departure_of, brute::Sense::max, -2147483647},
-      {"hopcount", brute::edges_of, brute::Sense::min, infinity},
-      {"cheapest", brute::weight_of, brute::Sense::min, infinity},
-      {"minwait", brute::waiting_of, brute::Sense::min, infinity},
-  };
-  return all;
+  static const std::vector<Criterion> single(testgraph::test_criteria().begin(),
+                                             testgraph::test_criteria().end() - 1);
+  return single;
 }
 
 // What one process printed for one source.

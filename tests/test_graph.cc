@@ -41,10 +41,17 @@ std::unique_ptr<TestRun> load(const std::string& edges, bool backtrack, long lon
   return g;
 }
 
-const TestCriterion test_criteria[6] = {
-    {"fastest", false, infinity},  {"reverse", true, reverse_unreached},
-    {"hopcount", false, infinity}, {"cheapest", false, infinity},
-    {"minwait", false, infinity},  {"linear", false, infinity},
-};
+const std::vector<TestCriterion>& test_criteria() {
+  static const std::vector<TestCriterion> all{
+      {"foremost", brute::arrival_of, brute::Sense::min, infinity},
+      {"fastest", brute::duration_of, brute::Sense::min, infinity},
+      {"reverse", brute::departure_of, brute::Sense::max, reverse_unreached},
+      {"hopcount", brute::edges_of, brute::Sense::min, infinity},
+      {"cheapest", brute::weight_of, brute::Sense::min, infinity},
+      {"minwait", brute::waiting_of, brute::Sense::min, infinity},
+      {"linear", nullptr, brute::Sense::min, infinity},
+  };
+  return all;
+}
 
 }  // namespace testgraph

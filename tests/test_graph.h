@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brute_force.h"
 #include "graph/criteria.h"
 #include "graph/graph.h"
 #include "graph/limits.h"
@@ -45,13 +46,18 @@ std::unique_ptr<TestRun> load(const std::string& edges, bool backtrack,
                               long long dwell = infinity,
                               const std::vector<long long>& bounds = {});
 
-// The criteria as the tests name them: the -a names and "linear".
+// The criteria as the tests see them: the -a name (or "linear"), the
+// objective the values stand for (none for linear: it depends on the
+// weights), whether it is minimised, and its mark of an unreached vertex.
 struct TestCriterion {
   const char* name;
-  bool maximises;
+  brute::Objective objective;
+  brute::Sense sense;
   long long unreached;
 };
-extern const TestCriterion test_criteria[6];
+// foremost, fastest, reverse, hopcount, cheapest, minwait, linear.
+const std::vector<TestCriterion>& test_criteria();
+inline void PrintTo(const TestCriterion& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace testgraph
 
