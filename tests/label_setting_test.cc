@@ -419,7 +419,7 @@ void step_through(TestRun& g, bool cheapest, bool minwait, CostFunction f, Prepa
 TEST(Labels, CheaperLaterArrivalRemovesTheOlderLabel) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
-  step_through(*g, true, false, &Workspace::cheapest_function, &initial_cheapest,
+  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{5, 8}}, {{5, 8}}}));
 }
@@ -427,7 +427,7 @@ TEST(Labels, CheaperLaterArrivalRemovesTheOlderLabel) {
 TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
-  step_through(*g, true, false, &Workspace::cheapest_function, &initial_cheapest,
+  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{2, 10}, {5, 12}}, {{5, 12}}}));
   EXPECT_EQ(g->arr_time[2], 12);
@@ -435,7 +435,7 @@ TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
 
 TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
   std::unique_ptr<TestRun> g = load("4 5 4\n0 1 1 2\n1 2 1 1\n0 2 1 5\n2 3 2 1\n1 3 3 1\n", true);
-  step_through(*g, true, false, &Workspace::cheapest_function, &initial_cheapest,
+  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t k) {
                  for (int v = 1; v < g->V; ++v) {
                    EXPECT_EQ(g->distance[static_cast<std::size_t>(v)], infinity) << k << " " << v;
@@ -448,7 +448,7 @@ TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
 TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
   std::unique_ptr<TestRun> g = load("4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n", false, 2);
   std::vector<Labels> seen;
-  step_through(*g, false, false, &Workspace::min_hop_count_function, &initial_hop_count,
+  step_through(*g, false, false, &min_hop_count_function, &initial_hop_count,
                [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{3, 1}}, {{3, 1}}, {}}));
 }
@@ -530,19 +530,19 @@ TEST(CostFunctions, UnreachedMarkIsNoValueYet) {
   TestRun g;
   g.t_last = 10;
   g.weights.c_foremost = 3;
-  EXPECT_EQ(g.fastest_function(infinity, 5, 7), 2);
-  EXPECT_EQ(g.fastest_function(1, 5, 7), 1);
-  EXPECT_EQ(g.reverse_foremost_function(reverse_unreached, 4, 0), 6);
-  EXPECT_EQ(g.reverse_foremost_function(7, 4, 0), 7);
-  EXPECT_EQ(g.cheapest_function(infinity, 9, 0), 9);
-  EXPECT_EQ(g.min_hop_count_function(3, 9, 0), 3);
-  EXPECT_EQ(g.min_waiting_time_function(infinity, 0, 0), 0);
+  EXPECT_EQ(fastest_function(g, infinity, 5, 7), 2);
+  EXPECT_EQ(fastest_function(g, 1, 5, 7), 1);
+  EXPECT_EQ(reverse_foremost_function(g, reverse_unreached, 4, 0), 6);
+  EXPECT_EQ(reverse_foremost_function(g, 7, 4, 0), 7);
+  EXPECT_EQ(cheapest_function(g, infinity, 9, 0), 9);
+  EXPECT_EQ(min_hop_count_function(g, 3, 9, 0), 3);
+  EXPECT_EQ(min_waiting_time_function(g, infinity, 0, 0), 0);
   // A value beyond 32 bits replaces the mark, and is kept against a larger one.
   g.weights.c_foremost = 2;
   g.t_last = 1600000000;
-  EXPECT_EQ(g.linear_combination_function(infinity, 4, 1600000000), 3200000004LL);
-  EXPECT_EQ(g.linear_combination_function(3200000004LL, 9, 1600000000), 3200000004LL);
-  EXPECT_EQ(g.linear_combination_function(3200000004LL, 1, 1600000000), 3200000001LL);
+  EXPECT_EQ(linear_combination_function(g, infinity, 4, 1600000000), 3200000004LL);
+  EXPECT_EQ(linear_combination_function(g, 3200000004LL, 9, 1600000000), 3200000004LL);
+  EXPECT_EQ(linear_combination_function(g, 3200000004LL, 1, 1600000000), 3200000001LL);
 }
 
 TEST(Preparations, EdgeCostsPerCriterion) {

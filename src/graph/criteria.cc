@@ -56,17 +56,17 @@ const Criterion criteria[] = {
     {"foremost", true, false, Search::foremost, nullptr, nullptr, nullptr, false, false,
      infinity},
     {"fastest", true, false, Search::label_setting, initial_algo2, span_one,
-     &Workspace::fastest_function, false, false, infinity},
+     fastest_function, false, false, infinity},
     {"reverse", true, false, Search::label_setting, initial_algo2, span_one,
-     &Workspace::reverse_foremost_function, false, false, reverse_unreached},
+     reverse_foremost_function, false, false, reverse_unreached},
     {"hopcount", true, false, Search::label_setting, initial_hop_count, nullptr,
-     &Workspace::min_hop_count_function, false, false, infinity},
+     min_hop_count_function, false, false, infinity},
     {"cheapest", true, false, Search::label_setting, initial_cheapest, nullptr,
-     &Workspace::cheapest_function, true, false, infinity},
+     cheapest_function, true, false, infinity},
     {"minwait", true, false, Search::label_setting, initial_min_waiting_time, nullptr,
-     &Workspace::min_waiting_time_function, false, true, infinity},
+     min_waiting_time_function, false, true, infinity},
     {"linear combination", false, true, Search::label_setting, initial_linear_combination,
-     span_linear, &Workspace::linear_combination_function, true, true, infinity},
+     span_linear, linear_combination_function, true, true, infinity},
 };
 const std::size_t criteria_count = sizeof(criteria) / sizeof(criteria[0]);
 
@@ -104,39 +104,42 @@ void Workspace::set_criterion(const Criterion& c, const Weights& from_command_li
 // An `opt` that is still the unreached mark is no value yet: the first
 // arrival sets it, whatever its size.
 
-long long Workspace::fastest_function(long long opt, int curr, int time) const {
-  const long long value = static_cast<long long>(time) + curr - graph.t_last;
+long long fastest_function(const Workspace& w, long long opt, int curr, int time) {
+  const long long value = static_cast<long long>(time) + curr - w.graph.t_last;
   return opt == infinity || value < opt ? value : opt;
 }
 
-long long Workspace::reverse_foremost_function(long long opt, int curr, int time) const {
+long long reverse_foremost_function(const Workspace& w, long long opt, int curr, int time) {
   (void)time;
-  const long long value = static_cast<long long>(graph.t_last) - curr;
+  const long long value = static_cast<long long>(w.graph.t_last) - curr;
   return opt == reverse_unreached || value > opt ? value : opt;
 }
 
-long long Workspace::min_hop_count_function(long long opt, int curr, int time) const {
+long long min_hop_count_function(const Workspace& w, long long opt, int curr, int time) {
+  (void)w;
   (void)time;
   return opt == infinity || curr < opt ? curr : opt;
 }
 
-long long Workspace::cheapest_function(long long opt, int curr, int time) const {
+long long cheapest_function(const Workspace& w, long long opt, int curr, int time) {
+  (void)w;
   (void)time;
   return opt == infinity || curr < opt ? curr : opt;
 }
 
-long long Workspace::min_waiting_time_function(long long opt, int curr, int time) const {
+long long min_waiting_time_function(const Workspace& w, long long opt, int curr, int time) {
+  (void)w;
   (void)time;
   return opt == infinity || curr < opt ? curr : opt;
 }
 
-long long Workspace::linear_combination_function(long long opt, int curr, int time) const {
+long long linear_combination_function(const Workspace& w, long long opt, int curr, int time) {
   // Each product of two 32-bit factors (a time difference counts as one)
   // fits 64 bits; only the sums can overflow.
-  const long long foremost = static_cast<long long>(weights.c_foremost) * time;
+  const long long foremost = static_cast<long long>(w.weights.c_foremost) * time;
   const long long fastest =
-      static_cast<long long>(weights.c_fastest) * (static_cast<long long>(time) - graph.t_last);
-  const long long reverse = static_cast<long long>(weights.c_reverse) * graph.t_last;
+      static_cast<long long>(w.weights.c_fastest) * (static_cast<long long>(time) - w.graph.t_last);
+  const long long reverse = static_cast<long long>(w.weights.c_reverse) * w.graph.t_last;
   long long value = 0;
   if (__builtin_add_overflow(foremost, fastest, &value) ||
       __builtin_add_overflow(value, static_cast<long long>(curr), &value) ||

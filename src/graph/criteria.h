@@ -23,9 +23,10 @@ struct Weights {
 };
 
 // A criterion's cost function: folds the cheapest arrival `curr` at step
-// `time` into the vertex's value `opt`. `opt` is 64-bit so that criterion
-// values beyond 32 bits survive from one step to the next.
-using CostFunction = long long (Workspace::*)(long long opt, int curr, int time) const;
+// `time` into the vertex's value `opt`, with the run's settings in `w`.
+// `opt` is 64-bit so that criterion values beyond 32 bits survive from one
+// step to the next.
+using CostFunction = long long (*)(const Workspace& w, long long opt, int curr, int time);
 
 // The cost `o` of an edge as an edge of any vertex but the source, exactly.
 using Preparation = long long (*)(const Edge& e, const Weights& c);
@@ -63,6 +64,14 @@ long long initial_hop_count(const Edge& e, const Weights& c);
 long long initial_cheapest(const Edge& e, const Weights& c);
 long long initial_min_waiting_time(const Edge& e, const Weights& c);
 long long initial_linear_combination(const Edge& e, const Weights& c);
+
+// The cost functions, as the table names them.
+long long fastest_function(const Workspace& w, long long opt, int curr, int time);
+long long reverse_foremost_function(const Workspace& w, long long opt, int curr, int time);
+long long min_hop_count_function(const Workspace& w, long long opt, int curr, int time);
+long long cheapest_function(const Workspace& w, long long opt, int curr, int time);
+long long min_waiting_time_function(const Workspace& w, long long opt, int curr, int time);
+long long linear_combination_function(const Workspace& w, long long opt, int curr, int time);
 
 // One timed run of `c` from `source` on workspace `w` (set to `c` with
 // set_criterion). Reset and preparation stay outside the measured time.

@@ -250,7 +250,7 @@ void Workspace::settle_arrivals(int time, bool minwait, CostFunction fptr) {
     const int c = record_value(record);
     const int from = record_from(record);
     const int from_time = record_from_time(record);
-    const long long r = (this->*fptr)(arr_time[x], c, time);
+    const long long r = fptr(*this, arr_time[x], c, time);
     if (r != arr_time[x]) {
       arr_time[x] = r;
       backtracking_opt[x] = Record(time, from, from_time);

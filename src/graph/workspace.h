@@ -107,14 +107,6 @@ class Workspace {
   void mod_dijkstra(int time, int source, int counter, bool cheapest, bool minwait,
                     CostFunction fptr);
 
-  // ---- Cost functions (criteria.cc) ------------------------------------------
-  long long fastest_function(long long opt, int curr, int time) const;
-  long long reverse_foremost_function(long long opt, int curr, int time) const;
-  long long min_hop_count_function(long long opt, int curr, int time) const;
-  long long cheapest_function(long long opt, int curr, int time) const;
-  long long min_waiting_time_function(long long opt, int curr, int time) const;
-  long long linear_combination_function(long long opt, int curr, int time) const;
-
   // ---- Results ---------------------------------------------------------------
   int count_visited() const;
   void pathing(int target, int source);
