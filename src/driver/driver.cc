@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <malloc.h>
+
 #include <cxxopts.hpp>
 #include <iostream>
 #include <new>
@@ -227,6 +229,11 @@ int fail(const std::string& message, int status) {
 
 int lindrak_main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Every large array in a mapping of its own, as on a fresh heap: once the
+  // reader frees its file-order buffer, the C library would otherwise raise
+  // its threshold and pack the run's per-vertex arrays into the heap, where
+  // the searches' random accesses run measurably slower.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   try {
     return run(argc, argv);
   } catch (const Error& e) {
