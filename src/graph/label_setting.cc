@@ -31,6 +31,10 @@ const std::greater<tuples> later;
 
 }  // namespace
 
+// The phases below are written as functions of their own for reading; they
+// are inlined into mod_dijkstra, which runs once per step, as many times as
+// there are steps (about one per edge on some networks).
+
 void Workspace::initial_variations(int var) {
   const int V = graph.V;
   for (int i = 0; i < V; ++i) {
@@ -68,7 +72,7 @@ void Workspace::single_source_label_setting(int source, const Criterion& c) {
 
 // Puts x on the wake-up list of every later time of its out-edges, once per
 // time; edges at `time` itself are expanded in this step.
-inline void Workspace::register_wakeups(int x, int time) {
+[[gnu::always_inline]] inline void Workspace::register_wakeups(int x, int time) {
   const EdgeLists& edge_matrix = graph.edge_matrix;
   EdgeRange out = edge_matrix[x];
   std::vector<int>* list = nullptr;
@@ -89,7 +93,7 @@ inline void Workspace::register_wakeups(int x, int time) {
 
 // Drops the labels of x whose dwell time has run out at `time`; true when a
 // usable one is left at the front.
-inline bool Workspace::usable_front(int x, int time) {
+[[gnu::always_inline]] inline bool Workspace::usable_front(int x, int time) {
   LabelList& labels = d_list[x];
   while (!labels.empty()) {
     if (static_cast<long long>(time) - labels.front().first <= graph.dwell_time[x]) return true;
@@ -100,7 +104,7 @@ inline bool Workspace::usable_front(int x, int time) {
 
 // Cost of leaving x now from its label (a0, c): waiting is charged per
 // stored-time unit at the input's own vertices.
-inline int Workspace::leave_cost(int x, int a0, int c, int time, bool minwait) const {
+[[gnu::always_inline]] inline int Workspace::leave_cost(int x, int a0, int c, int time, bool minwait) const {
   if (!minwait || x >= graph.original_V) return c;
   int charge = 0;
   int cost = 0;
@@ -123,7 +127,7 @@ inline void push(std::vector<tuples>& q, const std::vector<int>& edge_track,
 
 // Phase A: leave the source. Of several edges to one vertex at this step the
 // cheapest decides, together with a usable label when `cheapest`.
-void Workspace::leave_source(int time, int source, bool cheapest, bool minwait) {
+[[gnu::always_inline]] inline void Workspace::leave_source(int time, int source, bool cheapest, bool minwait) {
   const EdgeLists& edge_matrix = graph.edge_matrix;
   const bool backtracking = graph.backtracking;
   EdgeRange from_source = edge_matrix[source];
@@ -172,7 +176,7 @@ void Workspace::leave_source(int time, int source, bool cheapest, bool minwait) 
 // Phase B: wake the vertices whose stored labels may leave now. Their edges
 // and labels are fetched in a second round, once the entries that locate
 // them are likely in cache.
-void Workspace::wake_stored_labels(int time, int counter, bool minwait) {
+[[gnu::always_inline]] inline void Workspace::wake_stored_labels(int time, int counter, bool minwait) {
   const EdgeLists& edge_matrix = graph.edge_matrix;
   const std::vector<long long>& dwell_time = graph.dwell_time;
   const std::vector<int>& waking = node_list[static_cast<std::size_t>(counter)];
@@ -196,7 +200,7 @@ void Workspace::wake_stored_labels(int time, int counter, bool minwait) {
 }
 
 // Phase C: label-setting expansion over the edges at this step.
-void Workspace::expand_step(int time, int source) {
+[[gnu::always_inline]] inline void Workspace::expand_step(int time, int source) {
   const EdgeLists& edge_matrix = graph.edge_matrix;
   const bool backtracking = graph.backtracking;
   std::vector<tuples>& q = dijkstra_queue;
@@ -239,7 +243,7 @@ void Workspace::expand_step(int time, int source) {
 }
 
 // Phase D: settle the cheapest arrival of every vertex reached now.
-void Workspace::settle_arrivals(int time, bool minwait, CostFunction fptr) {
+[[gnu::always_inline]] inline void Workspace::settle_arrivals(int time, bool minwait, CostFunction fptr) {
   const std::vector<int>& nodes = dijkstra_nodes;
   const std::size_t n_nodes = nodes.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
