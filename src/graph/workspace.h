@@ -113,15 +113,14 @@ class Workspace {
   void print_path() const;
 
  private:
-  // Shared by both searches.
-  void leave_source_reset(int var);
-  void register_wakeups(int x, int time);
-  // Phases of one label-setting step.
+  // Phases of one label-setting step (label_setting.cc).
   void leave_source(int time, int source, bool cheapest, bool minwait);
   void wake_stored_labels(int time, int counter, bool minwait);
   void expand_step(int time, int source);
   void settle_arrivals(int time, bool minwait, CostFunction fptr);
+  // Their helpers.
+  void register_wakeups(int x, int time);
   bool usable_front(int x, int time);
   int leave_cost(int x, int a0, int c, int time, bool minwait) const;
-  unsigned source_charge_ = 0;  // span * (t_last - time), modulo 2^32
+  unsigned source_charge_ = 0;  // span * (t_last - time) of the current step, modulo 2^32
 };
