@@ -610,3 +610,52 @@ TEST(LinearCombination, ReproducesForemostCheapestAndHopCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The graph is only read during runs: runs on separate workspaces over one
+// graph, in any order, give what a fresh workspace per source gives, and
+// leave the edge costs as prepared.
+TEST(Workspaces, ShareOneReadOnlyGraph) {
+  std::mt19937 rng(11);
+  brute::GraphOptions o;
+  o.max_vertices = 8;
+  o.max_edges = 20;
+  o.auxiliary = true;
+  Weights weights{1, 2, 1, 1, 1, 1};
+  for (std::size_t k = 0; k < criteria_count; ++k) {
+    const Criterion& c = criteria[k];
+    for (int i = 0; i < 20; ++i) {
+      brute::Graph bg = brute::random_graph(rng, o);
+      Graph g;
+      const CostPlan plan{&c, &weights};
+      g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, true, plan);
+      g.dwell_for_number(2);
+      std::vector<int> costs;
+      for (const Edge& e : g.edge_matrix) costs.push_back(e.o);
+      auto fresh_run = [&](int s) {
+        Workspace w(g);
+        w.set_criterion(c, weights);
+        run_source(w, c, s);
+        return w.arr_time;
+      };
+      Workspace a(g), b(g);
+      a.set_criterion(c, weights);
+      b.set_criterion(c, weights);
+      for (int s = g.V - 1; s >= 0; --s) {
+        Workspace& w = s % 2 == 0 ? a : b;
+        try {
+          run_source(w, c, s);
+        } catch (const Error&) {
+          continue;  // a cost beyond 32 bits: no values to compare
+        }
+        EXPECT_EQ(w.arr_time, fresh_run(s)) << c.name << " case " << i << " source " << s;
+      }
+      std::vector<int> after;
+      for (const Edge& e : g.edge_matrix) after.push_back(e.o);
+      EXPECT_EQ(after, costs) << c.name;
+    }
+  }
+}
+
+}  // namespace
