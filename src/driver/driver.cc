@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/arguments.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "util/output.h"
 #include "util/timer.h"
 
 namespace {
@@ -167,6 +169,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  check_report_path(edge);
   const bool backtracking = result["backtracking"].as<bool>();
   const bool print = result["print"].as<bool>();
   Graph g(1);
@@ -212,6 +215,7 @@ int run(int argc, char** argv) {
       g.run_algo(algo, source);
     if (print) print_optimum_values(g);
     if (backtracking) rebuild_walks(g, source, print, t, pathruntime);
+    check_standard_output();
   }
   print_report(g, edge, algo, beta, readin, backtracking, pathruntime);
   return 0;
@@ -228,7 +232,10 @@ int fail(const std::string& message, int status) {
 int lindrak_main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   try {
-    return run(argc, argv);
+    check_argument_lengths(argc, argv);
+    const int status = run(argc, argv);
+    check_standard_output();
+    return status;
   } catch (const Error& e) {
     return fail(e.message(), e.status);
   } catch (const cxxopts::exceptions::exception& e) {
