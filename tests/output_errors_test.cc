@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -142,32 +144,48 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, LongArguments,
     ::testing::Values(
         LongArgument{"LongOption", {"--" + a40000},
-                     "argument 1 ('--aaaaaaaaaaaaaaaaaa...') has 40002 bytes; at most 8192 are "
+                     "argument 1 ('--aaaaaaaaaaaaaaaaaa...') has 40002 bytes; at most 4096 are "
                      "accepted"},
         LongArgument{"LongBeta", {"-e", "g.txt", "-b", digits40000},
-                     "argument 4 ('11111111111111111111...') has 40000 bytes; at most 8192 are "
+                     "argument 4 ('11111111111111111111...') has 40000 bytes; at most 4096 are "
                      "accepted"},
         LongArgument{"LongPrintValue", {"-e", "g.txt", "--print=" + a40000},
-                     "argument 3 ('--print=aaaaaaaaaaaa...') has 40008 bytes; at most 8192 are "
+                     "argument 3 ('--print=aaaaaaaaaaaa...') has 40008 bytes; at most 4096 are "
                      "accepted"},
-        LongArgument{"LongShortOptionGroup", {"-" + std::string(9000, 'p')},
-                     "argument 1 ('-ppppppppppppppppppp...') has 9001 bytes; at most 8192 are "
+        LongArgument{"LongShortOptionGroup", {"-" + std::string(5000, 'p')},
+                     "argument 1 ('-ppppppppppppppppppp...') has 5001 bytes; at most 4096 are "
                      "accepted"},
         LongArgument{"ControlCharactersShownEscaped", {"-e", "a\nb\tc" + std::string(9000, 'x')},
-                     "argument 2 ('a\\nb\\tcxxxxxxxxxxxxxxx...') has 9005 bytes; at most 8192 are "
+                     "argument 2 ('a\\nb\\tcxxxxxxxxxxxxxxx...') has 9005 bytes; at most 4096 are "
                      "accepted"},
-        LongArgument{"OneByteOverTheLimit", {"-e", std::string(8193, 'x')},
-                     "argument 2 ('xxxxxxxxxxxxxxxxxxxx...') has 8193 bytes; at most 8192 are "
+        LongArgument{"OneByteOverTheLimit", {"-e", std::string(4097, 'x')},
+                     "argument 2 ('xxxxxxxxxxxxxxxxxxxx...') has 4097 bytes; at most 4096 are "
                      "accepted"}),
     [](const ::testing::TestParamInfo<LongArgument>& info) { return info.param.name; });
 
 TEST(CommandLine, ArgumentsUpToTheLimitReachTheParser) {
-  // 8192 bytes: the parser takes them, and what follows reports on them.
-  RunResult path = run_lindrak({"-e", std::string(8192, 'x'), "-a", "foremost"});
+  // 4096 bytes: the parser takes them, and what follows reports on them.
+  RunResult path = run_lindrak({"-e", std::string(4096, 'x'), "-a", "foremost"});
   EXPECT_EQ(path.status, 1);
   EXPECT_NE(path.err.find(": cannot open edge file: File name too long\n"), std::string::npos)
       << path.err;
-  RunResult beta = run_lindrak({"-e", "g.txt", "-b", std::string(8192, '1')});
+  // The longest path the system takes, one byte less, is read.
+  std::string longest = "d";
+  while (longest.size() + 200 < 4095) longest += "/" + std::string(199, 'd');
+  longest += "/" + std::string(4095 - longest.size() - 1, 'g');
+  ASSERT_EQ(longest.size(), 4095u);
+  {
+    // Only the relative path is short enough to open.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(testutil::temp_dir());
+    std::filesystem::create_directories(std::filesystem::path(longest).parent_path());
+    std::ofstream(longest) << graph;
+    std::filesystem::current_path(cwd);
+  }
+  RunResult longest_path = run_lindrak({"-e", longest, "-a", "foremost"});
+  EXPECT_EQ(longest_path.status, 0) << longest_path.err.substr(0, 200);
+  EXPECT_EQ(longest_path.out.rfind(longest + ",foremost,", 0), 0u);
+  RunResult beta = run_lindrak({"-e", "g.txt", "-b", std::string(4096, '1')});
   EXPECT_EQ(beta.status, 2);
   EXPECT_EQ(beta.err.find("bytes; at most"), std::string::npos) << beta.err;
   EXPECT_EQ(beta.out, "");

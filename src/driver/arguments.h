@@ -4,10 +4,10 @@
 #include <string>
 
 // The longest argument handed to the option parser: its regular
-// expressions recurse once per character and overflow the stack on tens of
-// thousands. Any path the system accepts (with "--sourcefile=" in front)
-// fits.
-constexpr std::size_t longest_argument = 8192;
+// expressions recurse once per character and overflow a stack of 8 MiB at
+// about 20,000 (7,000 under the address sanitizer). Any path the system
+// accepts fits, given as an argument of its own.
+constexpr std::size_t longest_argument = 4096;
 
 // Throws a command-line error naming the first argument longer than
 // longest_argument by its first characters.
