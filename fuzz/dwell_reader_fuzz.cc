@@ -9,12 +9,6 @@
 #include "graph/error.h"
 #include "graph/graph.h"
 
-namespace {
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Read once: each reader opens its file with a block of a megabyte,
   // which would otherwise take most of the time of a run.
@@ -39,19 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> t =
       fuzz::tokens(std::string(reinterpret_cast<const char*>(data), size));
-  check(t.size() >= 2);
+  FUZZ_CHECK(t.size() >= 2);
   long long declared = 0;
   long long mode = 0;
-  check(fuzz::strtoll_whole(t[0], declared) && fuzz::strtoll_whole(t[1], mode));
+  FUZZ_CHECK(fuzz::strtoll_whole(t[0], declared) && fuzz::strtoll_whole(t[1], mode));
   if (declared != g.V) {
-    for (long long bound : g.dwell_time) check(bound == 0);
+    for (long long bound : g.dwell_time) FUZZ_CHECK(bound == 0);
     return 0;
   }
-  check(t.size() >= 2 + static_cast<std::size_t>(g.V));
+  FUZZ_CHECK(t.size() >= 2 + static_cast<std::size_t>(g.V));
   for (int i = 0; i < g.V; ++i) {
     long long expected = 0;
-    check(fuzz::strtoll_whole(t[2 + static_cast<std::size_t>(i)], expected));
-    check(g.dwell_time[static_cast<std::size_t>(i)] == expected);
+    const std::string& token = t[2 + static_cast<std::size_t>(i)];
+    const bool in_range = fuzz::strtoll_whole(token, expected);
+    if (!in_range || g.dwell_time[static_cast<std::size_t>(i)] != expected)
+      std::fprintf(stderr, "vertex %d: token '%s' read as %lld; strtoll: %s %lld\n", i,
+                   token.c_str(), static_cast<long long>(g.dwell_time[static_cast<std::size_t>(i)]),
+                   in_range ? "reads" : "refuses, out of range or not whole:", expected);
+    FUZZ_CHECK(in_range);
+    FUZZ_CHECK(g.dwell_time[static_cast<std::size_t>(i)] == expected);
   }
   return 0;
 }

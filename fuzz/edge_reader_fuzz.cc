@@ -12,9 +12,6 @@ namespace {
 // Larger headers only cost memory in proportion; the reading is the same.
 constexpr long long largest_vertex_count = 4096;
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,24 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       g.read_input(path, false, backtracking);
     } catch (const Error& e) {
-      check(!e.message().empty());
+      FUZZ_CHECK(!e.message().empty());
       continue;
     }
-    check(g.V >= 1 && g.dynamic_E >= 1 && g.original_V >= 0 && g.original_V <= g.V);
-    check(g.edge_matrix.offsets.size() == static_cast<std::size_t>(g.V) + 1);
-    check(g.edge_matrix.offsets[static_cast<std::size_t>(g.V)] == g.dynamic_E);
-    check(g.edge_matrix.edges.size() == static_cast<std::size_t>(g.dynamic_E));
+    FUZZ_CHECK(g.V >= 1 && g.dynamic_E >= 1 && g.original_V >= 0 && g.original_V <= g.V);
+    FUZZ_CHECK(g.edge_matrix.offsets.size() == static_cast<std::size_t>(g.V) + 1);
+    FUZZ_CHECK(g.edge_matrix.offsets[static_cast<std::size_t>(g.V)] == g.dynamic_E);
+    FUZZ_CHECK(g.edge_matrix.edges.size() == static_cast<std::size_t>(g.dynamic_E));
     for (std::size_t i = 1; i < g.timestamps.size(); ++i)
-      check(g.timestamps[i - 1] < g.timestamps[i]);
-    check(!g.timestamps.empty() && g.timestamps.back() < 2147483647);
+      FUZZ_CHECK(g.timestamps[i - 1] < g.timestamps[i]);
+    FUZZ_CHECK(!g.timestamps.empty() && g.timestamps.back() < 2147483647);
     for (int x = 0; x < g.V; ++x) {
       const std::int64_t begin = g.edge_matrix.offsets[static_cast<std::size_t>(x)];
       const std::int64_t end = g.edge_matrix.offsets[static_cast<std::size_t>(x) + 1];
-      check(begin <= end);
+      FUZZ_CHECK(begin <= end);
       for (std::int64_t j = begin; j < end; ++j) {
         const Edge& e = g.edge_matrix.edges[static_cast<std::size_t>(j)];
-        check(e.u == x && e.v >= 0 && e.v < g.V);
-        check(e.t >= g.timestamps.front() && e.t <= g.timestamps.back());
+        FUZZ_CHECK(e.u == x && e.v >= 0 && e.v < g.V);
+        FUZZ_CHECK(e.t >= g.timestamps.front() && e.t <= g.timestamps.back());
       }
     }
   }

@@ -16,6 +16,16 @@
 #include <string>
 #include <vector>
 
+// A failed expectation: says which, then aborts so that libFuzzer keeps
+// the input.
+#define FUZZ_CHECK(condition)                                                        \
+  do {                                                                               \
+    if (!(condition)) {                                                              \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                  \
+    }                                                                                \
+  } while (false)
+
 namespace fuzz {
 
 inline const std::string& work_dir() {

@@ -8,12 +8,6 @@
 #include "graph/error.h"
 #include "graph/graph.h"
 
-namespace {
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Read once: each reader opens its file with a block of a megabyte,
   // which would otherwise take most of the time of a run.
@@ -27,17 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     g.initial_file_query(path);
   } catch (const Error& e) {
-    check(!e.message().empty());
+    FUZZ_CHECK(!e.message().empty());
     return 0;
   }
   const std::vector<std::string> t =
       fuzz::tokens(std::string(reinterpret_cast<const char*>(data), size));
-  check(t.size() == g.sources.size());
+  FUZZ_CHECK(t.size() == g.sources.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
     long long s = 0;
-    check(fuzz::strtoll_whole(t[i], s));
-    check(s >= 0 && s <= 2147483647LL);
-    check(g.sources[i] == static_cast<int>(s % g.V));
+    FUZZ_CHECK(fuzz::strtoll_whole(t[i], s));
+    FUZZ_CHECK(s >= 0 && s <= 2147483647LL);
+    FUZZ_CHECK(g.sources[i] == static_cast<int>(s % g.V));
   }
   return 0;
 }

@@ -14,9 +14,6 @@ namespace {
 // Small graphs keep each run short; larger ones search the same way.
 constexpr long long largest_vertex_count = 64;
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 int run(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -46,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.insert(args.end(), criterion.begin(), criterion.end());
       if (*beta != '\0') args.insert(args.end(), {"-b", beta});
       const int status = run(args);
-      check(status == 0 || status == 1);
+      FUZZ_CHECK(status == 0 || status == 1);
     }
   }
   std::cerr.rdbuf(err);
