@@ -1,6 +1,7 @@
 // Checks of the command line that come before, or outside, the option parser.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The longest argument handed to the option parser: its regular

@@ -1,12 +1,12 @@
 // Writes a file of randomly drawn sources for an edge file, one per line, in
 // the format that --sourcefile reads back.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <algorithm>
 #include <string>
 
 #include <fcntl.h>
@@ -73,10 +73,12 @@ class RemoveOnSignal {
     pending = 1;
   }
   ~RemoveOnSignal() {
+    disarm();
     for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
       sigaction(fatal_signals[i], &previous_[i], nullptr);
-    pending = 0;
   }
+  // The file has been renamed: its temporary name may be another's now.
+  void disarm() { pending = 0; }
   RemoveOnSignal(const RemoveOnSignal&) = delete;
   RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
 
@@ -121,6 +123,7 @@ void write_whole(const std::string& name, std::string temp, int amount, int n) {
   }
   if (!written) give_up("cannot write source list: ", error);
   if (std::rename(temp.c_str(), name.c_str()) != 0) give_up("cannot create source list: ", errno);
+  cleanup.disarm();
 }
 }  // namespace
 
