@@ -125,8 +125,8 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       throw input_error(file.path(), file.line(),
                         what() + ": head vertex " + std::to_string(e.v) + vertex_range());
     number(time_as_read);
-    // The largest int marks an unreached vertex, so no edge may carry it.
-    if (time_as_read == int_max)
+    // The unreached mark is the largest int, so no edge may carry it.
+    if (time_as_read == infinity)
       throw input_error(file.path(), file.line(),
                         what() + ": time " + std::to_string(time_as_read) +
                             " is not below 2147483647, the mark of an unreached vertex");
