@@ -151,11 +151,16 @@ int run(int argc, char** argv) {
     Progress progress(in);
     const char* data = nullptr;
     std::size_t size = 0;
-    while (in.next_block(data, size)) {
-      edges.feed(data, size);
-      progress.update(edges);
+    try {
+      while (in.next_block(data, size)) {
+        edges.feed(data, size);
+        progress.update(edges);
+      }
+      edges.finish();
+    } catch (const Error&) {
+      in.reject_if_ambiguous();
+      throw;
     }
-    edges.finish();
   }
   write_edge_list(edges, out);
   if (ids != nullptr) write_id_map(edges, *ids);

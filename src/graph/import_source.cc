@@ -118,23 +118,39 @@ void ImportSource::open_member() {
   fail("the archive holds no file " + member_ + (list.empty() ? "" : " (it holds " + list + ")"));
 }
 
-// Called at the end of the only member when no --member was given: a second
-// file means the choice was ambiguous, and reading the first silently would
-// hide that.
-void ImportSource::check_no_other_file() {
+// The regular files after the one read, to the end of the archive.
+std::vector<std::string> ImportSource::other_files() {
+  members_checked_ = true;
+  std::vector<std::string> names;
   archive_entry* entry = nullptr;
-  std::vector<std::string> names{entry_};
   for (;;) {
     const int r = archive_read_next_header(archive_, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) fail(std::string("cannot read: ") + archive_error_string(archive_));
     if (is_regular_file(entry)) names.push_back(archive_entry_pathname(entry));
   }
-  if (names.size() == 1) return;
-  std::string list;
-  for (const std::string& s : names) list += (list.empty() ? "" : ", ") + s;
-  fail("the archive holds " + std::to_string(names.size()) + " files (" + list +
+  return names;
+}
+
+// Reading the first of several files silently would hide that the choice
+// was ambiguous.
+void ImportSource::reject_several_files(const std::vector<std::string>& others) const {
+  if (others.empty()) return;
+  std::string list = entry_;
+  for (const std::string& s : others) list += ", " + s;
+  fail("the archive holds " + std::to_string(others.size() + 1) + " files (" + list +
        "); choose one with --member");
+}
+
+void ImportSource::reject_if_ambiguous() {
+  if (!is_archive_ || !member_.empty() || members_checked_) return;
+  std::vector<std::string> others;
+  try {
+    others = other_files();
+  } catch (const Error&) {
+    return;  // a damaged archive: the error about the text stands
+  }
+  reject_several_files(others);
 }
 
 bool ImportSource::next_block(const char*& data, std::size_t& size) {
@@ -150,7 +166,7 @@ bool ImportSource::next_block(const char*& data, std::size_t& size) {
     return true;
   }
   at_end_ = true;
-  if (is_archive_ && member_.empty()) check_no_other_file();
+  if (is_archive_ && member_.empty()) reject_several_files(other_files());
   return false;
 }
 

@@ -24,6 +24,11 @@ class ImportSource {
   // no --member chose between.
   bool next_block(const char*& data, std::size_t& size);
 
+  // Called when the text read so far was bad: if it came from an archive
+  // that holds further files and no --member chose it, throws the Error
+  // that says so, which explains the bad text better.
+  void reject_if_ambiguous();
+
   // The name for messages: the path, or "<stdin>".
   const std::string& name() const { return name_; }
   // Bytes consumed from the file itself (compressed bytes) so far.
@@ -33,7 +38,8 @@ class ImportSource {
 
  private:
   void open_member();
-  void check_no_other_file();
+  std::vector<std::string> other_files();
+  void reject_several_files(const std::vector<std::string>& others) const;
   [[noreturn]] void fail(const std::string& what) const;
 
   std::string name_;
@@ -43,6 +49,7 @@ class ImportSource {
   std::uint64_t file_size_ = 0;
   bool is_archive_ = false;  // zip or tar, as opposed to a single stream
   bool at_end_ = false;
+  bool members_checked_ = false;
   std::string entry_;  // the archive member being read
 };
 
