@@ -20,6 +20,23 @@ class VertexIds {
     return id_of_name(s, n);
   }
 
+  // The same lookup in two steps, so a caller can prefetch the slots of a
+  // batch of tokens before resolving them in order: key_of() is true for
+  // a number, which then goes to id_of_number(); other tokens to id_of_name().
+  static bool key_of(const char* s, std::size_t n, std::uint64_t& x) { return canonical_number(s, n, x); }
+  void prefetch(std::uint64_t x) const {
+    if (x < dense_.size()) __builtin_prefetch(dense_.data() + x);
+  }
+  std::int64_t id_of_number(std::uint64_t x) {
+    if (x < dense_.size()) {
+      std::int32_t& slot = dense_[x];
+      if (slot < 0) slot = static_cast<std::int32_t>(new_vertex(x));
+      return slot;
+    }
+    return id_of_sparse_number(x);
+  }
+  std::int64_t id_of_name(const char* s, std::size_t n);
+
   std::int64_t size() const { return count_; }
   // The token of vertex `id` (only with keep_tokens).
   std::string original(std::int64_t id) const;
@@ -39,16 +56,7 @@ class VertexIds {
     return true;
   }
 
-  std::int64_t id_of_number(std::uint64_t x) {
-    if (x < dense_.size()) {
-      std::int32_t& slot = dense_[x];
-      if (slot < 0) slot = static_cast<std::int32_t>(new_vertex(x));
-      return slot;
-    }
-    return id_of_sparse_number(x);
-  }
   std::int64_t id_of_sparse_number(std::uint64_t x);
-  std::int64_t id_of_name(const char* s, std::size_t n);
   // `token`: the number, or name_flag | the name's offset in names_.
   std::int64_t new_vertex(std::uint64_t token);
   void grow_dense(std::uint64_t x);

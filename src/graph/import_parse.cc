@@ -113,6 +113,7 @@ EdgeImporter::EdgeImporter(const ImportFormat& format, const std::string& name, 
   needed_ = 1 + std::max({format_.u, format_.v, format_.t,
                           format_.weight_optional ? -1 : format_.w});
   unquoted_.resize(static_cast<std::size_t>(last_column_) + 1);
+  pending_.reserve(batch_size);
 }
 
 void EdgeImporter::fail(const std::string& what) const { throw input_error(name_, line_, what); }
@@ -128,6 +129,7 @@ void EdgeImporter::feed(const char* data, std::size_t size) {
     }
     carry_.append(p, nl);
     parse_line(carry_.data(), carry_.data() + carry_.size());
+    resolve_pending();
     carry_.clear();
     p = nl + 1;
   }
@@ -137,6 +139,7 @@ void EdgeImporter::feed(const char* data, std::size_t size) {
     parse_line(p, nl);
     p = nl + 1;
   }
+  resolve_pending();
   carry_.assign(p, end);
 }
 
@@ -145,6 +148,7 @@ void EdgeImporter::finish() {
     const std::string last = std::move(carry_);
     carry_.clear();
     parse_line(last.data(), last.data() + last.size());
+    resolve_pending();
   }
   if (stored_ == 0) throw input_error(name_, 0, "no edges: only comments, blank lines or a header");
 }
@@ -170,17 +174,47 @@ void EdgeImporter::parse_line(const char* begin, const char* end) {
   const std::int64_t t = time_of(fields[format_.t]);
   std::int32_t w = 1;
   if (format_.w >= 0 && format_.w < found) w = weight_of(fields[format_.w]);
-  ImportedEdge e;
-  e.t = stored_time(t, fields[format_.t]);
-  e.w = w;
-  const std::int64_t a = vertex_of(fields[format_.u], "u");
-  const std::int64_t b = vertex_of(fields[format_.v], "v");
-  e.u = static_cast<std::int32_t>(a);
-  e.v = static_cast<std::int32_t>(b);
-  const std::int64_t out = (format_.symmetric && a != b) ? 2 : 1;
+  Pending e;
+  e.edge.t = stored_time(t, fields[format_.t]);
+  e.edge.w = w;
+  e.u = token_of(fields[format_.u], "u");
+  e.v = token_of(fields[format_.v], "v");
+  e.line = line_;
+  // Equal tokens are the one vertex: a loop.
+  const bool loop = e.u.is_number && e.v.is_number
+                        ? e.u.number == e.v.number
+                        : e.u.size == e.v.size && std::memcmp(e.u.text, e.v.text, e.u.size) == 0;
+  const std::int64_t out = (format_.symmetric && !loop) ? 2 : 1;
   if (edges_out_ + out > int32_max) fail("more than 2147483647 edges");
   edges_out_ += out;
-  add(e);
+  pending_.push_back(e);
+  // A field unquoted into scratch space is overwritten by the next line.
+  if (pending_.size() == batch_size || scratch_used_) resolve_pending();
+  scratch_used_ = false;
+}
+
+EdgeImporter::Token EdgeImporter::token_of(const Field& f, const char* role) {
+  if (f.begin == f.end) fail(std::string("the ") + role + " column is empty");
+  Token t;
+  t.text = f.begin;
+  t.size = static_cast<std::uint32_t>(f.end - f.begin);
+  t.number = 0;
+  t.is_number = VertexIds::key_of(f.begin, t.size, t.number);
+  return t;
+}
+
+void EdgeImporter::resolve_pending() {
+  for (const Pending& p : pending_) {
+    if (p.u.is_number) ids_.prefetch(p.u.number);
+    if (p.v.is_number) ids_.prefetch(p.v.number);
+  }
+  for (const Pending& p : pending_) {
+    ImportedEdge e = p.edge;
+    e.u = static_cast<std::int32_t>(vertex_of(p.u, p.line));
+    e.v = static_cast<std::int32_t>(vertex_of(p.v, p.line));
+    add(e);
+  }
+  pending_.clear();
 }
 
 // Fields at runs of blanks, as far as the last column read.
@@ -228,6 +262,7 @@ int EdgeImporter::split_delimited(const char* p, const char* end, Field* fields)
           if (*c == '"') ++c;
         }
         f = Field{text.data(), text.data() + text.size()};
+        scratch_used_ = true;
       }
       p = q + 1;
       if (d != ' ' && d != '\t')
@@ -305,7 +340,8 @@ std::int64_t EdgeImporter::time_of(const Field& f) {
 // Times are kept in 32 bits: as they are, or with --rebase-time relative to
 // the first time, which holds every time of a span that fits 32 bits.
 std::int32_t EdgeImporter::stored_time(std::int64_t t, const Field& f) {
-  if (stored_ == 0) {
+  const bool first = edges_out_ == 0;
+  if (first) {
     t_min_ = t_max_ = t;
     if (format_.rebase_time) time_base_ = t;
   }
@@ -320,7 +356,7 @@ std::int32_t EdgeImporter::stored_time(std::int64_t t, const Field& f) {
          std::to_string(t_max_ - t_min_) + ", beyond the 32-bit range");
   }
   const std::int32_t stored = static_cast<std::int32_t>(t - time_base_);
-  if (stored_ > 0 && stored < last_stored_t_) sorted_ = false;
+  if (!first && stored < last_stored_t_) sorted_ = false;
   last_stored_t_ = stored;
   return stored;
 }
@@ -334,10 +370,9 @@ std::int32_t EdgeImporter::weight_of(const Field& f) {
   return static_cast<std::int32_t>(w);
 }
 
-std::int64_t EdgeImporter::vertex_of(const Field& f, const char* role) {
-  if (f.begin == f.end) fail(std::string("the ") + role + " column is empty");
-  const std::int64_t id = ids_.id_of(f.begin, static_cast<std::size_t>(f.end - f.begin));
-  if (id >= int32_max) fail("more than 2147483647 vertices");
+std::int64_t EdgeImporter::vertex_of(const Token& t, long long line) {
+  const std::int64_t id = t.is_number ? ids_.id_of_number(t.number) : ids_.id_of_name(t.text, t.size);
+  if (id >= int32_max) throw input_error(name_, line, "more than 2147483647 vertices");
   return id;
 }
 

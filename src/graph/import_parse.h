@@ -73,6 +73,21 @@ class EdgeImporter {
     const char* begin;
     const char* end;
   };
+  // Edges parsed but not yet given vertex numbers: resolving a batch at
+  // once lets the lookups of its tokens overlap instead of waiting on each
+  // cache miss in turn. The tokens point into the text being fed.
+  struct Token {
+    const char* text;
+    std::uint32_t size;
+    bool is_number;
+    std::uint64_t number;
+  };
+  struct Pending {
+    Token u, v;
+    ImportedEdge edge;  // with time and weight
+    long long line;
+  };
+  static constexpr std::size_t batch_size = 256;
   static constexpr int chunk_bits = 20;
   static constexpr std::size_t chunk_mask = (std::size_t{1} << chunk_bits) - 1;
 
@@ -82,9 +97,11 @@ class EdgeImporter {
   int count_columns(const char* begin, const char* end);
   std::int64_t time_of(const Field& f);
   std::int32_t weight_of(const Field& f);
-  std::int64_t vertex_of(const Field& f, const char* role);
+  Token token_of(const Field& f, const char* role);
+  std::int64_t vertex_of(const Token& t, long long line);
   std::int32_t stored_time(std::int64_t t, const Field& f);
   void add(const ImportedEdge& e);
+  void resolve_pending();
   [[noreturn]] void fail(const std::string& what) const;
 
   ImportFormat format_;
@@ -97,6 +114,9 @@ class EdgeImporter {
   std::string carry_;                 // a line cut by the end of a piece
   Field fields_[max_columns] = {};      // of the line being parsed
   std::vector<std::string> unquoted_;  // csv fields that held doubled quotes
+  bool scratch_used_ = false;          // by the line being parsed
+
+  std::vector<Pending> pending_;
 
   std::vector<std::unique_ptr<ImportedEdge[]>> chunks_;
   std::size_t stored_ = 0;

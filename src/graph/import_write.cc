@@ -59,17 +59,40 @@ class Writer {
 
   void number(std::int64_t x) {
     if (pos_ + 24 > buffer_.size()) flush();
-    char* p = buffer_.data() + pos_;
+    pos_ = static_cast<std::size_t>(put_number(buffer_.data() + pos_, x) - buffer_.data());
+  }
+  // Room for `n` more bytes, written through the pointer and then finished
+  // with done().
+  char* room(std::size_t n) {
+    if (pos_ + n > buffer_.size()) flush();
+    return buffer_.data() + pos_;
+  }
+  void done(const char* end) { pos_ = static_cast<std::size_t>(end - buffer_.data()); }
+
+  static char* put_number(char* p, std::int64_t x) {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     std::uint64_t m = x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
     if (x < 0) *p++ = '-';
-    char digits[20];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + m % 10);
-      m /= 10;
-    } while (m != 0);
-    while (n > 0) *p++ = digits[--n];
-    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    // Digits written from the end straight into place.
+    int n = 1;
+    for (std::uint64_t rest = m; rest >= 10; rest /= 10) ++n;
+    char* d = p + n;
+    while (m >= 100) {
+      const std::size_t k = static_cast<std::size_t>(m % 100) * 2;
+      m /= 100;
+      *--d = pairs[k + 1];
+      *--d = pairs[k];
+    }
+    if (m >= 10) {
+      *--d = pairs[m * 2 + 1];
+      *--d = pairs[m * 2];
+    } else {
+      *--d = static_cast<char>('0' + m);
+    }
+    return p + n;
   }
   void put(char c) {
     if (pos_ == buffer_.size()) flush();
@@ -100,14 +123,16 @@ class Writer {
 };
 
 void write_edge(Writer& w, std::int32_t u, std::int32_t v, std::int64_t t, std::int32_t weight) {
-  w.number(u);
-  w.put(' ');
-  w.number(v);
-  w.put(' ');
-  w.number(t);
-  w.put(' ');
-  w.number(weight);
-  w.put('\n');
+  char* p = w.room(4 * 21);
+  p = Writer::put_number(p, u);
+  *p++ = ' ';
+  p = Writer::put_number(p, v);
+  *p++ = ' ';
+  p = Writer::put_number(p, t);
+  *p++ = ' ';
+  p = Writer::put_number(p, weight);
+  *p++ = '\n';
+  w.done(p);
 }
 }  // namespace
 
