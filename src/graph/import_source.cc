@@ -60,6 +60,16 @@ ImportSource::ImportSource(const std::string& path, const std::string& member)
     }
     if (S_ISREG(st.st_mode)) file_size_ = static_cast<std::uint64_t>(st.st_size);
   }
+  // A constructor that throws runs no destructor: release by hand then.
+  try {
+    open_archive();
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void ImportSource::open_archive() {
   archive_ = archive_read_new();
   archive_read_support_filter_gzip(archive_);
   archive_read_support_filter_bzip2(archive_);
@@ -75,9 +85,13 @@ ImportSource::ImportSource(const std::string& path, const std::string& member)
   open_member();
 }
 
-ImportSource::~ImportSource() {
+ImportSource::~ImportSource() { release(); }
+
+void ImportSource::release() {
   if (archive_ != nullptr) archive_read_free(archive_);
+  archive_ = nullptr;
   if (fd_ > 0) ::close(fd_);
+  fd_ = -1;
 }
 
 void ImportSource::fail(const std::string& what) const { throw input_error(name_, 0, what); }

@@ -37,7 +37,9 @@ class ImportSource {
   std::uint64_t file_size() const { return file_size_; }
 
  private:
+  void open_archive();
   void open_member();
+  void release();
   std::vector<std::string> other_files();
   void reject_several_files(const std::vector<std::string>& others) const;
   [[noreturn]] void fail(const std::string& what) const;
