@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The import benchmark: lindrak-import's rate on a large SNAP-form file
 # (`u v t` lines under a `#` comment), side by side with `cat FILE > /dev/null`
-# in the same invocation, and its peak memory against the edges it holds.
+# (`zcat` for a .gz file) in the same invocation, and its peak memory against
+# the edges it holds.
 #
 #   bench/import.sh [SNAPFILE...]
 #
@@ -69,7 +70,14 @@ text_bytes() {
     *) stat -c %s "$1" ;;
   esac
 }
-quiet_cat() { cat "$1" >/dev/null; }
+# The yardstick: cat, or zcat for a gzip file, as that rate includes the
+# decompression too.
+quiet_cat() {
+  case "$1" in
+    *.gz) zcat "$1" >/dev/null ;;
+    *) cat "$1" >/dev/null ;;
+  esac
+}
 to_file() { "$import" "$1" -o "$out/import.out"; }
 to_null() { "$import" "$1" >/dev/null; }
 
@@ -77,7 +85,7 @@ printf '# lindrak-import benchmark, %s, %s, %s\n\n' "$(date -u +%Y-%m-%d)" "$(un
   "$(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
 echo "Rates are MB of (decompressed) text per second; fastest of $runs runs. Edges held: 16 bytes each."
 echo
-echo "| input | MB | edges | cat s | cat MB/s | import s (to file) | MB/s | import s (to /dev/null) | MB/s | peak RSS MB | x edges held |"
+echo "| input | MB | edges | cat (zcat) s | MB/s | import s (to file) | MB/s | import s (to /dev/null) | MB/s | peak RSS MB | x edges held |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for f in "${files[@]}"; do
   bytes=$(text_bytes "$f")

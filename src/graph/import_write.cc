@@ -191,7 +191,12 @@ void write_edge_list(const EdgeImporter& edges, OutputFile& out) {
   if (order.empty()) {
     for (std::size_t i = 0; i < edges.stored_edges(); ++i) write(edges.edge(i));
   } else {
-    for (std::uint64_t key : order) write(edges.edge(key & 0xFFFFFFFFu));
+    // The edges are gathered at random: fetch some ahead.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i + ahead < order.size()) __builtin_prefetch(&edges.edge(order[i + ahead] & 0xFFFFFFFFu));
+      write(edges.edge(order[i] & 0xFFFFFFFFu));
+    }
   }
   w.flush();
 }
