@@ -371,7 +371,12 @@ std::int32_t EdgeImporter::weight_of(const Field& f) {
 }
 
 std::int64_t EdgeImporter::vertex_of(const Token& t, long long line) {
-  const std::int64_t id = t.is_number ? ids_.id_of_number(t.number) : ids_.id_of_name(t.text, t.size);
+  std::int64_t id = 0;
+  try {
+    id = t.is_number ? ids_.id_of_number(t.number) : ids_.id_of_name(t.text, t.size);
+  } catch (const Error& e) {
+    throw input_error(name_, line, e.what);  // the table knows no file or line
+  }
   if (id >= int32_max) throw input_error(name_, line, "more than 2147483647 vertices");
   return id;
 }

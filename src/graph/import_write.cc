@@ -54,7 +54,7 @@ mode_t creation_mode() {
 // Collects text and writes it in large blocks.
 class Writer {
  public:
-  explicit Writer(OutputFile& out) : out_(out), buffer_(1 << 22) {}
+  explicit Writer(OutputFile& out) : out_(out), buffer_(1 << 20) {}
   ~Writer() = default;
 
   void number(std::int64_t x) {
