@@ -455,6 +455,34 @@ TEST(Import, InterruptedRunLeavesNoFile) {
   EXPECT_EQ(files_in(dir), std::vector<std::string>{".fifo"});
 }
 
+// A reader that stops early (`| head`) ends the run by SIGPIPE; the id map
+// being written beside it must go too.
+TEST(Import, ClosedOutputPipeLeavesNoFile) {
+  const std::string dir = testutil::temp_dir();
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += std::to_string(i) + " " + std::to_string(i + 1) + " 5\n";
+  testutil::write_file("in.txt", text);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody reads
+  std::vector<std::string> argv_text{LINDRAK_IMPORT_BIN, "in.txt", "--idmap", "ids.txt"};
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGPIPE);
+  EXPECT_EQ(files_in(dir), std::vector<std::string>{"in.txt"});
+}
+
 // --- the library --------------------------------------------------------
 
 TEST(VertexIds, NumbersFromFirstAppearanceAgreeWithAMap) {

@@ -29,7 +29,7 @@ extern "C" void remove_temps_and_die(int sig) {
 int register_temp(const std::string& path) {
   static bool handlers = false;
   if (!handlers) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, remove_temps_and_die);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_temps_and_die);
     handlers = true;
   }
   for (int i = 0; i < max_temps; ++i) {
