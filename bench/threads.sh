@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Speed-up of -j/--threads: the whole run (wall time) of 64 sources with 1, 2,
 # 4, 8 and all threads, with the peak memory, side by side in one invocation.
+# The first thread count is the baseline of the speed-ups. The load average
+# before each run is printed with it: on a shared machine, a run whose CPU %
+# stays far below N * 100 did not get N cores.
 #
 #   bench/threads.sh [EDGEFILE...]
 #
@@ -43,6 +46,9 @@ fi
 
 cores=$(nproc)
 rss_kb() { awk -F': ' '/Maximum resident set size/ {print $2}' "$1"; }
+# CPU time over wall time in per cent, from the same log: N threads that
+# always had a core give about N * 100 minus the serial read-in.
+cpu_pct() { awk -F': ' '/Percent of CPU this job got/ {sub("%", "", $2); print $2}' "$1"; }
 load1() { awk '{print $1}' /proc/loadavg; }
 # Report fields counted from the end (the file name may hold commas); the
 # line without -p ends with ",,": read-in time is NF-16, mean search NF-3.
@@ -71,8 +77,8 @@ for graph in "${graphs[@]}"; do
   echo
   echo "## $name: V=$V E=$E, $count sources${BETA:+, -b $BETA}"
   echo
-  echo "| criterion | -j | wall s | speed-up | / N | runs s | runs speed-up | search s/source | peak RSS MB | MB per added thread | load | same report |"
-  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+  echo "| criterion | -j | wall s | speed-up | / N | runs s | runs speed-up | search s/source | CPU % | peak RSS MB | MB per added thread | load | same report |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
   for crit in $criteria; do
     if [ "$crit" = linear ]; then sel=(--linear); else sel=(-a "$crit"); fi
     wall1="" runs1="" rss1="" report1=""
@@ -99,7 +105,8 @@ for graph in "${graphs[@]}"; do
       speed=$(calc %.2f "$wall1 / $wall")
       per_added="-"
       [ "$n" -le 1 ] || per_added=$(calc %.0f "($rss - $rss1) / 1024 / ($n - 1)")
-      echo "| $crit | $t | $wall | $speed | $(calc %.2f "$speed / $n") | $runs | $(calc %.2f "$runs1 / $runs") | $(calc %.4f "$search") | $(calc %.0f "$rss / 1024") | $per_added | $load | $same |"
+      [ "$per_added" != "-0" ] || per_added=0
+      echo "| $crit | $t | $wall | $speed | $(calc %.2f "$speed / $n") | $runs | $(calc %.2f "$runs1 / $runs") | $(calc %.4f "$search") | $(cpu_pct "$log") | $(calc %.0f "$rss / 1024") | $per_added | $load | $same |"
     done
   done
 done
