@@ -132,16 +132,25 @@ class InOrder {
 // exception of deliver stops the run. In both cases the workers finish the
 // job they are on, claim no new one, and are joined before the exception
 // leaves. `window` bounds the jobs claimed ahead of delivery (see InOrder).
+// When no thread can be started at all, the jobs run on the calling thread.
+namespace in_order_detail {
+// Every job on the calling thread, one after another.
+template <typename Result, typename MakeWorker, typename Deliver>
+void run_here(std::size_t count, MakeWorker& make_worker, Deliver& deliver) {
+  if (count == 0) return;
+  auto job = make_worker();
+  for (std::size_t i = 0; i < count; ++i) {
+    Result r = job(i);
+    deliver(i, r);
+  }
+}
+}  // namespace in_order_detail
+
 template <typename Result, typename MakeWorker, typename Deliver>
 void run_in_order(std::size_t count, unsigned threads, std::size_t window, MakeWorker make_worker,
                   Deliver deliver) {
   if (threads <= 1 || count <= 1) {
-    if (count == 0) return;
-    auto job = make_worker();
-    for (std::size_t i = 0; i < count; ++i) {
-      Result r = job(i);
-      deliver(i, r);
-    }
+    in_order_detail::run_here<Result>(count, make_worker, deliver);
     return;
   }
   if (threads > count) threads = static_cast<unsigned>(count);
@@ -174,10 +183,12 @@ void run_in_order(std::size_t count, unsigned threads, std::size_t window, MakeW
     try {
       crew.threads.emplace_back(work);
     } catch (const std::system_error&) {
-      // Fewer threads than asked still give the same results.
-      if (crew.threads.empty()) throw;
-      break;
+      break;  // fewer threads than asked give the same results
     }
+  }
+  if (crew.threads.empty()) {
+    in_order_detail::run_here<Result>(count, make_worker, deliver);
+    return;
   }
 
   Result r;
