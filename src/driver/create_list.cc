@@ -40,7 +40,7 @@ int read_vertex_count(const std::string& edge_path) {
 }
 }  // namespace
 
-void create_list(char* filePath, int amount) {
+std::string create_list(char* filePath, int amount) {
   const std::string edge_path = filePath;
   const int n = read_vertex_count(edge_path);
 
@@ -83,4 +83,5 @@ void create_list(char* filePath, int amount) {
                       std::string("cannot write source list: ") +
                           std::strerror(written ? errno : saved_errno));
   }
+  return name;
 }

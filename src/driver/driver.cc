@@ -1,13 +1,18 @@
 #include "driver/driver.h"
 
+#include <unistd.h>
+
 #include <cxxopts.hpp>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "driver/report.h"
+#include "driver/run_outputs.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/statistics.h"
 #include "util/timer.h"
 
 namespace {
@@ -44,6 +49,15 @@ cxxopts::Options build_options() {
       ("y,hopcount", "Weight Hopcount", cxxopts::value<int>()->default_value("1"))
       ("z,waiting", "Weight Waiting", cxxopts::value<int>()->default_value("1"))
       ("print", "Prints optimum values of algorithm as output [Scales badly]",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("per-source", "CSV file with one row per source", cxxopts::value<std::string>())
+      ("values", "CSV file with every source's value of every vertex",
+       cxxopts::value<std::string>())
+      ("header", "Print a line naming the report's fields before it",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("progress", "Show progress on standard error even when it is no terminal",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("quiet", "Never show progress",
        cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
   return options;
 }
@@ -112,32 +126,85 @@ void rebuild_walks(Graph& g, int source, bool print, Timer& t, std::vector<doubl
   g.cycles.push_back(num_cycle);
 }
 
-template <typename T>
-void field(const T& value) {
-  std::cout << value << ',' << std::flush;
-}
-
 void print_report(Graph& g, const std::string& edge, const std::string& algo, int beta,
                   const Timer& readin, bool backtracking, const std::vector<double>& pathruntime) {
-  field(edge);
-  field(algo);
-  field(g.V);
-  field(g.dynamic_E);
-  field(static_cast<float>(g.dynamic_E) / static_cast<float>(g.V));
-  field(g.t_start);
-  field(g.t_last);
-  field(g.timestamps.size());
-  field(beta);
-  field(readin.GetRuntime());
-  field(g.sources.size());
-  g.boxplot(g.visited);
-  g.boxplot(g.run_time);
-  field(backtracking ? 1 : 0);
+  RunReport r;
+  r.edge = edge;
+  r.algo = algo;
+  r.V = g.V;
+  r.E = g.dynamic_E;
+  r.t_start = g.t_start;
+  r.t_last = g.t_last;
+  r.steps = g.timestamps.size();
+  r.beta = beta;
+  r.readin = readin.GetRuntime();
+  r.sources = g.sources.size();
+  r.visited = summarize(g.visited);
+  r.search_time = summarize(g.run_time);
+  r.backtracking = backtracking;
   if (backtracking) {
-    g.boxplot(g.cycles);
-    g.boxplot(pathruntime);
+    r.cycles = summarize(g.cycles);
+    r.walk_time = summarize(pathruntime);
   }
-  std::cout << ',' << std::endl;
+  print_report(std::cout, r);
+}
+
+// Where the measurement lists stood before a source, so that what the source
+// added can be told apart.
+struct Marks {
+  std::size_t run_time, walks;
+};
+
+Marks marks(const Graph& g, const std::vector<double>& pathruntime) {
+  return {g.run_time.size(), pathruntime.size()};
+}
+
+SourceResult result_since(const Marks& m, const Graph& g, const std::vector<double>& pathruntime,
+                          std::size_t index, int source) {
+  SourceResult r;
+  r.index = index;
+  r.source = source;
+  r.visited = static_cast<int>(g.visited.back());
+  if (g.run_time.size() > m.run_time) r.search_time = static_cast<float>(g.run_time.back());
+  if (g.backtracking && !g.cycles.empty()) r.cycles = static_cast<int>(g.cycles.back());
+  for (std::size_t k = m.walks; k < pathruntime.size(); ++k) {
+    const float w = static_cast<float>(pathruntime[k]);
+    r.walk_min = k == m.walks ? w : std::min(r.walk_min, w);
+    r.walk_max = k == m.walks ? w : std::max(r.walk_max, w);
+    r.walk_total += pathruntime[k];
+  }
+  r.walks = pathruntime.size() - m.walks;
+  return r;
+}
+
+RunSetup run_setup(const cxxopts::ParseResult& result, const Graph& g, const Timer& readin,
+                   bool linear, const int (&weights)[6]) {
+  RunSetup s;
+  s.edge = result["edge"].as<std::string>();
+  s.algo = result["algo"].as<std::string>();
+  if (result.count("node") > 0) s.node_file = result["node"].as<std::string>();
+  if (result.count("sourcefile") > 0) s.source_file = result["sourcefile"].as<std::string>();
+  s.linear = linear;
+  std::copy(weights, weights + 6, s.weights);
+  s.beta = result.count("beta") > 0 ? result["beta"].as<int>() : infinity;
+  s.backtracking = result["backtracking"].as<bool>();
+  s.V = g.V;
+  s.E = g.dynamic_E;
+  s.original_V = g.original_V;
+  s.t_start = g.t_start;
+  s.t_last = g.t_last;
+  s.steps = g.timestamps.size();
+  s.readin = readin.GetRuntime();
+  s.sources = g.sources.size();
+  return s;
+}
+
+OutputOptions output_options(const cxxopts::ParseResult& result) {
+  OutputOptions o;
+  if (result.count("per-source") > 0) o.per_source = result["per-source"].as<std::string>();
+  if (result.count("values") > 0) o.values = result["values"].as<std::string>();
+  o.progress = (result["progress"].as<bool>() || isatty(2) == 1) && !result["quiet"].as<bool>();
+  return o;
 }
 
 int run(int argc, char** argv) {
@@ -163,7 +230,7 @@ int run(int argc, char** argv) {
   if (result.count("createList") > 0) {
     std::vector<char> writable(edge.begin(), edge.end());
     writable.push_back('\0');
-    create_list(writable.data(), result["createList"].as<int>());
+    std::cerr << create_list(writable.data(), result["createList"].as<int>()) << std::endl;
     return 0;
   }
 
@@ -205,14 +272,20 @@ int run(int argc, char** argv) {
     g.check_linear_costs(c[0], c[1], c[2], c[3], c[4], c[5]);
   else
     g.check_costs(algo);
-  for (int source : g.sources) {
+  RunOutputs outputs(run_setup(result, g, readin, linear, c), output_options(result));
+  for (std::size_t i = 0; i < g.sources.size(); ++i) {
+    const int source = g.sources[i];
+    const Marks before = marks(g, pathruntime);
     if (linear)
       g.run_algo_linear_combination(source, c[0], c[1], c[2], c[3], c[4], c[5]);
     else
       g.run_algo(algo, source);
     if (print) print_optimum_values(g);
     if (backtracking) rebuild_walks(g, source, print, t, pathruntime);
+    outputs.source_done(result_since(before, g, pathruntime, i, source), g.arr_time);
   }
+  outputs.finish();
+  if (result["header"].as<bool>()) std::cout << report_header(backtracking) << '\n';
   print_report(g, edge, algo, beta, readin, backtracking, pathruntime);
   return 0;
 }

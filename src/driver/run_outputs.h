@@ -1,0 +1,84 @@
+// What a run writes besides its report line, one source at a time: the
+// per-source file, the values file and the progress line on standard error.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What stays the same for all sources of a run. Every row of the per-source
+// file repeats it, so that lindrak-merge can rebuild the report line.
+struct RunSetup {
+  std::string edge;       // the edge file as given
+  std::string algo;       // the --algo text
+  std::string node_file;  // the dwell-time file, empty without one
+  std::string source_file;
+  bool linear = false;
+  int weights[6] = {};  // of the linear combination, in option order u..z
+  int beta = 0;
+  bool backtracking = false;
+  int V = 0;
+  int E = 0;
+  int original_V = 0;
+  int t_start = 0;
+  int t_last = 0;
+  std::size_t steps = 0;
+  float readin = 0.0F;
+  std::size_t sources = 0;
+};
+
+// One source's measurements, complete once its search and walks are done.
+struct SourceResult {
+  std::size_t index = 0;  // position in the run's source list
+  int source = 0;
+  int visited = 0;
+  std::optional<float> search_time;  // absent when no search ran
+  // With backtracking only.
+  int cycles = 0;
+  std::size_t walks = 0;
+  double walk_total = 0.0;
+  float walk_min = 0.0F;
+  float walk_max = 0.0F;
+};
+
+struct OutputOptions {
+  std::string per_source;  // file name, empty for none
+  std::string values;      // file name, empty for none
+  bool progress = false;
+};
+
+class Progress;
+
+class RunOutputs {
+ public:
+  // Creates the files and writes their headers; throws Error when it cannot.
+  RunOutputs(const RunSetup& setup, const OutputOptions& options);
+  ~RunOutputs();
+  RunOutputs(const RunOutputs&) = delete;
+  RunOutputs& operator=(const RunOutputs&) = delete;
+
+  // `values` holds the source's value of every input vertex (original_V).
+  void source_done(const SourceResult& r, const std::vector<long long>& values);
+  // Closes the files and clears the progress line.
+  void finish();
+
+ private:
+  RunSetup setup_;
+  OutputOptions options_;
+  std::FILE* per_source_ = nullptr;
+  std::FILE* values_ = nullptr;
+  std::unique_ptr<Progress> progress_;
+  std::string buffer_;
+  std::size_t done_ = 0;
+};
+
+// The per-source file's columns and one row of it, without the line end.
+std::string per_source_header();
+std::string per_source_row(const RunSetup& setup, const SourceResult& r);
+
+// Shortest text that reads back as the same number.
+std::string exact_number(float x);
+std::string exact_number(double x);
