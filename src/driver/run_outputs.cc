@@ -52,10 +52,10 @@ void put(std::FILE* f, const std::string& text, const std::string& path, const c
     throw input_error(path, 0, std::string("cannot write ") + what + ": " + std::strerror(errno));
 }
 
-void close(std::FILE*& f, const std::string& path, const char* what) {
-  if (f == nullptr) return;
-  const int status = std::fclose(f);
-  f = nullptr;
+template <typename File>
+void close(File& f, const std::string& path, const char* what) {
+  if (!f) return;
+  const int status = std::fclose(f.release());
   if (status != 0)
     throw input_error(path, 0, std::string("cannot write ") + what + ": " + std::strerror(errno));
 }
@@ -109,30 +109,27 @@ std::string per_source_row(const RunSetup& s, const SourceResult& r) {
 
 RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     : setup_(setup), options_(options) {
+  // First, so that an error below clears the line before its message shows.
+  if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
   if (!options_.per_source.empty()) {
     refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
-    per_source_ = create(options_.per_source, per_source_name);
-    put(per_source_, per_source_header() + "\n", options_.per_source, per_source_name);
+    per_source_.reset(create(options_.per_source, per_source_name));
+    put(per_source_.get(), per_source_header() + "\n", options_.per_source, per_source_name);
   }
   if (!options_.values.empty()) {
     refuse_overwrite(options_.values, values_name, setup_, options_.per_source);
-    values_ = create(options_.values, values_name);
-    put(values_, "source,vertex,value\n", options_.values, values_name);
+    values_.reset(create(options_.values, values_name));
+    put(values_.get(), "source,vertex,value\n", options_.values, values_name);
   }
-  if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
 }
 
-RunOutputs::~RunOutputs() {
-  // After an error the rows written so far stay; close errors no longer matter.
-  if (per_source_ != nullptr) std::fclose(per_source_);
-  if (values_ != nullptr) std::fclose(values_);
-}
+RunOutputs::~RunOutputs() = default;
 
 void RunOutputs::source_done(const SourceResult& r, const std::vector<long long>& values) {
   ++done_;
-  if (per_source_ != nullptr)
-    put(per_source_, per_source_row(setup_, r) + "\n", options_.per_source, per_source_name);
-  if (values_ != nullptr) {
+  if (per_source_)
+    put(per_source_.get(), per_source_row(setup_, r) + "\n", options_.per_source, per_source_name);
+  if (values_) {
     buffer_.clear();
     for (int v = 0; v < setup_.original_V; ++v) {
       append_int(buffer_, r.source);
@@ -143,7 +140,7 @@ void RunOutputs::source_done(const SourceResult& r, const std::vector<long long>
       if (!is_unreached(x)) append_int(buffer_, x);
       buffer_ += '\n';
     }
-    put(values_, buffer_, options_.values, values_name);
+    put(values_.get(), buffer_, options_.values, values_name);
   }
   if (progress_) progress_->update(done_);
 }

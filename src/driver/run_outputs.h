@@ -68,9 +68,14 @@ class RunOutputs {
  private:
   RunSetup setup_;
   OutputOptions options_;
-  std::FILE* per_source_ = nullptr;
-  std::FILE* values_ = nullptr;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  // Closed without a check when a run ends in an error: its rows stay.
+  using File = std::unique_ptr<std::FILE, Closer>;
   std::unique_ptr<Progress> progress_;
+  File per_source_;
+  File values_;
   std::string buffer_;
   std::size_t done_ = 0;
 };
