@@ -255,6 +255,38 @@ TEST(HeaderLine, ComesAfterPrintedValuesRightBeforeTheReport) {
   EXPECT_EQ(l[0].rfind("i: 0 opt: ", 0), 0u);
 }
 
+// The header and the report lines of 42 runs, as a study collects them, load
+// with pandas into 42 rows of as many columns as the lines have fields.
+TEST(HeaderLine, StudyTableLoadsWithPandas) {
+  std::string python;
+  for (const char* p : {"python3", "/usr/bin/python3"})
+    if (python.empty() &&
+        std::system((std::string(p) + " -c 'import pandas' >/dev/null 2>&1").c_str()) == 0)
+      python = p;
+  if (python.empty()) GTEST_SKIP() << "no python3 with pandas";
+  write_inputs();
+  const char* const criteria[] = {"foremost", "fastest", "reverse", "hopcount", "cheapest", "minwait"};
+  std::string table;
+  std::size_t fields = 0;
+  for (int run = 0; run < 42; ++run) {
+    std::vector<std::string> args =
+        with_inputs({"-a", criteria[run % 6], "-b", std::to_string(1 + run / 6)});
+    if (run == 0) args.push_back("--header");
+    const testutil::RunResult r = run_lindrak(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    table += r.out;
+    fields = split_fields(report_line(r.out)).size();
+  }
+  write_file("study.csv", table);
+  const std::string script = python +
+                             " -c 'import pandas; t = pandas.read_csv(\"study.csv\"); "
+                             "print(t.shape[0], t.shape[1], t[\"visited_max\"].dtype.kind, "
+                             "t[\"algo\"][5])' > shape.txt";
+  ASSERT_EQ(std::system(("cd '" + temp_dir() + "' && " + script).c_str()), 0);
+  EXPECT_EQ(testutil::read_file(temp_dir() + "/shape.txt"),
+            "42 " + std::to_string(fields) + " i minwait\n");
+}
+
 // ---- errors ------------------------------------------------------------------
 
 TEST(OutputFiles, CannotCreateIsAnInputError) {
