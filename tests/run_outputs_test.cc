@@ -301,6 +301,17 @@ TEST(OutputFiles, CannotCreateIsAnInputError) {
   }
 }
 
+TEST(OutputFiles, EmptyFileNameIsACommandLineError) {
+  write_inputs();
+  for (const char* option : {"per-source", "values"}) {
+    testutil::RunResult r =
+        run_lindrak(with_inputs({"-a", "foremost", std::string("--") + option + "="}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lindrak: error: option '--" + std::string(option) + "' needs a file name\n");
+  }
+}
+
 TEST(OutputFiles, FullDeviceIsAWriteErrorWithoutReportLine) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   write_inputs();

@@ -175,6 +175,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  const OutputOptions outputs_wanted = output_options(result);
   const bool backtracking = result["backtracking"].as<bool>();
   const bool print = result["print"].as<bool>();
   Graph g(1);
@@ -213,7 +214,7 @@ int run(int argc, char** argv) {
     g.check_linear_costs(c[0], c[1], c[2], c[3], c[4], c[5]);
   else
     g.check_costs(algo);
-  RunOutputs outputs(run_setup(result, g, readin, linear, c), output_options(result));
+  RunOutputs outputs(run_setup(result, g, readin, linear, c), outputs_wanted);
   for (std::size_t i = 0; i < g.sources.size(); ++i) {
     const int source = g.sources[i];
     const Marks before = marks(g, pathruntime);

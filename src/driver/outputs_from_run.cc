@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "graph/error.h"
+
 Marks marks(const Graph& g, const std::vector<double>& pathruntime) {
   return {g.run_time.size(), pathruntime.size()};
 }
@@ -49,10 +51,21 @@ RunSetup run_setup(const cxxopts::ParseResult& result, const Graph& g, const Tim
   return s;
 }
 
+namespace {
+// An empty name would mean no file and hide the request.
+std::string file_name(const cxxopts::ParseResult& result, const char* option) {
+  if (result.count(option) == 0) return "";
+  std::string name = result[option].as<std::string>();
+  if (name.empty())
+    throw command_line_error(std::string("option '--") + option + "' needs a file name");
+  return name;
+}
+}  // namespace
+
 OutputOptions output_options(const cxxopts::ParseResult& result) {
   OutputOptions o;
-  if (result.count("per-source") > 0) o.per_source = result["per-source"].as<std::string>();
-  if (result.count("values") > 0) o.values = result["values"].as<std::string>();
+  o.per_source = file_name(result, "per-source");
+  o.values = file_name(result, "values");
   o.progress = (result["progress"].as<bool>() || isatty(2) == 1) && !result["quiet"].as<bool>();
   return o;
 }
