@@ -225,6 +225,11 @@ TEST(MergeRefuses, BrokenFiles) {
     EXPECT_EQ(m.out, "") << c.name;
     EXPECT_EQ(m.err, "lindrak-merge: error: " + c.err + "\n") << c.name;
   }
+  const testutil::RunResult twice = run_merge({"all.csv", "./all.csv"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.out, "");
+  EXPECT_EQ(twice.err, "lindrak-merge: error: ./all.csv: given twice; each part's sources would "
+                       "count twice\n");
   const testutil::RunResult missing = run_merge({"all.csv", "none.csv"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");

@@ -9,6 +9,8 @@
 #include <new>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "driver/run_outputs.h"
 #include "graph/error.h"
 #include "util/csv.h"
@@ -135,6 +137,19 @@ void read_file(const std::string& path, Merged& m, const std::vector<std::string
                           " sources of its run; an interrupted run cannot be merged");
 }
 
+// The same part twice would count its sources twice.
+void refuse_repeats(const std::vector<std::string>& paths) {
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) continue;  // reading it reports why
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(seen.begin(), seen.end(), id) != seen.end())
+      throw input_error(path, 0, "given twice; each part's sources would count twice");
+    seen.push_back(id);
+  }
+}
+
 int fail(const std::string& message, int status) {
   std::cout << std::flush;
   std::cerr << "lindrak-merge: error: " << message << std::endl;
@@ -146,6 +161,7 @@ int fail(const std::string& message, int status) {
 RunReport merge_per_source_files(const std::vector<std::string>& paths) {
   const std::vector<std::string> names = column_names();
   Merged m;
+  refuse_repeats(paths);
   for (const std::string& path : paths) read_file(path, m, names);
   if (m.first_row.empty()) throw input_error("", 0, "the files hold no source");
 
