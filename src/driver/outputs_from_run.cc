@@ -7,37 +7,17 @@
 
 #include "graph/error.h"
 
-Marks marks(const Graph& g, const std::vector<double>& pathruntime) {
-  return {g.run_time.size(), pathruntime.size()};
-}
-
-SourceResult result_since(const Marks& m, const Graph& g, const std::vector<double>& pathruntime,
-                          std::size_t index, int source) {
-  SourceResult r;
-  r.index = index;
-  r.source = source;
-  r.visited = static_cast<int>(g.visited.back());
-  if (g.run_time.size() > m.run_time) r.search_time = static_cast<float>(g.run_time.back());
-  if (g.backtracking && !g.cycles.empty()) r.cycles = static_cast<int>(g.cycles.back());
-  for (std::size_t k = m.walks; k < pathruntime.size(); ++k) {
-    const float w = static_cast<float>(pathruntime[k]);
-    r.walk_min = k == m.walks ? w : std::min(r.walk_min, w);
-    r.walk_max = k == m.walks ? w : std::max(r.walk_max, w);
-    r.walk_total += pathruntime[k];
-  }
-  r.walks = pathruntime.size() - m.walks;
-  return r;
-}
-
 RunSetup run_setup(const cxxopts::ParseResult& result, const Graph& g, const Timer& readin,
-                   bool linear, const int (&weights)[6]) {
+                   bool linear, const Weights& weights) {
   RunSetup s;
   s.edge = result["edge"].as<std::string>();
   s.algo = result["algo"].as<std::string>();
   if (result.count("node") > 0) s.node_file = result["node"].as<std::string>();
   if (result.count("sourcefile") > 0) s.source_file = result["sourcefile"].as<std::string>();
   s.linear = linear;
-  std::copy(weights, weights + 6, s.weights);
+  const int in_order[6] = {weights.c_foremost, weights.c_reverse,  weights.c_fastest,
+                           weights.c_weight,   weights.c_hopcount, weights.c_waiting};
+  std::copy(in_order, in_order + 6, s.weights);
   s.beta = result.count("beta") > 0 ? result["beta"].as<int>() : infinity;
   s.backtracking = result["backtracking"].as<bool>();
   s.V = g.V;

@@ -1,5 +1,6 @@
 #include "driver/run_outputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -80,7 +81,7 @@ std::string per_source_header() {
          "walk_max_s";
 }
 
-std::string per_source_row(const RunSetup& s, const SourceResult& r) {
+std::string per_source_row(const RunSetup& s, std::size_t index, const SourceResult& r) {
   std::string row = csv_field(s.edge) + "," + csv_field(s.algo) + "," +
                     csv_field(s.linear ? "linear" : s.algo) + ",";
   for (int w : s.weights) row += (s.linear ? std::to_string(w) : "") + ",";
@@ -91,20 +92,18 @@ std::string per_source_row(const RunSetup& s, const SourceResult& r) {
                       static_cast<long long>(s.t_last), static_cast<long long>(s.steps)})
     row += std::to_string(x) + ",";
   row += exact_number(s.readin) + "," + std::to_string(s.sources) + ",";
-  row += std::to_string(r.index) + "," + std::to_string(r.source) + "," +
-         std::to_string(r.visited) + ",";
-  row += (r.search_time ? exact_number(*r.search_time) : "") + ",";
-  if (s.backtracking) {
-    row += std::to_string(r.cycles) + "," + std::to_string(r.walks) + "," +
-           exact_number(r.walk_total) + ",";
-    if (r.walks > 0)
-      row += exact_number(r.walk_min) + "," + exact_number(r.walk_max);
-    else
-      row += ",";
-  } else {
-    row += ",,,,";
-  }
-  return row;
+  row += std::to_string(index) + "," + std::to_string(r.source) + "," +
+         std::to_string(static_cast<long long>(r.visited)) + ",";
+  // Run times are single-precision readings widened; their float text reads back exactly.
+  row += (r.ran ? exact_number(static_cast<float>(r.run_time)) : "") + ",";
+  if (!s.backtracking) return row + ",,,,";
+  double total = 0.0;
+  for (double t : r.walk_times) total += t;
+  row += std::to_string(static_cast<long long>(r.cycles)) + "," +
+         std::to_string(r.walk_times.size()) + "," + exact_number(total) + ",";
+  if (r.walk_times.empty()) return row + ",";
+  const auto [lo, hi] = std::minmax_element(r.walk_times.begin(), r.walk_times.end());
+  return row + exact_number(static_cast<float>(*lo)) + "," + exact_number(static_cast<float>(*hi));
 }
 
 RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
@@ -125,10 +124,11 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
 
 RunOutputs::~RunOutputs() = default;
 
-void RunOutputs::source_done(const SourceResult& r, const std::vector<long long>& values) {
+void RunOutputs::source_done(std::size_t index, const SourceResult& r,
+                             const std::vector<long long>& values) {
   ++done_;
   if (per_source_)
-    put(per_source_.get(), per_source_row(setup_, r) + "\n", options_.per_source, per_source_name);
+    put(per_source_.get(), per_source_row(setup_, index, r) + "\n", options_.per_source, per_source_name);
   if (values_) {
     buffer_.clear();
     for (int v = 0; v < setup_.original_V; ++v) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "graph/workspace.h"
+
 // What stays the same for all sources of a run. Every row of the per-source
 // file repeats it, so that lindrak-merge can rebuild the report line.
 struct RunSetup {
@@ -30,20 +32,6 @@ struct RunSetup {
   std::size_t sources = 0;
 };
 
-// One source's measurements, complete once its search and walks are done.
-struct SourceResult {
-  std::size_t index = 0;  // position in the run's source list
-  int source = 0;
-  int visited = 0;
-  std::optional<float> search_time;  // absent when no search ran
-  // With backtracking only.
-  int cycles = 0;
-  std::size_t walks = 0;
-  double walk_total = 0.0;
-  float walk_min = 0.0F;
-  float walk_max = 0.0F;
-};
-
 struct OutputOptions {
   std::string per_source;  // file name, empty for none
   std::string values;      // file name, empty for none
@@ -60,8 +48,10 @@ class RunOutputs {
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
 
-  // `values` holds the source's value of every input vertex (original_V).
-  void source_done(const SourceResult& r, const std::vector<long long>& values);
+  // The source at `index` of the run's list is done, walks included; `values`
+  // holds its value of every vertex.
+  void source_done(std::size_t index, const SourceResult& r,
+                   const std::vector<long long>& values);
   // Closes the files and clears the progress line.
   void finish();
 
@@ -82,7 +72,7 @@ class RunOutputs {
 
 // The per-source file's columns and one row of it, without the line end.
 std::string per_source_header();
-std::string per_source_row(const RunSetup& setup, const SourceResult& r);
+std::string per_source_row(const RunSetup& setup, std::size_t index, const SourceResult& r);
 
 // Shortest text that reads back as the same number.
 std::string exact_number(float x);
