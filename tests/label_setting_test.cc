@@ -238,9 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-a", "reverse"},
                   "g.txt:2: reverse: the cost of this edge as an edge of the source, "
                   "4000000000, leaves the 32-bit cost range 0 to 2147483646"},
+        // Times stay below 2147483647, the unreached mark, so the reader
+        // refuses this walk's last edge before its waiting is charged.
         ErrorCase{"WaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 2147483647 0\n", {"-a", "minwait"},
-                  "minwait: a walk's cost plus its waiting charge leaves the 32-bit cost range 0 "
-                  "to 2147483646"},
+                  "g.txt:3: edge 2 of 2: time 2147483647 is not below 2147483647, the mark of an "
+                  "unreached vertex"},
         ErrorCase{"LinearWaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 1500000000 0\n",
                   {"--linear", "-u", "0", "-v", "0", "-w", "0", "-z", "2"},
                   "linear combination: a walk's cost plus its waiting charge leaves the 32-bit "

@@ -36,11 +36,11 @@ std::string masked(const std::string& line) { return testutil::mask_times(line);
 
 TEST(RealNetwork, EmailFastestHundredSources) {
   const std::string raw = data_dir() + "/email-Eu-core-temporal/email-Eu-core-temporal.txt.gz";
-  if (!exists(raw) || !have("python3")) GTEST_SKIP() << "no " << raw << " or no python3";
+  if (!exists(raw)) GTEST_SKIP() << "no " << raw;
   const std::string dir = temp_dir();
-  const std::string convert = "python3 " + data_dir() + "/to_lindrak.py -q '" + raw + "' -o '" +
-                              dir + "/email-Eu-core-temporal.txt'";
-  ASSERT_EQ(std::system(convert.c_str()), 0);
+  const testutil::RunResult import = testutil::run_program(
+      LINDRAK_IMPORT_BIN, {raw, "-o", dir + "/email-Eu-core-temporal.txt"});
+  ASSERT_EQ(import.status, 0) << import.err;
   const std::string edge = "email-Eu-core-temporal.txt";
 
   // --createList names its list on standard error.

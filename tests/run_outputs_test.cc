@@ -204,15 +204,16 @@ TEST(OutputFiles, SingleSourceAndNumsourceRuns) {
   }
 }
 
-TEST(OutputFiles, EdgePathWithACommaIsQuoted) {
+TEST(OutputFiles, PathWithACommaIsQuoted) {
   write_inputs();
-  std::rename((temp_dir() + "/g.txt").c_str(), (temp_dir() + "/g,\"x\".txt").c_str());
-  testutil::RunResult r =
-      run_lindrak({"-e", "g,\"x\".txt", "-f", "s.txt", "-a", "foremost", "--per-source", "ps.csv"});
+  std::rename((temp_dir() + "/dwell.txt").c_str(), (temp_dir() + "/d,\"x\".txt").c_str());
+  testutil::RunResult r = run_lindrak(
+      with_inputs({"-a", "foremost", "-n", "d,\"x\".txt", "--per-source", "ps.csv"}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string text = testutil::read_file(temp_dir() + "/ps.csv");
-  EXPECT_EQ(testutil::lines(text)[1].rfind("\"g,\"\"x\"\".txt\",foremost,", 0), 0u);
-  EXPECT_EQ(column(read_csv(temp_dir() + "/ps.csv"), "edge_file")[0], "g,\"x\".txt");
+  EXPECT_NE(testutil::lines(text)[1].find(",2147483647,\"d,\"\"x\"\".txt\",0,"),
+            std::string::npos);
+  EXPECT_EQ(column(read_csv(temp_dir() + "/ps.csv"), "node_file")[0], "d,\"x\".txt");
 }
 
 // ---- header line -------------------------------------------------------------

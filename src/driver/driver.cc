@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/arguments.h"
 #include "driver/outputs_from_run.h"
 #include "driver/report.h"
 #include "driver/run_outputs.h"
@@ -18,6 +19,7 @@
 #include "graph/results.h"
 #include "graph/statistics.h"
 #include "graph/workspace.h"
+#include "util/output.h"
 #include "util/timer.h"
 
 namespace {
@@ -171,6 +173,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  check_report_path(edge);
   const OutputOptions outputs_wanted = output_options(result);
   const std::string algo = result["algo"].as<std::string>();
   const bool linear = result.count("linear") > 0;
@@ -226,6 +229,7 @@ int run(int argc, char** argv) {
     if (backtracking) rebuild_walks(w, source, print, r);
     outputs.source_done(i, r, w.arr_time);
     m.add(r, backtracking);
+    check_standard_output();
   }
   outputs.finish();
   if (result["header"].as<bool>()) std::cout << report_header(backtracking) << '\n';
@@ -249,7 +253,10 @@ int lindrak_main(int argc, char** argv) {
   // the searches' random accesses run measurably slower.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   try {
-    return run(argc, argv);
+    check_argument_lengths(argc, argv);
+    const int status = run(argc, argv);
+    check_standard_output();
+    return status;
   } catch (const Error& e) {
     return fail(e.message(), e.status);
   } catch (const cxxopts::exceptions::exception& e) {
