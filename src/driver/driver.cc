@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "driver/arguments.h"
+#include "driver/outputs_from_run.h"
+#include "driver/report.h"
+#include "driver/run_outputs.h"
 #include "driver/source_runs.h"
 #include "driver/threads.h"
 #include "graph/criteria.h"
@@ -16,6 +19,7 @@
 #include "graph/graph.h"
 #include "graph/lexer.h"
 #include "graph/results.h"
+#include "graph/statistics.h"
 #include "graph/workspace.h"
 #include "util/output.h"
 #include "util/timer.h"
@@ -55,6 +59,15 @@ cxxopts::Options build_options() {
       ("z,waiting", "Weight Waiting", cxxopts::value<int>()->default_value("1"))
       ("print", "Prints optimum values of algorithm as output [Scales badly]",
        cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("per-source", "CSV file with one row per source", cxxopts::value<std::string>())
+      ("values", "CSV file with every source's value of every vertex",
+       cxxopts::value<std::string>())
+      ("header", "Print a line naming the report's fields before it",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("progress", "Show progress on standard error even when it is no terminal",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("quiet", "Never show progress",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
       ("j,threads", "Number of sources run at once, 0 for one per core",
        cxxopts::value<int>()->default_value("1"));
   return options;
@@ -79,32 +92,27 @@ void check_int_ranges(const cxxopts::ParseResult& result) {
   }
 }
 
-template <typename T>
-void field(const T& value) {
-  std::cout << value << ',' << std::flush;
-}
-
 void print_report(const Graph& g, const Measurements& m, const std::string& edge,
                   const std::string& algo, int beta, const Timer& readin, bool backtracking) {
-  field(edge);
-  field(algo);
-  field(g.V);
-  field(g.dynamic_E);
-  field(static_cast<float>(g.dynamic_E) / static_cast<float>(g.V));
-  field(g.t_start);
-  field(g.t_last);
-  field(g.timestamps.size());
-  field(beta);
-  field(readin.GetRuntime());
-  field(g.sources.size());
-  boxplot(m.visited);
-  boxplot(m.run_time);
-  field(backtracking ? 1 : 0);
+  RunReport r;
+  r.edge = edge;
+  r.algo = algo;
+  r.V = g.V;
+  r.E = g.dynamic_E;
+  r.t_start = g.t_start;
+  r.t_last = g.t_last;
+  r.steps = g.timestamps.size();
+  r.beta = beta;
+  r.readin = readin.GetRuntime();
+  r.sources = g.sources.size();
+  r.visited = summarize(m.visited);
+  r.search_time = summarize(m.run_time);
+  r.backtracking = backtracking;
   if (backtracking) {
-    boxplot(m.cycles);
-    boxplot(m.walk_times);
+    r.cycles = summarize(m.cycles);
+    r.walk_time = summarize(m.walk_times);
   }
-  std::cout << ',' << std::endl;
+  print_report(std::cout, r);
 }
 
 // The criterion -a or --linear chose; nullptr for the default "algo1",
@@ -142,11 +150,12 @@ int run(int argc, char** argv) {
   if (result.count("createList") > 0) {
     std::vector<char> writable(edge.begin(), edge.end());
     writable.push_back('\0');
-    create_list(writable.data(), result["createList"].as<int>());
+    std::cerr << create_list(writable.data(), result["createList"].as<int>()) << std::endl;
     return 0;
   }
 
   check_report_path(edge);
+  const OutputOptions outputs_wanted = output_options(result);
   const std::string algo = result["algo"].as<std::string>();
   const bool linear = result.count("linear") > 0;
   const Criterion* criterion = chosen_criterion(algo, linear);
@@ -191,15 +200,21 @@ int run(int argc, char** argv) {
   settings.backtracking = backtracking;
   settings.threads = threads;
   Measurements m;
+  RunOutputs outputs(run_setup(result, g, readin, linear, weights), outputs_wanted);
+  settings.keep_values = !outputs_wanted.values.empty();
   // The one place a finished source arrives, once per source and in source
-  // order whatever the number of threads: its text goes out and its
+  // order whatever the number of threads: its text goes to standard output,
+  // its results to the output files and the progress line, and its
   // measurements join the report's.
-  auto source_finished = [&](std::size_t, SourceOutput& o) {
+  auto source_finished = [&](std::size_t index, SourceOutput& o) {
     std::cout << o.text;
+    outputs.source_done(index, o.result, o.values);
     m.add(o.result, backtracking);
     check_standard_output();
   };
   run_sources(g, settings, source_finished);
+  outputs.finish();
+  if (result["header"].as<bool>()) std::cout << report_header(backtracking) << '\n';
   print_report(g, m, edge, algo, beta, readin, backtracking);
   return 0;
 }
