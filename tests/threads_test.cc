@@ -162,6 +162,43 @@ TEST(Threads, ManySourcesOnAFewThreads) {
   }
 }
 
+// A per-source file with its time columns (read-in, search, walk times)
+// masked; the edge file's name holds no comma, so fields split at commas.
+std::string masked_per_source(const std::string& text) {
+  std::string out;
+  for (const std::string& line : testutil::lines(text)) {
+    std::vector<std::string> f = testutil::split_fields(line);
+    for (std::size_t pos : {19u, 24u, 27u, 28u, 29u})
+      if (pos <= f.size() && !f[pos - 1].empty() && line.rfind("edge_file,", 0) != 0) f[pos - 1] = "T";
+    for (std::size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(Threads, PerSourceAndValuesFilesAsOnOneThread) {
+  const RandomRun s = random_setup(2);
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{"-a", "cheapest", "-p"}, std::vector<std::string>{"-a", "foremost"}}) {
+    std::string per_source[2], values[2], out[2];
+    const char* const threads[2] = {"1", "8"};
+    for (int k = 0; k < 2; ++k) {
+      const std::string ps = testutil::temp_dir() + "/ps" + threads[k] + ".csv";
+      const std::string vs = testutil::temp_dir() + "/v" + threads[k] + ".csv";
+      const RunResult r = run_lindrak(
+          with(with(s.args, mode), {"--per-source", ps, "--values", vs, "-j", threads[k]}));
+      ASSERT_EQ(r.status, 0) << r.err;
+      per_source[k] = masked_per_source(testutil::read_file(ps));
+      values[k] = testutil::read_file(vs);
+      out[k] = masked(r.out);
+    }
+    EXPECT_EQ(testutil::lines(per_source[0]).size(), 1u + 23u) << "a header and a row per source";
+    EXPECT_EQ(per_source[1], per_source[0]);
+    EXPECT_EQ(values[1], values[0]);
+    EXPECT_EQ(out[1], out[0]);
+  }
+}
+
 // From vertex 0 the walk 0 -> 1 -> 2 costs more than 32 bits under
 // cheapest; from vertices 1 and 2 no walk does.
 const char* const overflow_graph = "3 2 3\n0 1 0 2000000000\n1 2 0 2000000000\n";
