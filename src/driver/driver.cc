@@ -8,6 +8,7 @@
 
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/walks.h"
 #include "util/timer.h"
 
 namespace {
@@ -94,21 +95,67 @@ void print_optimum_values(const Graph& g) {
     std::cout << "i: " << i << " opt: " << g.arr_time[i] << '\n';
 }
 
-// Rebuilds, times and optionally prints a walk to every reached vertex.
-void rebuild_walks(Graph& g, int source, bool print, Timer& t, std::vector<double>& pathruntime) {
+// Buffers of the walk rebuilds, kept from one source to the next.
+struct WalkRebuild {
+  walks::CycleCounter counter;
+  std::vector<int> targets;     // reached vertices but the source
+  std::vector<int> with_walk;   // those of them that pathing gives a walk
+  std::string text;             // printed walks not yet written
+};
+
+// Written in pieces of about this many bytes.
+constexpr std::size_t walk_text_chunk = 1 << 16;
+
+// Rebuilds, times and prints a walk to every reached vertex, one by one.
+int print_walks(Graph& g, int source, WalkRebuild& w, Timer& t,
+                std::vector<double>& pathruntime) {
   int num_cycle = 0;
-  for (int j = 0; j < g.original_V; ++j) {
-    if (j == source || is_unreached(g.arr_time[j])) continue;
+  for (int j : w.targets) {
     t.start();
     g.pathing(j, source);
-    if (print) g.print_path();
+    walks::append_path(w.text, g.path);
+    if (w.text.size() >= walk_text_chunk) {
+      std::cout.write(w.text.data(), static_cast<std::streamsize>(w.text.size()));
+      w.text.clear();
+    }
     t.stop();
     pathruntime.push_back(t.GetRuntime());
-    if (g.cycle != 0) {
-      ++num_cycle;
-      g.cycle = 0;
-    }
+    if (g.cycle != 0) ++num_cycle;
   }
+  g.cycle = 0;
+  std::cout.write(w.text.data(), static_cast<std::streamsize>(w.text.size()));
+  w.text.clear();
+  return num_cycle;
+}
+
+// Counts the reached vertices whose rebuilt walk has a cycle, in one pass
+// over the records instead of a rebuild per walk. The pass is timed as a
+// whole; each walk gets an equal share, so the report still has one time
+// per walk.
+int count_cycle_walks(Graph& g, int source, WalkRebuild& w, Timer& t,
+                      std::vector<double>& pathruntime) {
+  t.start();
+  w.with_walk.clear();
+  for (int j : w.targets)
+    if (g.f_time[static_cast<std::size_t>(j)] != infinity) w.with_walk.push_back(j);
+  const int num_cycle = w.counter.count(g.predecessor, g.backtracking_opt, w.with_walk, source, g.V);
+  t.stop();
+  const double share = t.GetRuntime() / static_cast<double>(w.targets.size());
+  pathruntime.insert(pathruntime.end(), w.targets.size(), share);
+  return num_cycle;
+}
+
+// The walks of one source: printed, or only their cycles counted.
+void rebuild_walks(Graph& g, int source, bool print, WalkRebuild& w, Timer& t,
+                   std::vector<double>& pathruntime) {
+  w.targets.clear();
+  for (int j = 0; j < g.original_V; ++j)
+    if (j != source && !is_unreached(g.arr_time[static_cast<std::size_t>(j)])) w.targets.push_back(j);
+  int num_cycle = 0;
+  if (print)
+    num_cycle = print_walks(g, source, w, t, pathruntime);
+  else if (!w.targets.empty())
+    num_cycle = count_cycle_walks(g, source, w, t, pathruntime);
   g.cycles.push_back(num_cycle);
 }
 
@@ -196,6 +243,7 @@ int run(int argc, char** argv) {
   const bool linear = result.count("linear") > 0;
   Timer t;
   std::vector<double> pathruntime;
+  WalkRebuild walk_rebuild;
   // The six weights of the linear combination, in the order it takes them.
   int c[6] = {};
   const char* const weight_names[6] = {"foremost", "reverse", "fastest",
@@ -211,7 +259,7 @@ int run(int argc, char** argv) {
     else
       g.run_algo(algo, source);
     if (print) print_optimum_values(g);
-    if (backtracking) rebuild_walks(g, source, print, t, pathruntime);
+    if (backtracking) rebuild_walks(g, source, print, walk_rebuild, t, pathruntime);
   }
   print_report(g, edge, algo, beta, readin, backtracking, pathruntime);
   return 0;

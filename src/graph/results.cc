@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "graph/graph.h"
+#include "graph/walks.h"
 
 void Graph::count_visited() {
   int count = 0;
@@ -63,22 +64,18 @@ void Graph::pathing(int target, int source) {
     ++visit[next];
     // Each visit of a vertex uses one of its records; more visits than
     // records means the records lead round in a circle, so stop there.
-    const std::vector<Record>& records = predecessor[next];
+    const auto& records = predecessor[static_cast<std::size_t>(next)];
     if (static_cast<std::size_t>(visit[next]) > records.size()) break;
-    auto match = std::find_if(records.begin(), records.end(),
-                              [&](const Record& r) { return std::get<0>(r) == next_time; });
-    if (match == records.end()) break;  // no record continues the walk: it ends here
-    next_time = std::get<2>(*match);
-    next = std::get<1>(*match);
+    const std::size_t match = walks::first_record_at(records, next_time);
+    if (match == records.size()) break;  // no record continues the walk: it ends here
+    next_time = std::get<2>(records[match]);
+    next = std::get<1>(records[match]);
     path.push_back(next);
   }
 }
 
 void Graph::print_path() {
-  std::cout << "Path: " << '\n';
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) std::cout << "->" << std::flush;
-    std::cout << path[i];
-  }
-  std::cout << '\n';
+  std::string text;
+  walks::append_path(text, path);
+  std::cout << text;
 }
