@@ -16,112 +16,113 @@ void append_path(std::string& out, const std::vector<int>& path) {
 }
 
 void CycleCounter::reset(std::size_t targets, int V) {
-  // Every target adds a state or none; at least twice as many slots as
-  // states keeps probe runs short.
-  std::size_t slots = 16;
-  int bits = 4;
-  while (slots < 2 * targets) {
-    slots *= 2;
-    ++bits;
+  // Cleared by the previous run; only a change of size needs filling.
+  if (block_start_.size() != static_cast<std::size_t>(V)) {
+    block_start_.assign(static_cast<std::size_t>(V), none);
+    on_chain_.assign(static_cast<std::size_t>(V), 0);
   }
-  if (slots > slot_key_.size()) {
-    slot_key_.assign(slots, empty_key);
-    slot_state_.resize(slots);
-  } else {
-    std::fill(slot_key_.begin(), slot_key_.end(), empty_key);
-    slots = slot_key_.size();
-    bits = 0;
-    while ((std::size_t{1} << bits) < slots) ++bits;
-  }
-  shift_ = 64 - bits;
-  state_vertex_.clear();
-  state_next_.clear();
-  on_chain_.assign(static_cast<std::size_t>(V), 0);
+  state_.clear();
+  lookups_.clear();
   target_state_.resize(targets);
   has_cycle_.assign(targets, 0);
 }
 
-int CycleCounter::find_or_add(int vertex, int time, bool& added) {
-  const std::uint64_t key = key_of(vertex, time);
-  const std::size_t mask = slot_key_.size() - 1;
-  std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
-  while (true) {
-    const std::uint64_t k = slot_key_[slot];
-    if (k == key) {
-      added = false;
-      return slot_state_[slot];
-    }
-    if (k == empty_key) break;
-    slot = (slot + 1) & mask;
+std::size_t CycleCounter::block_of(int vertex, std::size_t records) {
+  int& start = block_start_[static_cast<std::size_t>(vertex)];
+  if (start == none) {
+    start = static_cast<int>(block_.size());
+    block_.resize(block_.size() + records + 1, none);
+    touched_.push_back(vertex);
   }
-  const int state = static_cast<int>(state_vertex_.size());
-  slot_key_[slot] = key;
-  slot_state_[slot] = state;
-  state_vertex_.push_back(vertex);
-  state_next_.push_back(no_successor);
-  added = true;
-  if (2 * state_vertex_.size() > slot_key_.size()) grow();
-  return state;
+  return static_cast<std::size_t>(start);
 }
 
-void CycleCounter::grow() {
-  std::vector<std::uint64_t> keys(2 * slot_key_.size(), empty_key);
-  std::vector<int> states(keys.size());
-  --shift_;
-  const std::size_t mask = keys.size() - 1;
-  for (std::size_t s = 0; s < slot_key_.size(); ++s) {
-    const std::uint64_t key = slot_key_[s];
-    if (key == empty_key) continue;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
-    while (keys[slot] != empty_key) slot = (slot + 1) & mask;
-    keys[slot] = key;
-    states[slot] = slot_state_[s];
+namespace {
+// Orders `items` by key(item), an unsigned value below `limit`: counting
+// passes over 16 bits each, the low bits first, through `scratch`; a
+// comparison sort for few items. `count` holds the counters.
+template <class T, class Key>
+void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::size_t>& count,
+             std::uint32_t limit, Key key) {
+  if (items.size() < 4096) {
+    std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    return;
   }
-  slot_key_.swap(keys);
-  slot_state_.swap(states);
+  scratch.resize(items.size());
+  count.resize(std::size_t{1} << 16);
+  for (int shift = 0; shift < 32 && (limit - 1) >> shift != 0; shift += 16) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const T& x : items) ++count[(key(x) >> shift) & 0xFFFF];
+    std::size_t sum = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const T& x : items) scratch[count[(key(x) >> shift) & 0xFFFF]++] = x;
+    items.swap(scratch);
+  }
+}
+}  // namespace
+
+void CycleCounter::sort_lookups() {
+  sort_by(lookups_, sorted_lookups_, radix_count_, static_cast<std::uint32_t>(block_start_.size()),
+          [](const Lookup& l) { return static_cast<std::uint32_t>(l.vertex); });
 }
 
 void CycleCounter::mark_cycles() {
-  const std::size_t n = state_vertex_.size();
+  const std::size_t n = state_.size();
   // A state that no root reaches runs round forever: it has a cycle.
   state_cycle_.assign(n, 1);
-  from_start_.assign(n + 2, 0);
+  arrows_.clear();
   for (std::size_t s = 0; s < n; ++s)
-    if (state_next_[s] != no_successor) ++from_start_[static_cast<std::size_t>(state_next_[s]) + 2];
-  for (std::size_t s = 2; s < n + 2; ++s) from_start_[s] += from_start_[s - 1];
-  from_.resize(n);
-  for (std::size_t s = 0; s < n; ++s)
-    if (state_next_[s] != no_successor)
-      from_[static_cast<std::size_t>(from_start_[static_cast<std::size_t>(state_next_[s]) + 1]++)] =
-          static_cast<int>(s);
-  // Now from_start_[s] .. from_start_[s + 1] delimit the states moving to s.
-  cursor_.assign(from_start_.begin(), from_start_.begin() + static_cast<std::ptrdiff_t>(n));
+    if (state_[s].next != none)
+      arrows_.push_back(Arrow{state_[s].next, static_cast<int>(s), state_[s].vertex, Range{0, 0}});
+  sort_by(arrows_, sorted_arrows_, radix_count_, static_cast<std::uint32_t>(n),
+          [](const Arrow& a) { return static_cast<std::uint32_t>(a.to); });
+  from_.assign(n, Range{0, 0});
+  for (std::size_t i = 0; i < arrows_.size(); ++i) {
+    Range& r = from_[static_cast<std::size_t>(arrows_[i].to)];
+    if (i == 0 || arrows_[i - 1].to != arrows_[i].to) r.begin = static_cast<int>(i);
+    r.end = static_cast<int>(i) + 1;
+  }
+  for (Arrow& a : arrows_) a.arrows = from_[static_cast<std::size_t>(a.from)];
 
   // Only states without a repeat are entered: below a repeat every state
-  // has one too, which is what state_cycle_ says already. So the vertices
-  // of the current chain are marked at most once each.
-  for (std::size_t root = 0; root < n; ++root) {
-    if (state_next_[root] != no_successor) continue;
-    stack_.clear();
-    stack_.push_back(static_cast<int>(root));
-    on_chain_[static_cast<std::size_t>(state_vertex_[root])] = 1;
-    state_cycle_[root] = 0;
-    while (!stack_.empty()) {
-      const std::size_t s = static_cast<std::size_t>(stack_.back());
-      int& cursor = cursor_[s];
-      if (cursor == from_start_[s + 1]) {
-        on_chain_[static_cast<std::size_t>(state_vertex_[s])] = 0;
-        stack_.pop_back();
-        continue;
-      }
-      const std::size_t child = static_cast<std::size_t>(from_[static_cast<std::size_t>(cursor++)]);
-      char& seen = on_chain_[static_cast<std::size_t>(state_vertex_[child])];
-      if (seen) continue;  // repeats a vertex of its chain
-      seen = 1;
-      state_cycle_[child] = 0;
-      stack_.push_back(static_cast<int>(child));
+  // has one too, which is what state_cycle_ says already. So each vertex is
+  // on the current chain at most once.
+  constexpr int leave = -2;
+  steps_.clear();
+  for (std::size_t root = 0; root < n; ++root)
+    if (state_[root].next == none)
+      steps_.push_back(Arrow{none, static_cast<int>(root), state_[root].vertex, from_[root]});
+  while (!steps_.empty()) {
+    const Arrow step = steps_.back();
+    steps_.pop_back();
+    char& on_chain = on_chain_[static_cast<std::size_t>(step.vertex)];
+    if (step.to == leave) {
+      on_chain = 0;
+      continue;
+    }
+    if (on_chain) continue;  // repeats a vertex of its chain
+    on_chain = 1;
+    state_cycle_[static_cast<std::size_t>(step.from)] = 0;
+    steps_.push_back(Arrow{leave, step.from, step.vertex, Range{0, 0}});
+    // All the states moving here wait on the stack; fetching their data
+    // now overlaps the loads of siblings.
+    for (int i = step.arrows.begin; i < step.arrows.end; ++i) {
+      const Arrow& a = arrows_[static_cast<std::size_t>(i)];
+      __builtin_prefetch(&on_chain_[static_cast<std::size_t>(a.vertex)]);
+      __builtin_prefetch(&arrows_[static_cast<std::size_t>(a.arrows.begin)]);
+      steps_.push_back(a);
     }
   }
+}
+
+void CycleCounter::clear_used() {
+  for (int v : touched_) block_start_[static_cast<std::size_t>(v)] = none;
+  touched_.clear();
+  block_.clear();
 }
 
 }  // namespace walks

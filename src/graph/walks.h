@@ -57,8 +57,15 @@ void append_path(std::string& out, const std::vector<int>& path);
 // from the roots, over the reversed chains, with the vertices of the
 // current chain marked, answers every state at once.
 //
-// The state lives here between runs, so that a run allocates nothing once
-// the buffers have grown.
+// The chains are followed in rounds, one state further per round, and
+// each round's lookups sorted by vertex, so that the records of a vertex
+// are read together instead of at random. A state is a record of its
+// vertex (the first at its time) or the vertex's one dead end; the states
+// of a vertex are numbered in a block of its own.
+//
+// The buffers live here between runs, so that a run allocates nothing once
+// they have grown, and a run clears only what it used: its cost follows the
+// number of walks, not the number of vertices.
 class CycleCounter {
  public:
   // Marks has_cycle()[k] for targets[k], reached from `source`, whose first
@@ -71,35 +78,61 @@ class CycleCounter {
   const std::vector<char>& has_cycle() const { return has_cycle_; }
 
  private:
-  static constexpr std::uint64_t empty_key = ~std::uint64_t{0};
-  static constexpr int no_successor = -1;
+  static constexpr int none = -1;
+  // How many lookups ahead their data is fetched.
+  static constexpr std::size_t ahead = 8;
 
-  static std::uint64_t key_of(int vertex, int time) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(vertex)) << 32) |
-           static_cast<std::uint32_t>(time);
-  }
+  // A state to find: `who` moves to it (a state, or target ~who if negative).
+  struct Lookup {
+    int vertex;
+    int time;
+    int who;
+  };
+  struct State {
+    int vertex;
+    int next;  // the state it moves to, none where the walk ends
+  };
+
   void reset(std::size_t targets, int V);
-  // The state's index; `added` tells whether it is new.
-  int find_or_add(int vertex, int time, bool& added);
-  void grow();
+  // Orders `lookups_` by vertex.
+  void sort_lookups();
+  // The first index of the vertex's block in block_, numbering its states:
+  // one per record and the dead end after them.
+  std::size_t block_of(int vertex, std::size_t records);
   // Depth-first pass from the roots: fills state_cycle_.
   void mark_cycles();
+  // Leaves the per-vertex buffers clear for the next run.
+  void clear_used();
 
-  // Open-addressing table from (vertex, time) to a state index.
-  std::vector<std::uint64_t> slot_key_;
-  std::vector<int> slot_state_;
-  int shift_ = 64;
-  // Per state: its vertex and the state it moves to.
-  std::vector<int> state_vertex_;
-  std::vector<int> state_next_;
+  std::vector<Lookup> lookups_;
+  std::vector<Lookup> next_lookups_;
+  std::vector<Lookup> sorted_lookups_;
+  std::vector<int> block_start_;  // by vertex, none where untouched
+  std::vector<int> touched_;
+  std::vector<int> block_;        // states by block index, none where unused
+  std::vector<State> state_;
   std::vector<char> state_cycle_;
-  // Reversed chains: the states moving to state s are
-  // from_[from_start_[s] .. from_start_[s + 1]).
-  std::vector<int> from_start_;
-  std::vector<int> from_;
-  std::vector<int> cursor_;
-  std::vector<int> stack_;
-  std::vector<char> on_chain_;
+  // Reversed chains: arrows_[from_[s].begin .. from_[s].end) are the
+  // states moving to state s, each with its own such range, so that the
+  // depth-first pass can fetch a state's arrows before it gets there.
+  struct Range {
+    int begin;
+    int end;
+  };
+  struct Arrow {
+    int to;
+    int from;    // the state moving to `to`
+    int vertex;  // its vertex
+    Range arrows;  // those moving to it
+  };
+  std::vector<Arrow> arrows_;
+  std::vector<Arrow> sorted_arrows_;
+  std::vector<Range> from_;
+  std::vector<std::size_t> radix_count_;
+  // Pending steps of the depth-first pass: enter a state (an arrow to it),
+  // or leave a vertex of the chain (arrow.to == leave).
+  std::vector<Arrow> steps_;
+  std::vector<char> on_chain_;  // by vertex: on the current chain
   std::vector<int> target_state_;
   std::vector<char> has_cycle_;
 };
@@ -108,38 +141,57 @@ template <class Predecessors, class Opt>
 int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking_opt,
                         const std::vector<int>& targets, int source, int V) {
   reset(targets.size(), V);
-  // Follow each target's chain until it meets a known state or ends.
-  for (std::size_t k = 0; k < targets.size(); ++k) {
+  const std::size_t n = targets.size();
+  for (std::size_t k = 0; k < n; ++k) {
     const auto& opt = backtracking_opt[static_cast<std::size_t>(targets[k])];
-    int vertex = std::get<1>(opt);
-    int time = std::get<2>(opt);
-    if (vertex == source) {
-      target_state_[k] = no_successor;  // the walk is target, source
-      continue;
+    target_state_[k] = none;  // stays so when the walk is target, source
+    if (std::get<1>(opt) != source)
+      lookups_.push_back(Lookup{std::get<1>(opt), std::get<2>(opt), ~static_cast<int>(k)});
+  }
+  while (!lookups_.empty()) {
+    sort_lookups();
+    next_lookups_.clear();
+    const std::size_t m = lookups_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      // The records and the state to link lie anywhere in memory; fetching
+      // a few lookups ahead keeps several of those loads in flight.
+      if (i + ahead < m) {
+        const Lookup& later = lookups_[i + ahead];
+        const auto& records = predecessor[static_cast<std::size_t>(later.vertex)];
+        if (records.size() > 0) __builtin_prefetch(&records[records.size() / 2]);
+        if (later.who < 0)
+          __builtin_prefetch(&target_state_[static_cast<std::size_t>(~later.who)], 1);
+        else
+          __builtin_prefetch(&state_[static_cast<std::size_t>(later.who)], 1);
+      }
+      const Lookup& l = lookups_[i];
+      const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
+      const std::size_t match = first_record_at(records, l.time);
+      int& state = block_[block_of(l.vertex, records.size()) + match];
+      const bool added = state == none;
+      if (added) {
+        state = static_cast<int>(state_.size());
+        state_.push_back(State{l.vertex, none});
+      }
+      if (l.who < 0)
+        target_state_[static_cast<std::size_t>(~l.who)] = state;
+      else
+        state_[static_cast<std::size_t>(l.who)].next = state;
+      if (!added || match == records.size()) continue;  // known, or the walk ends here
+      const int next = std::get<1>(records[match]);
+      if (next != source) next_lookups_.push_back(Lookup{next, std::get<2>(records[match]), state});
     }
-    bool added = false;
-    int state = find_or_add(vertex, time, added);
-    target_state_[k] = state;
-    while (added) {
-      const auto& records = predecessor[static_cast<std::size_t>(vertex)];
-      const std::size_t match = first_record_at(records, time);
-      if (match == records.size()) break;  // the walk ends at this vertex
-      vertex = std::get<1>(records[match]);
-      time = std::get<2>(records[match]);
-      if (vertex == source) break;
-      const int next = find_or_add(vertex, time, added);
-      state_next_[static_cast<std::size_t>(state)] = next;
-      state = next;
-    }
+    lookups_.swap(next_lookups_);
   }
   mark_cycles();
   int with_cycle = 0;
-  for (std::size_t k = 0; k < targets.size(); ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
     const int state = target_state_[k];
-    const char cycle = state != no_successor && state_cycle_[static_cast<std::size_t>(state)];
+    const char cycle = state != none && state_cycle_[static_cast<std::size_t>(state)];
     has_cycle_[k] = cycle;
     with_cycle += cycle;
   }
+  clear_used();
   return with_cycle;
 }
 
