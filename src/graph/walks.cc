@@ -17,18 +17,25 @@ void append_path(std::string& out, const std::vector<int>& path) {
 
 void CycleCounter::reset(std::size_t targets, int V) {
   // Cleared by the previous run; only a change of size needs filling.
-  if (block_start_.size() != static_cast<std::size_t>(V)) {
-    block_start_.assign(static_cast<std::size_t>(V), none);
-    on_chain_.assign(static_cast<std::size_t>(V), 0);
+  const std::size_t pages = (static_cast<std::size_t>(V) >> page_bits) + 1;
+  if (pages_.size() != pages) {
+    pages_.clear();
+    pages_.resize(pages);
   }
+  V_ = V;
   state_.clear();
   lookups_.clear();
   target_state_.resize(targets);
   has_cycle_.assign(targets, 0);
 }
 
+void CycleCounter::add_page(std::unique_ptr<VertexData[]>& page) {
+  page.reset(new VertexData[std::size_t{1} << page_bits]);
+  std::fill(page.get(), page.get() + (std::size_t{1} << page_bits), VertexData{none, 0});
+}
+
 std::size_t CycleCounter::block_of(int vertex, std::size_t records) {
-  int& start = block_start_[static_cast<std::size_t>(vertex)];
+  int& start = vertex_data(vertex).block_start;
   if (start == none) {
     start = static_cast<int>(block_.size());
     block_.resize(block_.size() + records + 1, none);
@@ -66,7 +73,7 @@ void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::si
 }  // namespace
 
 void CycleCounter::sort_lookups() {
-  sort_by(lookups_, sorted_lookups_, radix_count_, static_cast<std::uint32_t>(block_start_.size()),
+  sort_by(lookups_, sorted_lookups_, radix_count_, static_cast<std::uint32_t>(V_),
           [](const Lookup& l) { return static_cast<std::uint32_t>(l.vertex); });
 }
 
@@ -99,7 +106,7 @@ void CycleCounter::mark_cycles() {
   while (!steps_.empty()) {
     const Arrow step = steps_.back();
     steps_.pop_back();
-    char& on_chain = on_chain_[static_cast<std::size_t>(step.vertex)];
+    int& on_chain = vertex_data(step.vertex).on_chain;
     if (step.to == leave) {
       on_chain = 0;
       continue;
@@ -112,7 +119,7 @@ void CycleCounter::mark_cycles() {
     // now overlaps the loads of siblings.
     for (int i = step.arrows.begin; i < step.arrows.end; ++i) {
       const Arrow& a = arrows_[static_cast<std::size_t>(i)];
-      __builtin_prefetch(&on_chain_[static_cast<std::size_t>(a.vertex)]);
+      __builtin_prefetch(&vertex_data(a.vertex));
       __builtin_prefetch(&arrows_[static_cast<std::size_t>(a.arrows.begin)]);
       steps_.push_back(a);
     }
@@ -120,7 +127,7 @@ void CycleCounter::mark_cycles() {
 }
 
 void CycleCounter::clear_used() {
-  for (int v : touched_) block_start_[static_cast<std::size_t>(v)] = none;
+  for (int v : touched_) vertex_data(v).block_start = none;
   touched_.clear();
   block_.clear();
 }

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -107,7 +108,21 @@ class CycleCounter {
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
   std::vector<Lookup> sorted_lookups_;
-  std::vector<int> block_start_;  // by vertex, none where untouched
+  // Per-vertex data, in pages allocated when one of their vertices is first
+  // used: a run that reaches few vertices of a big graph costs little.
+  struct VertexData {
+    int block_start;  // none where untouched
+    int on_chain;     // on the current chain of the depth-first pass
+  };
+  static constexpr int page_bits = 6;
+  VertexData& vertex_data(int vertex) {
+    std::unique_ptr<VertexData[]>& page = pages_[static_cast<std::size_t>(vertex) >> page_bits];
+    if (!page) add_page(page);
+    return page[static_cast<std::size_t>(vertex) & ((std::size_t{1} << page_bits) - 1)];
+  }
+  static void add_page(std::unique_ptr<VertexData[]>& page);
+  std::vector<std::unique_ptr<VertexData[]>> pages_;
+  int V_ = 0;
   std::vector<int> touched_;
   std::vector<int> block_;        // states by block index, none where unused
   std::vector<State> state_;
@@ -132,7 +147,6 @@ class CycleCounter {
   // Pending steps of the depth-first pass: enter a state (an arrow to it),
   // or leave a vertex of the chain (arrow.to == leave).
   std::vector<Arrow> steps_;
-  std::vector<char> on_chain_;  // by vertex: on the current chain
   std::vector<int> target_state_;
   std::vector<char> has_cycle_;
 };
