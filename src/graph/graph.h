@@ -11,6 +11,7 @@
 
 #include "graph/edge_lists.h"
 #include "graph/label_list.h"
+#include "graph/walks.h"
 
 // Unreached vertex, unbounded dwell time, default dwell bound.
 constexpr int infinity = 2147483647;
@@ -85,7 +86,8 @@ class Graph {
   std::string edge_file;
   // Walk reconstruction: visits per vertex in the current rebuild, and the
   // vertices visited, so that only those are cleared for the next rebuild.
-  std::vector<int> visit;
+  // Paged, so that a few short walks in a big graph stay cheap.
+  walks::PagedVertexArray<int> visit;
   std::vector<int> visited_in_walk;
 
   // Model and input.

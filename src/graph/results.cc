@@ -49,7 +49,7 @@ void Graph::boxplot(std::vector<double> values) {
 void Graph::pathing(int target, int source) {
   path.clear();
   cycle = 0;
-  if (visit.size() != static_cast<std::size_t>(V)) visit.assign(V, 0);
+  visit.resize(V);
   for (int x : visited_in_walk) visit[x] = 0;
   visited_in_walk.clear();
   if (f_time[target] == infinity) return;

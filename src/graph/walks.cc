@@ -17,21 +17,12 @@ void append_path(std::string& out, const std::vector<int>& path) {
 
 void CycleCounter::reset(std::size_t targets, int V) {
   // Cleared by the previous run; only a change of size needs filling.
-  const std::size_t pages = (static_cast<std::size_t>(V) >> page_bits) + 1;
-  if (pages_.size() != pages) {
-    pages_.clear();
-    pages_.resize(pages);
-  }
+  vertex_data_.resize(V);
   V_ = V;
   state_.clear();
   lookups_.clear();
   target_state_.resize(targets);
   has_cycle_.assign(targets, 0);
-}
-
-void CycleCounter::add_page(std::unique_ptr<VertexData[]>& page) {
-  page.reset(new VertexData[std::size_t{1} << page_bits]);
-  std::fill(page.get(), page.get() + (std::size_t{1} << page_bits), VertexData{none, 0});
 }
 
 std::size_t CycleCounter::block_of(int vertex, std::size_t records) {

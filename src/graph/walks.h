@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,37 @@ std::size_t first_record_at(const Records& records, int time) {
   }
   return lo < records.size() && std::get<0>(records[lo]) == time ? lo : records.size();
 }
+
+// Per-vertex values of a run, in pages allocated when one of their
+// vertices is first used, each page filled with `fill`: a run that reaches
+// few vertices of a big graph costs little. Values written stay until
+// written again; sized for V vertices by resize().
+template <class T>
+class PagedVertexArray {
+ public:
+  explicit PagedVertexArray(T fill = T()) : fill_(fill) {}
+  void resize(int V) {
+    const std::size_t pages = (static_cast<std::size_t>(V) >> page_bits) + 1;
+    if (pages_.size() != pages) {
+      pages_.clear();
+      pages_.resize(pages);
+    }
+  }
+  T& operator[](int vertex) {
+    std::unique_ptr<T[]>& page = pages_[static_cast<std::size_t>(vertex) >> page_bits];
+    if (!page) {
+      page.reset(new T[page_size]);
+      std::fill(page.get(), page.get() + page_size, fill_);
+    }
+    return page[static_cast<std::size_t>(vertex) & (page_size - 1)];
+  }
+
+ private:
+  static constexpr int page_bits = 6;
+  static constexpr std::size_t page_size = std::size_t{1} << page_bits;
+  std::vector<std::unique_ptr<T[]>> pages_;
+  T fill_;
+};
 
 // Appends a walk as it is printed: "Path: ", then the vertices joined by
 // "->", each on a line of its own.
@@ -108,20 +140,13 @@ class CycleCounter {
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
   std::vector<Lookup> sorted_lookups_;
-  // Per-vertex data, in pages allocated when one of their vertices is first
-  // used: a run that reaches few vertices of a big graph costs little.
+  // Per-vertex data, in pages: a run's cost follows what it reaches.
   struct VertexData {
     int block_start;  // none where untouched
     int on_chain;     // on the current chain of the depth-first pass
   };
-  static constexpr int page_bits = 6;
-  VertexData& vertex_data(int vertex) {
-    std::unique_ptr<VertexData[]>& page = pages_[static_cast<std::size_t>(vertex) >> page_bits];
-    if (!page) add_page(page);
-    return page[static_cast<std::size_t>(vertex) & ((std::size_t{1} << page_bits) - 1)];
-  }
-  static void add_page(std::unique_ptr<VertexData[]>& page);
-  std::vector<std::unique_ptr<VertexData[]>> pages_;
+  PagedVertexArray<VertexData> vertex_data_{VertexData{none, 0}};
+  VertexData& vertex_data(int vertex) { return vertex_data_[vertex]; }
   int V_ = 0;
   std::vector<int> touched_;
   std::vector<int> block_;        // states by block index, none where unused
