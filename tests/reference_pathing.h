@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "graph/graph.h"
+#include "graph/workspace.h"
 
 namespace reference {
 

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "graph/criteria.h"
 #include "graph/error.h"
-#include "graph/graph.h"
 #include "graph/walks.h"
+#include "graph/workspace.h"
 #include "reference_pathing.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
@@ -99,17 +101,21 @@ std::string path_text(const std::vector<int>& path) {
 // cycle counter's answer for each of them against the reference.
 void check_graph(unsigned seed, const Search& search, Findings& found) {
   const brute::Graph bg = random_case(seed);
-  Graph g(1);
+  testgraph::TestRun g;
   g.read_input(write_file("g.txt", brute::edge_file_text(bg)), false, true);
-  for (int i = 0; i < g.V; ++i) g.dwell_time[static_cast<std::size_t>(i)] = bg.dwell[static_cast<std::size_t>(i)];
+  for (int i = 0; i < g.V; ++i) {
+    g.dwell_time[static_cast<std::size_t>(i)] = bg.dwell[static_cast<std::size_t>(i)];
+    g.sources.push_back(i);
+  }
   const std::string where = std::string(search.name) + ", seed " + std::to_string(seed) + "\n" +
                             brute::describe(bg);
   const int* w = search.weights;
+  const Criterion& criterion = search.linear ? linear_criterion() : *find_criterion(search.name);
+  const Weights weights =
+      search.linear ? Weights{w[0], w[1], w[2], w[3], w[4], w[5]} : Weights{};
   try {
-    if (search.linear)
-      g.check_linear_costs(w[0], w[1], w[2], w[3], w[4], w[5]);
-    else
-      g.check_costs(search.name);
+    g.prepare_costs(criterion, weights);
+    check_costs(g, criterion, weights);
   } catch (const Error&) {
     return;  // costs the search refuses: nothing to rebuild
   }
@@ -244,7 +250,7 @@ RecordSet random_records(unsigned seed) {
 // over all targets with a walk.
 void check_records(unsigned seed, Findings& found) {
   const RecordSet r = random_records(seed);
-  Graph g(1);
+  testgraph::TestRun g;
   g.V = r.V;
   g.predecessor = r.predecessor;
   g.backtracking_opt = r.backtracking_opt;

@@ -1,14 +1,22 @@
 #include "driver/driver.h"
 
+#include <malloc.h>
+
 #include <cxxopts.hpp>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "driver/arguments.h"
+#include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/lexer.h"
+#include "graph/results.h"
 #include "graph/walks.h"
+#include "graph/workspace.h"
+#include "util/output.h"
 #include "util/timer.h"
 
 namespace {
@@ -52,31 +60,9 @@ cxxopts::Options build_options() {
 // True when `text`, as the parser reads an integer (decimal, or hexadecimal
 // after "0x"), lies in the 32-bit signed range.
 bool fits_32_bits(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  unsigned base = 10;
-  if (text.size() >= i + 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
-  unsigned long long magnitude = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
-  }
-  return true;
+  std::int64_t value = 0;
+  return lex_integer(text.data(), text.size(), int32_min, int32_max, value, true) ==
+         IntegerLexer::ok;
 }
 
 // The parser silently wraps some integers beyond 32 bits; reject them here.
@@ -90,73 +76,64 @@ void check_int_ranges(const cxxopts::ParseResult& result) {
   }
 }
 
-void print_optimum_values(const Graph& g) {
-  for (int i = 0; i < g.original_V; ++i)
-    std::cout << "i: " << i << " opt: " << g.arr_time[i] << '\n';
+void print_optimum_values(const Workspace& w) {
+  for (int i = 0; i < w.graph.original_V; ++i)
+    std::cout << "i: " << i << " opt: " << w.arr_time[i] << '\n';
 }
-
-// Buffers of the walk rebuilds, kept from one source to the next.
-struct WalkRebuild {
-  walks::CycleCounter counter;
-  std::vector<int> targets;     // reached vertices but the source
-  std::vector<int> with_walk;   // those of them that pathing gives a walk
-  std::string text;             // printed walks not yet written
-};
 
 // Written in pieces of about this many bytes.
 constexpr std::size_t walk_text_chunk = 1 << 16;
 
 // Rebuilds, times and prints a walk to every reached vertex, one by one.
-int print_walks(Graph& g, int source, WalkRebuild& w, Timer& t,
-                std::vector<double>& pathruntime) {
+void print_walks(Workspace& w, int source, SourceResult& r) {
+  Timer t;
   int num_cycle = 0;
-  for (int j : w.targets) {
+  for (int j : w.walk_targets) {
     t.start();
-    g.pathing(j, source);
-    walks::append_path(w.text, g.path);
-    if (w.text.size() >= walk_text_chunk) {
-      std::cout.write(w.text.data(), static_cast<std::streamsize>(w.text.size()));
-      w.text.clear();
+    w.pathing(j, source);
+    walks::append_path(w.walk_text, w.path);
+    if (w.walk_text.size() >= walk_text_chunk) {
+      std::cout.write(w.walk_text.data(), static_cast<std::streamsize>(w.walk_text.size()));
+      w.walk_text.clear();
     }
     t.stop();
-    pathruntime.push_back(t.GetRuntime());
-    if (g.cycle != 0) ++num_cycle;
+    r.walk_times.push_back(t.GetRuntime());
+    if (w.cycle != 0) ++num_cycle;
   }
-  g.cycle = 0;
-  std::cout.write(w.text.data(), static_cast<std::streamsize>(w.text.size()));
-  w.text.clear();
-  return num_cycle;
+  w.cycle = 0;
+  std::cout.write(w.walk_text.data(), static_cast<std::streamsize>(w.walk_text.size()));
+  w.walk_text.clear();
+  r.cycles = num_cycle;
 }
 
 // Counts the reached vertices whose rebuilt walk has a cycle, in one pass
 // over the records instead of a rebuild per walk. The pass is timed as a
 // whole; each walk gets an equal share, so the report still has one time
 // per walk.
-int count_cycle_walks(Graph& g, int source, WalkRebuild& w, Timer& t,
-                      std::vector<double>& pathruntime) {
+void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
+  Timer t;
   t.start();
-  w.with_walk.clear();
-  for (int j : w.targets)
-    if (g.f_time[static_cast<std::size_t>(j)] != infinity) w.with_walk.push_back(j);
-  const int num_cycle = w.counter.count(g.predecessor, g.backtracking_opt, w.with_walk, source, g.V);
+  w.walk_with_path.clear();
+  for (int j : w.walk_targets)
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  r.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
+                                   w.graph.V);
   t.stop();
-  const double share = t.GetRuntime() / static_cast<double>(w.targets.size());
-  pathruntime.insert(pathruntime.end(), w.targets.size(), share);
-  return num_cycle;
+  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
 }
 
 // The walks of one source: printed, or only their cycles counted.
-void rebuild_walks(Graph& g, int source, bool print, WalkRebuild& w, Timer& t,
-                   std::vector<double>& pathruntime) {
-  w.targets.clear();
-  for (int j = 0; j < g.original_V; ++j)
-    if (j != source && !is_unreached(g.arr_time[static_cast<std::size_t>(j)])) w.targets.push_back(j);
-  int num_cycle = 0;
+void rebuild_walks(Workspace& w, int source, bool print, SourceResult& r) {
+  w.walk_targets.clear();
+  for (int j = 0; j < w.graph.original_V; ++j)
+    if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
+      w.walk_targets.push_back(j);
+  r.cycles = 0;
   if (print)
-    num_cycle = print_walks(g, source, w, t, pathruntime);
-  else if (!w.targets.empty())
-    num_cycle = count_cycle_walks(g, source, w, t, pathruntime);
-  g.cycles.push_back(num_cycle);
+    print_walks(w, source, r);
+  else if (!w.walk_targets.empty())
+    count_cycle_walks(w, source, r);
 }
 
 template <typename T>
@@ -164,8 +141,8 @@ void field(const T& value) {
   std::cout << value << ',' << std::flush;
 }
 
-void print_report(Graph& g, const std::string& edge, const std::string& algo, int beta,
-                  const Timer& readin, bool backtracking, const std::vector<double>& pathruntime) {
+void print_report(const Graph& g, const Measurements& m, const std::string& edge,
+                  const std::string& algo, int beta, const Timer& readin, bool backtracking) {
   field(edge);
   field(algo);
   field(g.V);
@@ -177,14 +154,25 @@ void print_report(Graph& g, const std::string& edge, const std::string& algo, in
   field(beta);
   field(readin.GetRuntime());
   field(g.sources.size());
-  g.boxplot(g.visited);
-  g.boxplot(g.run_time);
+  boxplot(m.visited);
+  boxplot(m.run_time);
   field(backtracking ? 1 : 0);
   if (backtracking) {
-    g.boxplot(g.cycles);
-    g.boxplot(pathruntime);
+    boxplot(m.cycles);
+    boxplot(m.walk_times);
   }
   std::cout << ',' << std::endl;
+}
+
+// The criterion -a or --linear chose; nullptr for the default "algo1",
+// which runs none and reports the untouched values.
+const Criterion* chosen_criterion(const std::string& algo, bool linear) {
+  if (linear) return &linear_criterion();
+  const Criterion* c = find_criterion(algo);
+  if (c == nullptr && algo != "algo1")
+    throw command_line_error("unknown criterion '" + algo + "'; the criteria are " +
+                             criterion_names());
+  return c;
 }
 
 int run(int argc, char** argv) {
@@ -214,12 +202,24 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  check_report_path(edge);
+  const std::string algo = result["algo"].as<std::string>();
+  const bool linear = result.count("linear") > 0;
+  const Criterion* criterion = chosen_criterion(algo, linear);
+  // The six weights of the linear combination, in the order it takes them.
+  Weights weights;
+  int* const c[6] = {&weights.c_foremost, &weights.c_reverse,  &weights.c_fastest,
+                     &weights.c_weight,   &weights.c_hopcount, &weights.c_waiting};
+  const char* const weight_names[6] = {"foremost", "reverse", "fastest",
+                                       "weight",   "hopcount", "waiting"};
+  for (int k = 0; k < 6; ++k) *c[k] = result[weight_names[k]].as<int>();
+
   const bool backtracking = result["backtracking"].as<bool>();
   const bool print = result["print"].as<bool>();
-  Graph g(1);
+  Graph g;
   Timer readin;
   readin.start();
-  g.read_input(edge, false, backtracking);
+  g.read_input(edge, false, backtracking, CostPlan{criterion, &weights});
   if (result.count("node") > 0)
     g.dwell_for_file(result["node"].as<std::string>());
   else
@@ -239,29 +239,24 @@ int run(int argc, char** argv) {
     g.sources.push_back(source);
   }
 
-  const std::string algo = result["algo"].as<std::string>();
-  const bool linear = result.count("linear") > 0;
-  Timer t;
-  std::vector<double> pathruntime;
-  WalkRebuild walk_rebuild;
-  // The six weights of the linear combination, in the order it takes them.
-  int c[6] = {};
-  const char* const weight_names[6] = {"foremost", "reverse", "fastest",
-                                       "weight",   "hopcount", "waiting"};
-  for (int k = 0; k < 6; ++k) c[k] = result[weight_names[k]].as<int>();
-  if (linear)
-    g.check_linear_costs(c[0], c[1], c[2], c[3], c[4], c[5]);
-  else
-    g.check_costs(algo);
+  if (criterion != nullptr) check_costs(g, *criterion, weights);
+  Workspace w(g);
+  if (criterion != nullptr) w.set_criterion(*criterion, weights);
+  Measurements m;
   for (int source : g.sources) {
-    if (linear)
-      g.run_algo_linear_combination(source, c[0], c[1], c[2], c[3], c[4], c[5]);
-    else
-      g.run_algo(algo, source);
-    if (print) print_optimum_values(g);
-    if (backtracking) rebuild_walks(g, source, print, walk_rebuild, t, pathruntime);
+    SourceResult r;
+    if (criterion != nullptr) {
+      r = run_source(w, *criterion, source);
+    } else {
+      r.source = source;
+      r.visited = w.count_visited();
+    }
+    if (print) print_optimum_values(w);
+    if (backtracking) rebuild_walks(w, source, print, r);
+    m.add(r, backtracking);
+    check_standard_output();
   }
-  print_report(g, edge, algo, beta, readin, backtracking, pathruntime);
+  print_report(g, m, edge, algo, beta, readin, backtracking);
   return 0;
 }
 
@@ -275,8 +270,16 @@ int fail(const std::string& message, int status) {
 
 int lindrak_main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Every large array in a mapping of its own, as on a fresh heap: once the
+  // reader frees its file-order buffer, the C library would otherwise raise
+  // its threshold and pack the run's per-vertex arrays into the heap, where
+  // the searches' random accesses run measurably slower.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   try {
-    return run(argc, argv);
+    check_argument_lengths(argc, argv);
+    const int status = run(argc, argv);
+    check_standard_output();
+    return status;
   } catch (const Error& e) {
     return fail(e.message(), e.status);
   } catch (const cxxopts::exceptions::exception& e) {

@@ -2,17 +2,18 @@
 #include <algorithm>
 #include <iostream>
 
-#include "graph/graph.h"
+#include "graph/results.h"
 #include "graph/walks.h"
+#include "graph/workspace.h"
 
-void Graph::count_visited() {
+int Workspace::count_visited() const {
   int count = 0;
-  for (int i = 0; i < original_V; ++i)
+  for (int i = 0; i < graph.original_V; ++i)
     if (!is_unreached(arr_time[i])) ++count;
-  visited.push_back(count);
+  return count;
 }
 
-void Graph::boxplot(std::vector<double> values) {
+void boxplot(std::vector<double> values) {
   if (values.empty()) {
     // No statistics exist for no values; empty fields keep the columns.
     std::cout << ",,,,,," << std::flush;
@@ -46,17 +47,17 @@ void Graph::boxplot(std::vector<double> values) {
   for (double f : fields) std::cout << f << ',' << std::flush;
 }
 
-void Graph::pathing(int target, int source) {
+void Workspace::pathing(int target, int source) {
   path.clear();
   cycle = 0;
-  visit.resize(V);
+  visit.resize(graph.V);
   for (int x : visited_in_walk) visit[x] = 0;
   visited_in_walk.clear();
   if (f_time[target] == infinity) return;
 
   path.push_back(target);
-  int next = std::get<1>(backtracking_opt[target]);
-  int next_time = std::get<2>(backtracking_opt[target]);
+  int next = record_from(backtracking_opt[target]);
+  int next_time = record_from_time(backtracking_opt[target]);
   path.push_back(next);
   while (next != source) {
     if (visit[next] == 0) visited_in_walk.push_back(next);
@@ -68,13 +69,13 @@ void Graph::pathing(int target, int source) {
     if (static_cast<std::size_t>(visit[next]) > records.size()) break;
     const std::size_t match = walks::first_record_at(records, next_time);
     if (match == records.size()) break;  // no record continues the walk: it ends here
-    next_time = std::get<2>(records[match]);
-    next = std::get<1>(records[match]);
+    next_time = record_from_time(records[match]);
+    next = record_from(records[match]);
     path.push_back(next);
   }
 }
 
-void Graph::print_path() {
+void Workspace::print_path() const {
   std::string text;
   walks::append_path(text, path);
   std::cout << text;

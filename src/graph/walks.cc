@@ -29,7 +29,11 @@ std::size_t CycleCounter::block_of(int vertex, std::size_t records) {
   int& start = vertex_data(vertex).block_start;
   if (start == none) {
     start = static_cast<int>(block_.size());
-    block_.resize(block_.size() + records + 1, none);
+    // A quarter more room at a time, not double: the blocks sum to about
+    // the number of records, which are many.
+    const std::size_t needed = block_.size() + records + 1;
+    if (needed > block_.capacity()) block_.reserve(std::max(needed, block_.capacity() / 4 * 5));
+    block_.resize(needed, none);
     touched_.push_back(vertex);
   }
   return static_cast<std::size_t>(start);
@@ -63,8 +67,8 @@ void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::si
 }
 }  // namespace
 
-void CycleCounter::sort_lookups() {
-  sort_by(lookups_, sorted_lookups_, radix_count_, static_cast<std::uint32_t>(V_),
+void CycleCounter::sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup>& scratch) {
+  sort_by(lookups, scratch, radix_count_, static_cast<std::uint32_t>(V_),
           [](const Lookup& l) { return static_cast<std::uint32_t>(l.vertex); });
 }
 
@@ -75,7 +79,7 @@ void CycleCounter::mark_cycles() {
   arrows_.clear();
   for (std::size_t s = 0; s < n; ++s)
     if (state_[s].next != none)
-      arrows_.push_back(Arrow{state_[s].next, static_cast<int>(s), state_[s].vertex, Range{0, 0}});
+      arrows_.push_back(Arrow{state_[s].next, static_cast<int>(s), state_[s].vertex});
   sort_by(arrows_, sorted_arrows_, radix_count_, static_cast<std::uint32_t>(n),
           [](const Arrow& a) { return static_cast<std::uint32_t>(a.to); });
   from_.assign(n, Range{0, 0});
@@ -84,7 +88,6 @@ void CycleCounter::mark_cycles() {
     if (i == 0 || arrows_[i - 1].to != arrows_[i].to) r.begin = static_cast<int>(i);
     r.end = static_cast<int>(i) + 1;
   }
-  for (Arrow& a : arrows_) a.arrows = from_[static_cast<std::size_t>(a.from)];
 
   // Only states without a repeat are entered: below a repeat every state
   // has one too, which is what state_cycle_ says already. So each vertex is
@@ -93,7 +96,7 @@ void CycleCounter::mark_cycles() {
   steps_.clear();
   for (std::size_t root = 0; root < n; ++root)
     if (state_[root].next == none)
-      steps_.push_back(Arrow{none, static_cast<int>(root), state_[root].vertex, from_[root]});
+      steps_.push_back(Arrow{none, static_cast<int>(root), state_[root].vertex});
   while (!steps_.empty()) {
     const Arrow step = steps_.back();
     steps_.pop_back();
@@ -105,13 +108,14 @@ void CycleCounter::mark_cycles() {
     if (on_chain) continue;  // repeats a vertex of its chain
     on_chain = 1;
     state_cycle_[static_cast<std::size_t>(step.from)] = 0;
-    steps_.push_back(Arrow{leave, step.from, step.vertex, Range{0, 0}});
+    steps_.push_back(Arrow{leave, step.from, step.vertex});
     // All the states moving here wait on the stack; fetching their data
     // now overlaps the loads of siblings.
-    for (int i = step.arrows.begin; i < step.arrows.end; ++i) {
+    const Range r = from_[static_cast<std::size_t>(step.from)];
+    for (int i = r.begin; i < r.end; ++i) {
       const Arrow& a = arrows_[static_cast<std::size_t>(i)];
       __builtin_prefetch(&vertex_data(a.vertex));
-      __builtin_prefetch(&arrows_[static_cast<std::size_t>(a.arrows.begin)]);
+      __builtin_prefetch(&from_[static_cast<std::size_t>(a.from)]);
       steps_.push_back(a);
     }
   }

@@ -127,8 +127,8 @@ class CycleCounter {
   };
 
   void reset(std::size_t targets, int V);
-  // Orders `lookups_` by vertex.
-  void sort_lookups();
+  // Orders `lookups` by vertex, through `scratch`.
+  void sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup>& scratch);
   // The first index of the vertex's block in block_, numbering its states:
   // one per record and the dead end after them.
   std::size_t block_of(int vertex, std::size_t records);
@@ -139,7 +139,6 @@ class CycleCounter {
 
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
-  std::vector<Lookup> sorted_lookups_;
   // Per-vertex data, in pages: a run's cost follows what it reaches.
   struct VertexData {
     int block_start;  // none where untouched
@@ -153,8 +152,7 @@ class CycleCounter {
   std::vector<State> state_;
   std::vector<char> state_cycle_;
   // Reversed chains: arrows_[from_[s].begin .. from_[s].end) are the
-  // states moving to state s, each with its own such range, so that the
-  // depth-first pass can fetch a state's arrows before it gets there.
+  // states moving to state s.
   struct Range {
     int begin;
     int end;
@@ -163,7 +161,6 @@ class CycleCounter {
     int to;
     int from;    // the state moving to `to`
     int vertex;  // its vertex
-    Range arrows;  // those moving to it
   };
   std::vector<Arrow> arrows_;
   std::vector<Arrow> sorted_arrows_;
@@ -187,8 +184,9 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
     if (std::get<1>(opt) != source)
       lookups_.push_back(Lookup{std::get<1>(opt), std::get<2>(opt), ~static_cast<int>(k)});
   }
+  // Each round's lookups are sorted through the buffer of the round before.
+  sort_lookups(lookups_, next_lookups_);
   while (!lookups_.empty()) {
-    sort_lookups();
     next_lookups_.clear();
     const std::size_t m = lookups_.size();
     for (std::size_t i = 0; i < m; ++i) {
@@ -220,6 +218,7 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
       const int next = std::get<1>(records[match]);
       if (next != source) next_lookups_.push_back(Lookup{next, std::get<2>(records[match]), state});
     }
+    sort_lookups(next_lookups_, lookups_);
     lookups_.swap(next_lookups_);
   }
   mark_cycles();
