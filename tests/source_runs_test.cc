@@ -17,21 +17,6 @@
 
 namespace {
 
-TEST(SourceText, PathAsThePrintedWalk) {
-  Graph g;
-  g.read_input(testutil::write_file("g.txt", "3 1 3\n0 1 0 0\n"), false, true);
-  Workspace w(g);
-  for (const std::vector<int>& path :
-       {std::vector<int>{}, std::vector<int>{4}, std::vector<int>{7, 3, 0}, std::vector<int>{12, -1}}) {
-    w.path = path;
-    testutil::CoutCapture printed;
-    w.print_path();
-    std::string text;
-    append_path(text, path);
-    EXPECT_EQ(text, printed.text());
-  }
-}
-
 TEST(SourceText, OptimumLinesOfTheInputVertices) {
   Graph g;
   g.read_input(testutil::write_file("g.txt", "4 1 3\n0 1 0 0\n"), false, false);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "driver/threads.h"
+#include "graph/walks.h"
 #include "util/in_order.h"
 #include "util/timer.h"
 
@@ -15,24 +16,50 @@ void append_number(std::string& out, long long value) {
   out.append(digits, r.ptr);
 }
 
-// Rebuilds, times and optionally prints a walk to every reached vertex. The
-// time of a walk includes printing it, as on a single thread.
-void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o) {
+// Rebuilds, times and prints a walk to every reached vertex, one by one.
+void print_walks(Workspace& w, int source, SourceOutput& o) {
   Timer t;
   int num_cycle = 0;
-  for (int j = 0; j < w.graph.original_V; ++j) {
-    if (j == source || is_unreached(w.arr_time[j])) continue;
+  for (int j : w.walk_targets) {
     t.start();
     w.pathing(j, source);
-    if (print) append_path(o.text, w.path);
+    walks::append_path(o.text, w.path);
     t.stop();
     o.result.walk_times.push_back(t.GetRuntime());
-    if (w.cycle != 0) {
-      ++num_cycle;
-      w.cycle = 0;
-    }
+    if (w.cycle != 0) ++num_cycle;
   }
+  w.cycle = 0;
   o.result.cycles = num_cycle;
+}
+
+// Counts the reached vertices whose rebuilt walk has a cycle, in one pass
+// over the records instead of a rebuild per walk. The pass is timed as a
+// whole; each walk gets an equal share, so the report still has one time
+// per walk.
+void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
+  Timer t;
+  t.start();
+  w.walk_with_path.clear();
+  for (int j : w.walk_targets)
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  r.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
+                                   w.graph.V);
+  t.stop();
+  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
+}
+
+// The walks of one source: printed, or only their cycles counted.
+void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o) {
+  w.walk_targets.clear();
+  for (int j = 0; j < w.graph.original_V; ++j)
+    if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
+      w.walk_targets.push_back(j);
+  o.result.cycles = 0;
+  if (print)
+    print_walks(w, source, o);
+  else if (!w.walk_targets.empty())
+    count_cycle_walks(w, source, o.result);
 }
 
 }  // namespace
@@ -45,15 +72,6 @@ void append_optimum_values(std::string& out, const Workspace& w) {
     append_number(out, w.arr_time[i]);
     out += '\n';
   }
-}
-
-void append_path(std::string& out, const std::vector<int>& path) {
-  out += "Path: \n";
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) out += "->";
-    append_number(out, path[i]);
-  }
-  out += '\n';
 }
 
 SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source) {

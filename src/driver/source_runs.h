@@ -44,5 +44,3 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int
 
 // "i: <i> opt: <value>" for every input vertex.
 void append_optimum_values(std::string& out, const Workspace& w);
-// "Path: ", then the walk's vertices joined by "->".
-void append_path(std::string& out, const std::vector<int>& path);
