@@ -11,6 +11,8 @@
 
 #include "graph/edge_lists.h"
 #include "graph/label_list.h"
+#include "graph/label_search.h"
+#include "graph/step_layout.h"
 
 // Unreached vertex, unbounded dwell time, default dwell bound.
 constexpr int infinity = 2147483647;
@@ -39,7 +41,6 @@ class Graph;
 // values beyond 32 bits survive from one step to the next.
 using CostFunction = long long (Graph::*)(long long opt, int curr, int time);
 
-using Record = std::tuple<int, int, int>;
 
 class Graph {
  public:
@@ -152,4 +153,13 @@ class Graph {
   std::vector<int> dijkstra_reset;
   std::vector<int> dijkstra_nodes;
   const char* criterion = "";
+
+  // The step layout of the label-setting search, built at its first run,
+  // and the search's own state.
+  StepLayout step_layout;
+  bool step_layout_built = false;
+  bool step_layout_weights = false;
+  LabelSearch label_search;
+  void ensure_step_layout(bool with_weights);
+  void run_label_setting(const LabelCriterion& c, int source);
 };

@@ -6,6 +6,7 @@
 
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/label_search.h"
 #include "graph/scanner.h"
 #include "util/timer.h"
 
@@ -24,13 +25,6 @@ inline int saturate(long long x) {
 constexpr std::size_t prefetch_distance = 8;
 
 const char* const cost_range = "leaves the 32-bit cost range 0 to 2147483646";
-
-[[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause) {
-  throw input_error("", 0, std::string(criterion) + ": " + cause + " " + cost_range);
-}
-
-// How a criterion prepares the cost `o` of an edge.
-enum class CostKind { span, hops, weight, none, linear };
 
 struct CostRule {
   CostKind kind;
@@ -536,53 +530,86 @@ long long Graph::linear_combination_function(long long opt, int curr, int time) 
 
 // Timed drivers: reset and preparation stay outside the measured time.
 
-namespace {
-void timed(Graph& g, int source, void (Graph::*prepare)(int), void (Graph::*steps)(int)) {
-  (g.*prepare)(source);
+void Graph::ensure_step_layout(bool with_weights) {
+  if (step_layout_built && (step_layout_weights || !with_weights)) return;
+  // The per-tail lists hold every step's edges of a tail in file order;
+  // gathering them step by step, tails ascending, is all the layout needs.
+  const std::size_t steps = timestamps.size();
+  std::vector<std::size_t> step_begin(steps + 1, 0);
+  for (const Edge& e : edge_matrix)
+    ++step_begin[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t)) + 1];
+  for (std::size_t s = 0; s < steps; ++s) step_begin[s + 1] += step_begin[s];
+  std::vector<std::size_t> fill(step_begin.begin(), step_begin.end() - 1);
+  std::vector<FileOrderEdge> by_step(edge_matrix.edges.size());
+  for (const Edge& e : edge_matrix)
+    by_step[fill[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t))]++] =
+        FileOrderEdge{e.u, e.v, e.w};
+  build_step_layout(step_layout, by_step.data(), step_begin, V, with_weights);
+  step_layout_built = true;
+  step_layout_weights = with_weights;
+}
+
+void Graph::run_label_setting(const LabelCriterion& c, int source) {
+  criterion = c.name;
+  ensure_step_layout(c.cost == CostKind::weight || c.cost == CostKind::linear);
+  const LabelGraph view{&step_layout, &timestamps, &dwell_time, V, original_V, t_last};
+  LabelResults out{&arr_time, &f_time, &backtracking_opt, &predecessor, &d_list};
+  label_search.prepare(view, c, source, out);
   Timer t;
   t.start();
-  (g.*steps)(source);
+  label_search.run(view, c, source, backtracking, out);
   t.stop();
-  const double time_sum = t.GetRuntime();
-  g.run_time.push_back(time_sum);
+  run_time.push_back(t.GetRuntime());
+}
+
+namespace {
+LabelCriterion criterion_of(const char* name, CostKind cost, ValueKind value, bool cheapest,
+                            bool minwait) {
+  LabelCriterion c;
+  c.name = name;
+  c.cost = cost;
+  c.value = value;
+  c.cheapest = cheapest;
+  c.minwait = minwait;
+  return c;
 }
 }  // namespace
 
 void Graph::run_algo2(int source) {
-  criterion = "fastest";
-  initial_variations(source);
-  timed(*this, source, &Graph::initial_algo2, &Graph::single_source_fastest_walk);
+  run_label_setting(criterion_of("fastest", CostKind::span, ValueKind::fastest, false, false),
+                    source);
 }
 
 void Graph::run_reverse_foremost(int source) {
-  criterion = "reverse";
-  initial_variations(source);
-  for (int i = 0; i < V; ++i) arr_time[i] = reverse_unreached;
-  arr_time[source] = 0;
-  timed(*this, source, &Graph::initial_algo2, &Graph::single_source_reverse_foremost_walk);
+  run_label_setting(criterion_of("reverse", CostKind::span, ValueKind::reverse, false, false),
+                    source);
 }
 
 void Graph::run_hop_count(int source) {
-  criterion = "hopcount";
-  initial_variations(source);
-  timed(*this, source, &Graph::initial_hop_count, &Graph::min_hop_count);
+  run_label_setting(criterion_of("hopcount", CostKind::hops, ValueKind::hopcount, false, false),
+                    source);
 }
 
 void Graph::run_cheapest(int source) {
-  criterion = "cheapest";
-  initial_variations(source);
-  timed(*this, source, &Graph::initial_cheapest, &Graph::cheapest);
+  run_label_setting(criterion_of("cheapest", CostKind::weight, ValueKind::cheapest, true, false),
+                    source);
 }
 
 void Graph::run_min_waiting_time(int source) {
-  criterion = "minwait";
   c_waiting = 1;
-  initial_variations(source);
-  timed(*this, source, &Graph::initial_min_waiting_time, &Graph::min_waiting_time);
+  LabelCriterion c = criterion_of("minwait", CostKind::none, ValueKind::minwait, false, true);
+  c.c_waiting = 1;
+  run_label_setting(c, source);
 }
 
 void Graph::run_linear_combination(int source) {
-  criterion = "linear combination";
-  initial_variations(source);
-  timed(*this, source, &Graph::initial_linear_combination, &Graph::linear_combination);
+  LabelCriterion c =
+      criterion_of("linear combination", CostKind::linear, ValueKind::linear, true, true);
+  c.c_foremost = c_foremost;
+  c.c_reverse = c_reverse;
+  c.c_fastest = c_fastest;
+  c.c_weight = c_weight;
+  c.c_hopcount = c_hopcount;
+  c.c_waiting = c_waiting;
+  run_label_setting(c, source);
 }

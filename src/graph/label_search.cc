@@ -1,0 +1,371 @@
+// The label-setting search over the step layout.
+//
+// Every step runs the same four phases as the per-vertex-list search did,
+// with the same rules, so that values, reach records and errors come out
+// the same:
+//  A: leave the source over its edges at the step, in file order;
+//  B: wake every other tail of the step that holds a usable label;
+//  C: Dijkstra over the step's edges with a (cost, vertex id) heap;
+//  D: settle the cheapest arrival of every vertex reached at the step.
+// What differs is where things live: a step's costs and arrivals are kept
+// in small local arrays indexed by the step's local vertex numbers, and the
+// vertices to wake are found by scanning the step's tails instead of from
+// wake-up lists filled at first reach.
+#include "graph/label_search.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "graph/error.h"
+
+namespace {
+
+constexpr int unreached = 2147483647;
+constexpr int reverse_unreached_value = -2147483647;
+// How many tails or settled vertices ahead per-vertex data is fetched.
+constexpr std::size_t prefetch_distance = 8;
+
+// A criterion value as a starting cost. Values beyond 32 bits occur only for
+// the linear combination when a walk comes back to the source; the source is
+// then never cheaper to reach than it already is, so clamping changes nothing.
+inline int saturate(long long x) {
+  if (x > INT_MAX) return INT_MAX;
+  if (x < INT_MIN) return INT_MIN;
+  return static_cast<int>(x);
+}
+
+// Heap keys: the cost in the high half (shifted so that negative costs order
+// below positive ones), the local tail index in the low half. Tails are
+// numbered in vertex-id order, so the key orders like (cost, vertex id).
+inline std::uint64_t key_of(int d, std::uint32_t local) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(d) ^ 0x80000000u) << 32) | local;
+}
+inline int cost_of(std::uint64_t key) {
+  return static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u);
+}
+
+}  // namespace
+
+void walk_cost_overflow(const char* criterion, const char* cause) {
+  throw input_error("", 0,
+                    std::string(criterion) + ": " + cause +
+                        " leaves the 32-bit cost range 0 to 2147483646");
+}
+
+void LabelSearch::prepare(const LabelGraph& g, const LabelCriterion& c, int source,
+                          LabelResults& out) {
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const long long none = c.value == ValueKind::reverse ? reverse_unreached_value : unreached;
+  out.arr_time->assign(V, none);
+  out.f_time->assign(V, unreached);
+  out.backtracking_opt->assign(V, Record(0, 0, 0));
+  for (std::vector<Record>& list : *out.predecessor) list.clear();
+  for (LabelList& labels : *out.d_list) labels.clear();
+  (*out.arr_time)[static_cast<std::size_t>(source)] = 0;
+
+  // The source's steps as a tail: each step's tails are sorted by id.
+  const StepLayout& L = *g.steps;
+  source_steps_.clear();
+  source_local_.clear();
+  const std::uint32_t s_id = static_cast<std::uint32_t>(source);
+  for (std::size_t s = 0; s < L.steps(); ++s) {
+    const std::uint32_t* first = L.vertex.data() + L.vertex_begin[s];
+    const std::uint32_t* last = first + L.tail_count(s);
+    const std::uint32_t* at = std::lower_bound(first, last, s_id);
+    if (at != last && *at == s_id) {
+      source_steps_.push_back(static_cast<std::uint32_t>(s));
+      source_local_.push_back(static_cast<std::uint32_t>(at - first));
+    }
+  }
+  // The source's first edge time is its first-reach time, as before.
+  if (!source_steps_.empty())
+    (*out.f_time)[static_cast<std::size_t>(source)] = (*g.timestamps)[source_steps_.front()];
+  if (local_.size() < L.max_vertices) {
+    local_.resize(L.max_vertices);
+    tmp_.resize(L.max_vertices);
+  }
+}
+
+void LabelSearch::run(const LabelGraph& g, const LabelCriterion& c, int source, bool backtracking,
+                      LabelResults& out) {
+  const std::vector<int>& timestamps = *g.timestamps;
+  const std::vector<long long>& arr_time = *out.arr_time;
+  const std::size_t steps = g.steps->steps();
+  source_at_ = 0;
+  source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
+  live_until_ = LLONG_MIN;
+  for (std::size_t s = 0; s < steps; ++s) {
+    while (source_at_ < source_steps_.size() && source_steps_[source_at_] < s) ++source_at_;
+    const bool source_here = source_at_ < source_steps_.size() && source_steps_[source_at_] == s;
+    const int time = timestamps[s];
+    // A step where the source has no edge and every stored label has run
+    // out changes nothing: go on with the source's next step.
+    if (!source_here && time > live_until_) {
+      if (source_at_ == source_steps_.size()) break;
+      s = source_steps_[source_at_] - 1;
+      continue;
+    }
+    if (time < arr_time[static_cast<std::size_t>(source)]) continue;
+    mod_dijkstra(g, c, s, source, backtracking, out);
+  }
+}
+
+void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step,
+                               int source, bool backtracking, LabelResults& out) {
+  const StepLayout& L = *g.steps;
+  const int time = (*g.timestamps)[step];
+  const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* head = L.head.data();
+  const std::int32_t* weight = L.weight.data();
+  std::vector<long long>& arr_time = *out.arr_time;
+  std::vector<long long>& f_time = *out.f_time;
+  std::vector<LabelList>& d_list = *out.d_list;
+  const std::vector<long long>& dwell_time = *g.dwell_time;
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  Local* local = local_.data();
+  int* tmp = tmp_.data();
+
+  for (std::uint32_t j = 0; j < nv; ++j) {
+    local[j].dist = unreached;
+    local[j].cost = unreached;
+  }
+  heap_.clear();
+  nodes_.clear();
+  const std::greater<std::uint64_t> later;
+  auto push = [&](int d, std::uint32_t j) {
+    if (j >= nt) return;  // no edge at this step: its turn would do nothing
+    heap_.push_back(key_of(d, j));
+    std::push_heap(heap_.begin(), heap_.end(), later);
+  };
+
+  // The source's place among the step's vertices, if any; it starts from
+  // its value so far.
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  std::uint32_t source_local = nv;
+  if (source_is_tail) {
+    source_local = source_local_[source_at_];
+  } else {
+    const std::uint32_t* at = std::lower_bound(vx + nt, vx + nv, source_id);
+    if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
+  }
+  if (source_local < nv)
+    local[source_local].dist = saturate(arr_time[static_cast<std::size_t>(source)]);
+
+  // Edge costs: the source's edges and the others' differ for the span
+  // terms; only the weight-based criteria read the edge's weight.
+  const long long to_end = static_cast<long long>(g.t_last) - time;
+  const long long span = static_cast<long long>(c.c_reverse) + c.c_fastest;
+  auto cost = [&](bool of_source, std::uint32_t e) -> int {
+    switch (c.cost) {
+      case CostKind::span:
+        return of_source ? static_cast<int>(to_end) : 0;
+      case CostKind::hops:
+        return 1;
+      case CostKind::weight:
+        return weight[e];
+      case CostKind::none:
+        return 0;
+      case CostKind::linear: {
+        long long o = static_cast<long long>(c.c_weight) * weight[e] + c.c_hopcount;
+        if (of_source) o += span * to_end;
+        return static_cast<int>(o);
+      }
+    }
+    return 0;
+  };
+
+  // Drops the labels of x whose dwell time has run out; true when a usable
+  // one is left at the front.
+  auto usable_front = [&](std::uint32_t x) {
+    LabelList& labels = d_list[x];
+    while (!labels.empty()) {
+      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) return true;
+      labels.pop_front();
+    }
+    return false;
+  };
+  // Cost of leaving x now from its label (a0, cost): waiting is charged per
+  // stored-time unit at the input's own vertices.
+  auto leave_cost = [&](std::uint32_t x, int a0, int label_cost) {
+    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return label_cost;
+    int charge = 0;
+    int total = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(time) - a0, c.c_waiting, &charge) ||
+        __builtin_add_overflow(label_cost, charge, &total) || total == unreached)
+      walk_cost_overflow(c.name, "a walk's cost plus its waiting charge");
+    return total;
+  };
+
+  // Phase A: leave the source. Of several edges to one vertex at this step
+  // the cheapest decides, together with a usable label when `cheapest`.
+  if (source_is_tail) {
+    const std::uint32_t first = edge_begin[source_local];
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = cost(true, e);
+      Local& h = local[j];
+      if (h.cost == unreached) {
+        int leave = o;
+        int arrived = time;
+        if (c.cheapest && usable_front(vx[j])) {
+          const std::pair<int, int> label = d_list[vx[j]].front();
+          const int via_label = leave_cost(vx[j], label.first, label.second);
+          if (via_label < o) {
+            leave = via_label;
+            arrived = label.first;
+          }
+        }
+        h.dist = leave;
+        push(leave, j);
+        h.cost = o;
+        h.from = source;
+        h.from_time = time;
+        nodes_.push_back(j);
+        if (backtracking) tmp[j] = arrived;
+      } else {
+        if (o < h.cost) h.cost = o;
+        if (o < h.dist) {
+          h.dist = o;
+          push(o, j);
+          if (backtracking) tmp[j] = time;
+        }
+      }
+    }
+  }
+
+  // Phase B: wake the step's other tails that hold a usable label. Their
+  // label lists lie anywhere in memory; fetching ahead keeps several of
+  // those loads in flight.
+  for (std::uint32_t j = 0; j < nt; ++j) {
+    if (j + 2 * prefetch_distance < nt) __builtin_prefetch(&d_list[vx[j + 2 * prefetch_distance]]);
+    if (j + prefetch_distance < nt) {
+      const std::uint32_t y = vx[j + prefetch_distance];
+      __builtin_prefetch(&dwell_time[y]);
+      if (!d_list[y].empty()) __builtin_prefetch(&d_list[y].front());
+    }
+    const std::uint32_t x = vx[j];
+    if (x == source_id || local[j].dist != unreached || !usable_front(x)) continue;
+    const std::pair<int, int> label = d_list[x].front();
+    const int leave = leave_cost(x, label.first, label.second);
+    local[j].dist = leave;
+    push(leave, j);
+    if (backtracking) tmp[j] = label.first;
+  }
+
+  // Phase C: label-setting expansion over the edges at this step. The
+  // source, when it comes up again, has already spent its edges in phase A
+  // unless this is its last step with edges.
+  const bool source_expands = step == source_last_;
+  while (!heap_.empty()) {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    const std::uint64_t top = heap_.back();
+    heap_.pop_back();
+    const std::uint32_t i = static_cast<std::uint32_t>(top);
+    if (cost_of(top) != local[i].dist) continue;
+    const bool of_source = vx[i] == source_id;
+    if (of_source && !source_expands) continue;
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = 0;
+      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
+        walk_cost_overflow(c.name, "the sum of a walk's edge costs");
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (s < h.dist) {
+        if (backtracking) tmp[j] = time;
+        h.dist = s;
+        push(s, j);
+      }
+      if (s < h.cost) {
+        // A vertex is settled once per step, at its first arrival.
+        if (h.cost == unreached) nodes_.push_back(j);
+        h.cost = s;
+        h.from = static_cast<int>(vx[i]);
+        h.from_time = backtracking ? tmp[i] : 0;
+      }
+    }
+  }
+
+  // Phase D: settle the cheapest arrival of every vertex reached now.
+  std::vector<Record>& backtracking_opt = *out.backtracking_opt;
+  const std::size_t n_nodes = nodes_.size();
+  for (std::size_t k = 0; k < n_nodes; ++k) {
+    if (k + prefetch_distance < n_nodes) {
+      const std::uint32_t y = vx[nodes_[k + prefetch_distance]];
+      __builtin_prefetch(&arr_time[y]);
+      __builtin_prefetch(&f_time[y]);
+      __builtin_prefetch(&d_list[y]);
+      __builtin_prefetch(&backtracking_opt[y]);
+      if (backtracking) __builtin_prefetch(&(*out.predecessor)[y]);
+    }
+    const Local& h = local[nodes_[k]];
+    const std::uint32_t x = vx[nodes_[k]];
+    const int cst = h.cost;
+    long long& opt = arr_time[x];
+    long long r = opt;
+    switch (c.value) {
+      case ValueKind::fastest: {
+        const long long value = static_cast<long long>(time) + cst - g.t_last;
+        if (opt == unreached || value < opt) r = value;
+        break;
+      }
+      case ValueKind::reverse: {
+        const long long value = static_cast<long long>(g.t_last) - cst;
+        if (opt == reverse_unreached_value || value > opt) r = value;
+        break;
+      }
+      case ValueKind::hopcount:
+      case ValueKind::cheapest:
+      case ValueKind::minwait:
+        if (opt == unreached || cst < opt) r = cst;
+        break;
+      case ValueKind::linear: {
+        // Each product of two 32-bit factors (a time difference counts as
+        // one) fits 64 bits; only the sums can overflow.
+        const long long foremost = static_cast<long long>(c.c_foremost) * time;
+        const long long fastest =
+            static_cast<long long>(c.c_fastest) * (static_cast<long long>(time) - g.t_last);
+        const long long reverse = static_cast<long long>(c.c_reverse) * g.t_last;
+        long long value = 0;
+        if (__builtin_add_overflow(foremost, fastest, &value) ||
+            __builtin_add_overflow(value, static_cast<long long>(cst), &value) ||
+            __builtin_sub_overflow(value, reverse, &value))
+          throw input_error("", 0, "linear combination: a walk's value leaves the 64-bit range");
+        if (opt == unreached || value < opt) r = value;
+        break;
+      }
+    }
+    if (r != opt) {
+      opt = r;
+      backtracking_opt[x] = Record(time, h.from, h.from_time);
+    }
+    if (backtracking) (*out.predecessor)[x].emplace_back(time, h.from, h.from_time);
+
+    // Keep only labels that may still be the cheapest way to leave x.
+    LabelList& labels = d_list[x];
+    if (c.minwait && x < static_cast<std::uint32_t>(g.original_V)) {
+      // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
+      // stay below 2^63.
+      while (!labels.empty()) {
+        const std::pair<int, int>& back = labels.back();
+        if (back.second + (static_cast<long long>(time) - back.first) * c.c_waiting < cst) break;
+        labels.pop_back();
+      }
+    } else {
+      while (!labels.empty() && labels.back().second >= cst) labels.pop_back();
+    }
+    labels.push_back({time, cst});
+    long long until = 0;
+    if (__builtin_add_overflow(static_cast<long long>(time), dwell_time[x], &until))
+      until = LLONG_MAX;
+    live_until_ = std::max(live_until_, until);
+    if (f_time[x] == unreached) f_time[x] = time;
+  }
+}

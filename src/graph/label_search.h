@@ -1,0 +1,81 @@
+// The label-setting search (mod_dijkstra, one call per time step) over the
+// step layout. It reproduces every value, reach record and error of the
+// per-vertex-list search it replaced; the comments in label_search.cc say
+// which rule of that search each step keeps.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "graph/label_list.h"
+#include "graph/step_layout.h"
+
+using Record = std::tuple<int, int, int>;
+
+// How a criterion turns an edge into a cost, and its value into arr_time.
+enum class CostKind { span, hops, weight, none, linear };
+enum class ValueKind { fastest, reverse, hopcount, cheapest, minwait, linear };
+
+struct LabelCriterion {
+  const char* name = "";  // for error messages
+  CostKind cost = CostKind::none;
+  ValueKind value = ValueKind::cheapest;
+  bool cheapest = false;  // phase A compares a source edge with a stored label
+  bool minwait = false;   // waiting is charged when leaving an input vertex
+  int c_foremost = 0, c_reverse = 0, c_fastest = 0, c_weight = 0, c_hopcount = 0,
+      c_waiting = 0;
+};
+
+// What the search reads: the graph as read, never changed by a run.
+struct LabelGraph {
+  const StepLayout* steps = nullptr;
+  const std::vector<int>* timestamps = nullptr;
+  const std::vector<long long>* dwell_time = nullptr;
+  int V = 0;
+  int original_V = 0;
+  int t_last = 0;
+};
+
+// What one run writes, indexed by vertex.
+struct LabelResults {
+  std::vector<long long>* arr_time = nullptr;
+  std::vector<long long>* f_time = nullptr;
+  std::vector<Record>* backtracking_opt = nullptr;
+  std::vector<std::vector<Record>>* predecessor = nullptr;
+  std::vector<LabelList>* d_list = nullptr;
+};
+
+// Throws the 32-bit cost overflow error of `criterion`.
+[[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause);
+
+// One run's scratch state; reusable across runs, one per thread.
+class LabelSearch {
+ public:
+  // Resets `out` for a run from `source` (outside the measured time).
+  void prepare(const LabelGraph& g, const LabelCriterion& c, int source, LabelResults& out);
+  // The search itself: every step from the source's first edge on.
+  void run(const LabelGraph& g, const LabelCriterion& c, int source, bool backtracking,
+           LabelResults& out);
+
+ private:
+  struct Local {
+    int dist;   // cost of leaving at this step (distance)
+    int cost;   // cheapest arrival at this step (reached_algo2's field 0)
+    int from;   // its tail
+    int from_time;  // the tail's leaving label (backtracking_tmp of the tail)
+  };
+  void mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step, int source,
+                    bool backtracking, LabelResults& out);
+
+  std::vector<Local> local_;
+  std::vector<int> tmp_;              // backtracking_tmp per local vertex
+  std::vector<std::uint64_t> heap_;   // (cost, local tail) keys
+  std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
+  // The source's steps as a tail and its local index there.
+  std::vector<std::uint32_t> source_steps_;
+  std::vector<std::uint32_t> source_local_;
+  std::size_t source_at_ = 0;       // next entry of source_steps_
+  std::uint32_t source_last_ = 0;   // the source's last step as a tail
+  long long live_until_ = 0;        // no stored label is usable after this time
+};
