@@ -53,16 +53,50 @@ void walk_cost_overflow(const char* criterion, const char* cause) {
                         " leaves the 32-bit cost range 0 to 2147483646");
 }
 
+namespace {
+// a + b, held at the ends of the 64-bit range.
+inline long long add_saturated(long long a, long long b) {
+  long long sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
+}
+}  // namespace
+
+std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
+  std::vector<std::pair<int, int>> out;
+  const Vertex& v = vertex_[static_cast<std::size_t>(x)];
+  if (expiring_) {
+    LabelList copy = lists_[static_cast<std::size_t>(x)];
+    for (; !copy.empty(); copy.pop_front()) out.push_back(copy.front());
+  } else if (v.front_cost != unreached) {
+    out.push_back({v.front_time, v.front_cost});
+  }
+  return out;
+}
+
 void LabelSearch::prepare(const LabelGraph& g, const LabelCriterion& c, int source,
                           LabelResults& out) {
   const std::size_t V = static_cast<std::size_t>(g.V);
+  const std::vector<int>& timestamps = *g.timestamps;
   const long long none = c.value == ValueKind::reverse ? reverse_unreached_value : unreached;
   out.arr_time->assign(V, none);
   out.f_time->assign(V, unreached);
   out.backtracking_opt->assign(V, Record(0, 0, 0));
   for (std::vector<Record>& list : *out.predecessor) list.clear();
-  for (LabelList& labels : *out.d_list) labels.clear();
-  (*out.arr_time)[static_cast<std::size_t>(source)] = 0;
+  vertex_.assign(V, Vertex{none, LLONG_MIN, 0, unreached, unreached, 0});
+  vertex_[static_cast<std::size_t>(source)].opt = 0;
+
+  // A label can run out only where the dwell bound is below the time span
+  // (also the "unbounded" 2147483647 when the span is longer).
+  const long long span = timestamps.empty() ? 0
+                                            : static_cast<long long>(timestamps.back()) -
+                                                  static_cast<long long>(timestamps.front());
+  expiring_ = false;
+  for (long long bound : *g.dwell_time) expiring_ = expiring_ || bound < span;
+  if (expiring_) {
+    if (lists_.size() != V) lists_.resize(V);
+    for (LabelList& list : lists_) list.clear();
+  }
 
   // The source's steps as a tail: each step's tails are sorted by id.
   const StepLayout& L = *g.steps;
@@ -78,9 +112,9 @@ void LabelSearch::prepare(const LabelGraph& g, const LabelCriterion& c, int sour
       source_local_.push_back(static_cast<std::uint32_t>(at - first));
     }
   }
-  // The source's first edge time is its first-reach time, as before.
+  // The source's first edge time counts as its first reach.
   if (!source_steps_.empty())
-    (*out.f_time)[static_cast<std::size_t>(source)] = (*g.timestamps)[source_steps_.front()];
+    vertex_[static_cast<std::size_t>(source)].first_reach = timestamps[source_steps_.front()];
   if (local_.size() < L.max_vertices) {
     local_.resize(L.max_vertices);
     tmp_.resize(L.max_vertices);
@@ -90,8 +124,8 @@ void LabelSearch::prepare(const LabelGraph& g, const LabelCriterion& c, int sour
 void LabelSearch::run(const LabelGraph& g, const LabelCriterion& c, int source, bool backtracking,
                       LabelResults& out) {
   const std::vector<int>& timestamps = *g.timestamps;
-  const std::vector<long long>& arr_time = *out.arr_time;
   const std::size_t steps = g.steps->steps();
+  const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
   live_until_ = LLONG_MIN;
@@ -106,11 +140,21 @@ void LabelSearch::run(const LabelGraph& g, const LabelCriterion& c, int source, 
       s = source_steps_[source_at_] - 1;
       continue;
     }
-    if (time < arr_time[static_cast<std::size_t>(source)]) continue;
-    mod_dijkstra(g, c, s, source, backtracking, out);
+    if (time < source_opt) continue;
+    if (expiring_)
+      mod_dijkstra<true>(g, c, s, source, backtracking, out);
+    else
+      mod_dijkstra<false>(g, c, s, source, backtracking, out);
+  }
+  std::vector<long long>& arr_time = *out.arr_time;
+  std::vector<long long>& f_time = *out.f_time;
+  for (std::size_t x = 0; x < vertex_.size(); ++x) {
+    arr_time[x] = vertex_[x].opt;
+    f_time[x] = vertex_[x].first_reach;
   }
 }
 
+template <bool Expiring>
 void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step,
                                int source, bool backtracking, LabelResults& out) {
   const StepLayout& L = *g.steps;
@@ -121,13 +165,11 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   const std::uint32_t* edge_begin = L.edge_begin.data() + L.tail_begin[step];
   const std::uint32_t* head = L.head.data();
   const std::int32_t* weight = L.weight.data();
-  std::vector<long long>& arr_time = *out.arr_time;
-  std::vector<long long>& f_time = *out.f_time;
-  std::vector<LabelList>& d_list = *out.d_list;
   const std::vector<long long>& dwell_time = *g.dwell_time;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   Local* local = local_.data();
   int* tmp = tmp_.data();
+  Vertex* vertex = vertex_.data();
 
   for (std::uint32_t j = 0; j < nv; ++j) {
     local[j].dist = unreached;
@@ -153,8 +195,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
     const std::uint32_t* at = std::lower_bound(vx + nt, vx + nv, source_id);
     if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
   }
-  if (source_local < nv)
-    local[source_local].dist = saturate(arr_time[static_cast<std::size_t>(source)]);
+  if (source_local < nv) local[source_local].dist = saturate(vertex[source_id].opt);
 
   // Edge costs: the source's edges and the others' differ for the span
   // terms; only the weight-based criteria read the edge's weight.
@@ -179,24 +220,35 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
     return 0;
   };
 
-  // Drops the labels of x whose dwell time has run out; true when a usable
-  // one is left at the front.
+  // True when x holds a usable label (then its front); labels whose dwell
+  // time has run out are dropped on the way.
   auto usable_front = [&](std::uint32_t x) {
-    LabelList& labels = d_list[x];
+    Vertex& v = vertex[x];
+    if (v.front_cost == unreached) return false;
+    if (!Expiring || time <= v.deadline) return true;
+    LabelList& labels = lists_[x];
     while (!labels.empty()) {
-      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) return true;
+      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
       labels.pop_front();
     }
-    return false;
+    if (labels.empty()) {
+      v.front_cost = unreached;
+      return false;
+    }
+    v.front_time = labels.front().first;
+    v.front_cost = labels.front().second;
+    v.deadline = add_saturated(v.front_time, dwell_time[x]);
+    return true;
   };
-  // Cost of leaving x now from its label (a0, cost): waiting is charged per
+  // Cost of leaving x now from its front label: waiting is charged per
   // stored-time unit at the input's own vertices.
-  auto leave_cost = [&](std::uint32_t x, int a0, int label_cost) {
-    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return label_cost;
+  auto leave_cost = [&](std::uint32_t x) {
+    const Vertex& v = vertex[x];
+    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
     int charge = 0;
     int total = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(time) - a0, c.c_waiting, &charge) ||
-        __builtin_add_overflow(label_cost, charge, &total) || total == unreached)
+    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, c.c_waiting, &charge) ||
+        __builtin_add_overflow(v.front_cost, charge, &total) || total == unreached)
       walk_cost_overflow(c.name, "a walk's cost plus its waiting charge");
     return total;
   };
@@ -214,11 +266,10 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
         int leave = o;
         int arrived = time;
         if (c.cheapest && usable_front(vx[j])) {
-          const std::pair<int, int> label = d_list[vx[j]].front();
-          const int via_label = leave_cost(vx[j], label.first, label.second);
+          const int via_label = leave_cost(vx[j]);
           if (via_label < o) {
             leave = via_label;
-            arrived = label.first;
+            arrived = vertex[vx[j]].front_time;
           }
         }
         h.dist = leave;
@@ -240,22 +291,16 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   }
 
   // Phase B: wake the step's other tails that hold a usable label. Their
-  // label lists lie anywhere in memory; fetching ahead keeps several of
-  // those loads in flight.
+  // state lies anywhere in memory; fetching ahead keeps several of those
+  // loads in flight.
   for (std::uint32_t j = 0; j < nt; ++j) {
-    if (j + 2 * prefetch_distance < nt) __builtin_prefetch(&d_list[vx[j + 2 * prefetch_distance]]);
-    if (j + prefetch_distance < nt) {
-      const std::uint32_t y = vx[j + prefetch_distance];
-      __builtin_prefetch(&dwell_time[y]);
-      if (!d_list[y].empty()) __builtin_prefetch(&d_list[y].front());
-    }
+    if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
     const std::uint32_t x = vx[j];
     if (x == source_id || local[j].dist != unreached || !usable_front(x)) continue;
-    const std::pair<int, int> label = d_list[x].front();
-    const int leave = leave_cost(x, label.first, label.second);
+    const int leave = leave_cost(x);
     local[j].dist = leave;
     push(leave, j);
-    if (backtracking) tmp[j] = label.first;
+    if (backtracking) tmp[j] = vertex[x].front_time;
   }
 
   // Phase C: label-setting expansion over the edges at this step. The
@@ -299,16 +344,14 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   for (std::size_t k = 0; k < n_nodes; ++k) {
     if (k + prefetch_distance < n_nodes) {
       const std::uint32_t y = vx[nodes_[k + prefetch_distance]];
-      __builtin_prefetch(&arr_time[y]);
-      __builtin_prefetch(&f_time[y]);
-      __builtin_prefetch(&d_list[y]);
-      __builtin_prefetch(&backtracking_opt[y]);
+      __builtin_prefetch(&vertex[y]);
       if (backtracking) __builtin_prefetch(&(*out.predecessor)[y]);
     }
     const Local& h = local[nodes_[k]];
     const std::uint32_t x = vx[nodes_[k]];
+    Vertex& v = vertex[x];
     const int cst = h.cost;
-    long long& opt = arr_time[x];
+    long long& opt = v.opt;
     long long r = opt;
     switch (c.value) {
       case ValueKind::fastest: {
@@ -347,25 +390,42 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
       backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
     if (backtracking) (*out.predecessor)[x].emplace_back(time, h.from, h.from_time);
-
-    // Keep only labels that may still be the cheapest way to leave x.
-    LabelList& labels = d_list[x];
-    if (c.minwait && x < static_cast<std::uint32_t>(g.original_V)) {
-      // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
-      // stay below 2^63.
-      while (!labels.empty()) {
-        const std::pair<int, int>& back = labels.back();
-        if (back.second + (static_cast<long long>(time) - back.first) * c.c_waiting < cst) break;
-        labels.pop_back();
-      }
-    } else {
-      while (!labels.empty() && labels.back().second >= cst) labels.pop_back();
-    }
-    labels.push_back({time, cst});
-    long long until = 0;
-    if (__builtin_add_overflow(static_cast<long long>(time), dwell_time[x], &until))
-      until = LLONG_MAX;
-    live_until_ = std::max(live_until_, until);
-    if (f_time[x] == unreached) f_time[x] = time;
+    if (v.first_reach == unreached) v.first_reach = time;
+    store_label<Expiring>(g, c, x, time, cst);
   }
+}
+
+// Keeps only labels that may still be the cheapest way to leave x, then adds
+// (time, cost). Labels are removed from the back while they are no cheaper
+// (with waiting charged to now, under minwait at input vertices); the
+// key by which they are compared (the cost, or cost - arrival * c_waiting)
+// is strictly increasing from front to back, so the front is removed exactly
+// when it is no cheaper, and only then the new label becomes the front.
+template <bool Expiring>
+void LabelSearch::store_label(const LabelGraph& g, const LabelCriterion& c, std::uint32_t x,
+                              int time, int cost) {
+  Vertex& v = vertex_[x];
+  const bool waiting = c.minwait && x < static_cast<std::uint32_t>(g.original_V);
+  // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
+  // stay below 2^63.
+  auto no_cheaper = [&](int a, int k) {
+    if (waiting) return k + (static_cast<long long>(time) - a) * c.c_waiting >= cost;
+    return k >= cost;
+  };
+  if (!Expiring) {
+    if (v.front_cost == unreached || no_cheaper(v.front_time, v.front_cost)) {
+      v.front_time = time;
+      v.front_cost = cost;
+    }
+    live_until_ = LLONG_MAX;
+    return;
+  }
+  LabelList& labels = lists_[x];
+  while (!labels.empty() && no_cheaper(labels.back().first, labels.back().second))
+    labels.pop_back();
+  labels.push_back({time, cost});
+  v.front_time = labels.front().first;
+  v.front_cost = labels.front().second;
+  v.deadline = add_saturated(v.front_time, (*g.dwell_time)[x]);
+  live_until_ = std::max(live_until_, add_saturated(time, (*g.dwell_time)[x]));
 }

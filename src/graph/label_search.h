@@ -43,7 +43,6 @@ struct LabelResults {
   std::vector<long long>* f_time = nullptr;
   std::vector<Record>* backtracking_opt = nullptr;
   std::vector<std::vector<Record>>* predecessor = nullptr;
-  std::vector<LabelList>* d_list = nullptr;
 };
 
 // Throws the 32-bit cost overflow error of `criterion`.
@@ -52,6 +51,9 @@ struct LabelResults {
 // One run's scratch state; reusable across runs, one per thread.
 class LabelSearch {
  public:
+  // The labels of vertex x after a run, front first (only the front when no
+  // label can run out).
+  std::vector<std::pair<int, int>> labels(int x) const;
   // Resets `out` for a run from `source` (outside the measured time).
   void prepare(const LabelGraph& g, const LabelCriterion& c, int source, LabelResults& out);
   // The search itself: every step from the source's first edge on.
@@ -65,8 +67,31 @@ class LabelSearch {
     int from;   // its tail
     int from_time;  // the tail's leaving label (backtracking_tmp of the tail)
   };
+  // Per-vertex state of a run, in one place so that waking or settling a
+  // vertex costs one cache miss. The front label is the only one read: it
+  // is the cheapest usable way to leave. When no label can run out, the
+  // list's other labels never become the front (see settle), so only the
+  // front is kept; otherwise the whole list is kept in lists_ and the front
+  // and its deadline are a copy.
+  struct Vertex {
+    long long opt;       // arr_time
+    long long deadline;  // the front label is usable up to this time
+    int front_time;      // arrival step of the front label
+    int front_cost;      // its cost; `unreached` when there is no label
+    int first_reach;     // f_time, `unreached` before the first settle
+    int unused;
+  };
+  template <bool Expiring>
   void mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step, int source,
                     bool backtracking, LabelResults& out);
+
+  template <bool Expiring>
+  void store_label(const LabelGraph& g, const LabelCriterion& c, std::uint32_t x, int time,
+                   int cost);
+
+  std::vector<Vertex> vertex_;
+  std::vector<LabelList> lists_;
+  bool expiring_ = false;
 
   std::vector<Local> local_;
   std::vector<int> tmp_;              // backtracking_tmp per local vertex

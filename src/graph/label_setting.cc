@@ -553,7 +553,7 @@ void Graph::run_label_setting(const LabelCriterion& c, int source) {
   criterion = c.name;
   ensure_step_layout(c.cost == CostKind::weight || c.cost == CostKind::linear);
   const LabelGraph view{&step_layout, &timestamps, &dwell_time, V, original_V, t_last};
-  LabelResults out{&arr_time, &f_time, &backtracking_opt, &predecessor, &d_list};
+  LabelResults out{&arr_time, &f_time, &backtracking_opt, &predecessor};
   label_search.prepare(view, c, source, out);
   Timer t;
   t.start();
