@@ -18,13 +18,14 @@
 #include <string>
 
 #include "graph/error.h"
+#include "util/huge_pages.h"
 
 namespace {
 
 constexpr int unreached = 2147483647;
 constexpr int reverse_unreached_value = -2147483647;
 // How many tails or settled vertices ahead per-vertex data is fetched.
-constexpr std::size_t prefetch_distance = 8;
+constexpr std::size_t prefetch_distance = 16;
 
 // A criterion value as a starting cost. Values beyond 32 bits occur only for
 // the linear combination when a walk comes back to the source; the source is
@@ -83,8 +84,9 @@ void LabelSearch::prepare(const LabelGraph& g, const LabelCriterion& c, int sour
   out.f_time->assign(V, unreached);
   out.backtracking_opt->assign(V, Record(0, 0, 0));
   for (std::vector<Record>& list : *out.predecessor) list.clear();
-  vertex_.assign(V, Vertex{none, LLONG_MIN, 0, unreached, unreached, 0});
+  assign_huge(vertex_, V, Vertex{none, 0, unreached});
   vertex_[static_cast<std::size_t>(source)].opt = 0;
+  assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
 
   // A label can run out only where the dwell bound is below the time span
   // (also the "unbounded" 2147483647 when the span is longer).
@@ -96,6 +98,7 @@ void LabelSearch::prepare(const LabelGraph& g, const LabelCriterion& c, int sour
   if (expiring_) {
     if (lists_.size() != V) lists_.resize(V);
     for (LabelList& list : lists_) list.clear();
+    assign_huge(deadline_, V, LLONG_MIN);
   }
 
   // The source's steps as a tail: each step's tails are sorted by id.
@@ -113,8 +116,10 @@ void LabelSearch::prepare(const LabelGraph& g, const LabelCriterion& c, int sour
     }
   }
   // The source's first edge time counts as its first reach.
-  if (!source_steps_.empty())
-    vertex_[static_cast<std::size_t>(source)].first_reach = timestamps[source_steps_.front()];
+  if (!source_steps_.empty()) {
+    (*out.f_time)[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
+    reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
+  }
   if (local_.size() < L.max_vertices) {
     local_.resize(L.max_vertices);
     tmp_.resize(L.max_vertices);
@@ -147,11 +152,7 @@ void LabelSearch::run(const LabelGraph& g, const LabelCriterion& c, int source, 
       mod_dijkstra<false>(g, c, s, source, backtracking, out);
   }
   std::vector<long long>& arr_time = *out.arr_time;
-  std::vector<long long>& f_time = *out.f_time;
-  for (std::size_t x = 0; x < vertex_.size(); ++x) {
-    arr_time[x] = vertex_[x].opt;
-    f_time[x] = vertex_[x].first_reach;
-  }
+  for (std::size_t x = 0; x < vertex_.size(); ++x) arr_time[x] = vertex_[x].opt;
 }
 
 template <bool Expiring>
@@ -175,11 +176,20 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
     local[j].dist = unreached;
     local[j].cost = unreached;
   }
+  // The heap's pop order depends only on the set of keys in it, so the keys
+  // of phases A and B are sorted at once instead of pushed one by one, and
+  // phase C takes the smaller of their next one and its own heap's top.
+  initial_.clear();
   heap_.clear();
   nodes_.clear();
   const std::greater<std::uint64_t> later;
+  bool in_phase_c = false;
   auto push = [&](int d, std::uint32_t j) {
     if (j >= nt) return;  // no edge at this step: its turn would do nothing
+    if (!in_phase_c) {
+      initial_.push_back(key_of(d, j));
+      return;
+    }
     heap_.push_back(key_of(d, j));
     std::push_heap(heap_.begin(), heap_.end(), later);
   };
@@ -225,7 +235,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   auto usable_front = [&](std::uint32_t x) {
     Vertex& v = vertex[x];
     if (v.front_cost == unreached) return false;
-    if (!Expiring || time <= v.deadline) return true;
+    if (!Expiring || time <= deadline_[x]) return true;
     LabelList& labels = lists_[x];
     while (!labels.empty()) {
       if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
@@ -237,7 +247,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
     }
     v.front_time = labels.front().first;
     v.front_cost = labels.front().second;
-    v.deadline = add_saturated(v.front_time, dwell_time[x]);
+    deadline_[x] = add_saturated(v.front_time, dwell_time[x]);
     return true;
   };
   // Cost of leaving x now from its front label: waiting is charged per
@@ -307,10 +317,21 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   // source, when it comes up again, has already spent its edges in phase A
   // unless this is its last step with edges.
   const bool source_expands = step == source_last_;
-  while (!heap_.empty()) {
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    const std::uint64_t top = heap_.back();
-    heap_.pop_back();
+  std::sort(initial_.begin(), initial_.end());
+  in_phase_c = true;
+  std::size_t next_initial = 0;
+  for (;;) {
+    std::uint64_t top;
+    if (!heap_.empty() &&
+        (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      top = heap_.back();
+      heap_.pop_back();
+    } else if (next_initial < initial_.size()) {
+      top = initial_[next_initial++];
+    } else {
+      break;
+    }
     const std::uint32_t i = static_cast<std::uint32_t>(top);
     if (cost_of(top) != local[i].dist) continue;
     const bool of_source = vx[i] == source_id;
@@ -340,6 +361,8 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
 
   // Phase D: settle the cheapest arrival of every vertex reached now.
   std::vector<Record>& backtracking_opt = *out.backtracking_opt;
+  std::vector<long long>& f_time = *out.f_time;
+  std::uint64_t* reached = reached_.data();
   const std::size_t n_nodes = nodes_.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
     if (k + prefetch_distance < n_nodes) {
@@ -390,7 +413,11 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
       backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
     if (backtracking) (*out.predecessor)[x].emplace_back(time, h.from, h.from_time);
-    if (v.first_reach == unreached) v.first_reach = time;
+    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+    if ((reached[x / 64] & bit) == 0) {
+      reached[x / 64] |= bit;
+      f_time[x] = time;
+    }
     store_label<Expiring>(g, c, x, time, cst);
   }
 }
@@ -426,6 +453,6 @@ void LabelSearch::store_label(const LabelGraph& g, const LabelCriterion& c, std:
   labels.push_back({time, cost});
   v.front_time = labels.front().first;
   v.front_cost = labels.front().second;
-  v.deadline = add_saturated(v.front_time, (*g.dwell_time)[x]);
+  deadline_[x] = add_saturated(v.front_time, (*g.dwell_time)[x]);
   live_until_ = std::max(live_until_, add_saturated(time, (*g.dwell_time)[x]));
 }

@@ -70,16 +70,13 @@ class LabelSearch {
   // Per-vertex state of a run, in one place so that waking or settling a
   // vertex costs one cache miss. The front label is the only one read: it
   // is the cheapest usable way to leave. When no label can run out, the
-  // list's other labels never become the front (see settle), so only the
-  // front is kept; otherwise the whole list is kept in lists_ and the front
-  // and its deadline are a copy.
+  // list's other labels never become the front (see store_label), so only
+  // the front is kept; otherwise the whole list is kept in lists_, the
+  // front is a copy and deadline_ says until when it is usable.
   struct Vertex {
-    long long opt;       // arr_time
-    long long deadline;  // the front label is usable up to this time
-    int front_time;      // arrival step of the front label
-    int front_cost;      // its cost; `unreached` when there is no label
-    int first_reach;     // f_time, `unreached` before the first settle
-    int unused;
+    long long opt;   // arr_time
+    int front_time;  // arrival step of the front label
+    int front_cost;  // its cost; `unreached` when there is no label
   };
   template <bool Expiring>
   void mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step, int source,
@@ -90,12 +87,16 @@ class LabelSearch {
                    int cost);
 
   std::vector<Vertex> vertex_;
+  std::vector<long long> deadline_;
   std::vector<LabelList> lists_;
+  // One bit per vertex: f_time is set (first reached, or the source).
+  std::vector<std::uint64_t> reached_;
   bool expiring_ = false;
 
   std::vector<Local> local_;
   std::vector<int> tmp_;              // backtracking_tmp per local vertex
-  std::vector<std::uint64_t> heap_;   // (cost, local tail) keys
+  std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
+  std::vector<std::uint64_t> heap_;     // and of phase C
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
   // The source's steps as a tail and its local index there.
   std::vector<std::uint32_t> source_steps_;
