@@ -146,16 +146,13 @@ void LabelSearch::run(const LabelGraph& g, const LabelCriterion& c, int source, 
       continue;
     }
     if (time < source_opt) continue;
-    if (expiring_)
-      mod_dijkstra<true>(g, c, s, source, backtracking, out);
-    else
-      mod_dijkstra<false>(g, c, s, source, backtracking, out);
+    step_function(c.cost)(this, g, c, s, source, backtracking, out);
   }
   std::vector<long long>& arr_time = *out.arr_time;
   for (std::size_t x = 0; x < vertex_.size(); ++x) arr_time[x] = vertex_[x].opt;
 }
 
-template <bool Expiring>
+template <bool Expiring, CostKind Cost>
 void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step,
                                int source, bool backtracking, LabelResults& out) {
   const StepLayout& L = *g.steps;
@@ -212,22 +209,19 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   const long long to_end = static_cast<long long>(g.t_last) - time;
   const long long span = static_cast<long long>(c.c_reverse) + c.c_fastest;
   auto cost = [&](bool of_source, std::uint32_t e) -> int {
-    switch (c.cost) {
-      case CostKind::span:
-        return of_source ? static_cast<int>(to_end) : 0;
-      case CostKind::hops:
-        return 1;
-      case CostKind::weight:
-        return weight[e];
-      case CostKind::none:
-        return 0;
-      case CostKind::linear: {
-        long long o = static_cast<long long>(c.c_weight) * weight[e] + c.c_hopcount;
-        if (of_source) o += span * to_end;
-        return static_cast<int>(o);
-      }
+    if constexpr (Cost == CostKind::span) {
+      return of_source ? static_cast<int>(to_end) : 0;
+    } else if constexpr (Cost == CostKind::hops) {
+      return 1;
+    } else if constexpr (Cost == CostKind::weight) {
+      return weight[e];
+    } else if constexpr (Cost == CostKind::none) {
+      return 0;
+    } else {
+      long long o = static_cast<long long>(c.c_weight) * weight[e] + c.c_hopcount;
+      if (of_source) o += span * to_end;
+      return static_cast<int>(o);
     }
-    return 0;
   };
 
   // True when x holds a usable label (then its front); labels whose dwell
@@ -370,6 +364,12 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
       __builtin_prefetch(&vertex[y]);
       if (backtracking) __builtin_prefetch(&(*out.predecessor)[y]);
     }
+    // The end of a record list is where the next record goes; its place is
+    // known once the list's own header has come in.
+    if (backtracking && k + prefetch_distance / 2 < n_nodes) {
+      const std::vector<Record>& list = (*out.predecessor)[vx[nodes_[k + prefetch_distance / 2]]];
+      __builtin_prefetch(list.data() + list.size(), 1);
+    }
     const Local& h = local[nodes_[k]];
     const std::uint32_t x = vx[nodes_[k]];
     Vertex& v = vertex[x];
@@ -428,6 +428,36 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
 // key by which they are compared (the cost, or cost - arrival * c_waiting)
 // is strictly increasing from front to back, so the front is removed exactly
 // when it is no cheaper, and only then the new label becomes the front.
+template <bool Expiring, CostKind Cost>
+void LabelSearch::call_mod_dijkstra(LabelSearch* self, const LabelGraph& g, const LabelCriterion& c,
+                                    std::size_t step, int source, bool backtracking,
+                                    LabelResults& out) {
+  self->mod_dijkstra<Expiring, Cost>(g, c, step, source, backtracking, out);
+}
+
+template <bool Expiring>
+LabelSearch::StepFunction LabelSearch::step_function_for(CostKind cost) {
+  switch (cost) {
+    case CostKind::span:
+      return &call_mod_dijkstra<Expiring, CostKind::span>;
+    case CostKind::hops:
+      return &call_mod_dijkstra<Expiring, CostKind::hops>;
+    case CostKind::weight:
+      return &call_mod_dijkstra<Expiring, CostKind::weight>;
+    case CostKind::none:
+      return &call_mod_dijkstra<Expiring, CostKind::none>;
+    case CostKind::linear:
+      break;
+  }
+  return &call_mod_dijkstra<Expiring, CostKind::linear>;
+}
+
+// One instance of a step per cost rule, so that the costs of the edges are
+// known to the compiler in the inner loop.
+LabelSearch::StepFunction LabelSearch::step_function(CostKind cost) const {
+  return expiring_ ? step_function_for<true>(cost) : step_function_for<false>(cost);
+}
+
 template <bool Expiring>
 void LabelSearch::store_label(const LabelGraph& g, const LabelCriterion& c, std::uint32_t x,
                               int time, int cost) {

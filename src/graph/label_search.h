@@ -78,7 +78,16 @@ class LabelSearch {
     int front_time;  // arrival step of the front label
     int front_cost;  // its cost; `unreached` when there is no label
   };
+  using StepFunction = void (*)(LabelSearch*, const LabelGraph&, const LabelCriterion&,
+                               std::size_t, int, bool, LabelResults&);
+  template <bool Expiring, CostKind Cost>
+  static void call_mod_dijkstra(LabelSearch* self, const LabelGraph& g, const LabelCriterion& c,
+                                std::size_t step, int source, bool backtracking,
+                                LabelResults& out);
   template <bool Expiring>
+  static StepFunction step_function_for(CostKind cost);
+  StepFunction step_function(CostKind cost) const;
+  template <bool Expiring, CostKind Cost>
   void mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step, int source,
                     bool backtracking, LabelResults& out);
 
