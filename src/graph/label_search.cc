@@ -131,6 +131,7 @@ void LabelSearch::run(const LabelGraph& g, const LabelCriterion& c, int source, 
   const std::vector<int>& timestamps = *g.timestamps;
   const std::size_t steps = g.steps->steps();
   const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
+  log_.clear();
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
   live_until_ = LLONG_MIN;
@@ -148,6 +149,7 @@ void LabelSearch::run(const LabelGraph& g, const LabelCriterion& c, int source, 
     if (time < source_opt) continue;
     step_function(c.cost)(this, g, c, s, source, backtracking, out);
   }
+  flush_records(out);
   std::vector<long long>& arr_time = *out.arr_time;
   for (std::size_t x = 0; x < vertex_.size(); ++x) arr_time[x] = vertex_[x].opt;
 }
@@ -359,17 +361,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   std::uint64_t* reached = reached_.data();
   const std::size_t n_nodes = nodes_.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) {
-      const std::uint32_t y = vx[nodes_[k + prefetch_distance]];
-      __builtin_prefetch(&vertex[y]);
-      if (backtracking) __builtin_prefetch(&(*out.predecessor)[y]);
-    }
-    // The end of a record list is where the next record goes; its place is
-    // known once the list's own header has come in.
-    if (backtracking && k + prefetch_distance / 2 < n_nodes) {
-      const std::vector<Record>& list = (*out.predecessor)[vx[nodes_[k + prefetch_distance / 2]]];
-      __builtin_prefetch(list.data() + list.size(), 1);
-    }
+    if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes_[k + prefetch_distance]]]);
     const Local& h = local[nodes_[k]];
     const std::uint32_t x = vx[nodes_[k]];
     Vertex& v = vertex[x];
@@ -412,7 +404,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
       opt = r;
       backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
-    if (backtracking) (*out.predecessor)[x].emplace_back(time, h.from, h.from_time);
+    if (backtracking) log_.push_back({x, Record(time, h.from, h.from_time)});
     const std::uint64_t bit = std::uint64_t{1} << (x % 64);
     if ((reached[x / 64] & bit) == 0) {
       reached[x / 64] |= bit;
@@ -420,6 +412,24 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
     }
     store_label<Expiring>(g, c, x, time, cst);
   }
+  if (log_.size() >= log_flush_size) flush_records(out);
+}
+
+// Appends the logged records to their vertices' lists. The lists lie
+// anywhere in memory; in a loop of its own, with each list's header fetched
+// ahead and then the place of its next record, many of those loads overlap.
+void LabelSearch::flush_records(LabelResults& out) {
+  std::vector<std::vector<Record>>& predecessor = *out.predecessor;
+  const std::size_t n = log_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 2 * prefetch_distance < n) __builtin_prefetch(&predecessor[log_[k + 2 * prefetch_distance].x]);
+    if (k + prefetch_distance < n) {
+      const std::vector<Record>& list = predecessor[log_[k + prefetch_distance].x];
+      __builtin_prefetch(list.data() + list.size(), 1);
+    }
+    predecessor[log_[k].x].push_back(log_[k].record);
+  }
+  log_.clear();
 }
 
 // Keeps only labels that may still be the cheapest way to leave x, then adds

@@ -95,6 +95,17 @@ class LabelSearch {
   void store_label(const LabelGraph& g, const LabelCriterion& c, std::uint32_t x, int time,
                    int cost);
 
+  // Reach records of settled vertices, in settling order, appended to
+  // their vertices' lists in batches (flush_records): per vertex the order
+  // stays the settling order.
+  struct Logged {
+    std::uint32_t x;
+    Record record;
+  };
+  static constexpr std::size_t log_flush_size = 1 << 16;
+  std::vector<Logged> log_;
+  void flush_records(LabelResults& out);
+
   std::vector<Vertex> vertex_;
   std::vector<long long> deadline_;
   std::vector<LabelList> lists_;
