@@ -46,6 +46,35 @@ inline int cost_of(std::uint64_t key) {
   return static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u);
 }
 
+// Sorts keys ascending: a comparison sort for a few, else a radix sort by
+// bytes that skips the bytes all keys share (mostly the high ones), which
+// has none of a comparison sort's mispredicted branches.
+void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buffer) {
+  const std::size_t n = keys.size();
+  if (n < 64) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::uint32_t count[8][256] = {};
+  for (std::uint64_t k : keys)
+    for (int b = 0; b < 8; ++b) ++count[b][(k >> (8 * b)) & 0xff];
+  buffer.resize(n);
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = buffer.data();
+  for (int b = 0; b < 8; ++b) {
+    if (count[b][(from[0] >> (8 * b)) & 0xff] == n) continue;  // one value for all
+    std::uint32_t at[256];
+    std::uint32_t sum = 0;
+    for (int d = 0; d < 256; ++d) {
+      at[d] = sum;
+      sum += count[b][d];
+    }
+    for (std::size_t i = 0; i < n; ++i) to[at[(from[i] >> (8 * b)) & 0xff]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
 }  // namespace
 
 void walk_cost_overflow(const char* criterion, const char* cause) {
@@ -313,7 +342,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   // source, when it comes up again, has already spent its edges in phase A
   // unless this is its last step with edges.
   const bool source_expands = step == source_last_;
-  std::sort(initial_.begin(), initial_.end());
+  sort_keys(initial_, sort_buffer_);
   in_phase_c = true;
   std::size_t next_initial = 0;
   for (;;) {

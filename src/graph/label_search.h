@@ -117,6 +117,7 @@ class LabelSearch {
   std::vector<int> tmp_;              // backtracking_tmp per local vertex
   std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
   std::vector<std::uint64_t> heap_;     // and of phase C
+  std::vector<std::uint64_t> sort_buffer_;
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
   // The source's steps as a tail and its local index there.
   std::vector<std::uint32_t> source_steps_;
