@@ -210,9 +210,14 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally) {
         ++tally.errors;
         break;  // a run stops at its first error
       }
-      if (fresh->arr_time != old->arr_time || fresh->f_time != old->f_time) {
-        ADD_FAILURE() << "values or first reaches differ\n" << where;
-        return false;
+      for (std::size_t v = 0; v < fresh->arr_time.size(); ++v) {
+        if (fresh->arr_time[v] != old->arr_time[v] || fresh->f_time[v] != old->f_time[v]) {
+          ADD_FAILURE() << "vertex " << v << ": value " << fresh->arr_time[v] << ", first reach "
+                        << fresh->f_time[v] << "; before " << old->arr_time[v] << ", "
+                        << old->f_time[v] << "\n"
+                        << where;
+          return false;
+        }
       }
       if (fresh->backtracking_opt != old->backtracking_opt) {
         ADD_FAILURE() << "backtracking_opt differs\n" << where;

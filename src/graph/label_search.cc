@@ -200,20 +200,25 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   int* tmp = tmp_.data();
   Vertex* vertex = vertex_.data();
 
+  const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
   for (std::uint32_t j = 0; j < nv; ++j) {
     local[j].dist = unreached;
     local[j].cost = unreached;
+    local[j].improved = -1;
   }
   // The heap's pop order depends only on the set of keys in it, so the keys
   // of phases A and B are sorted at once instead of pushed one by one, and
   // phase C takes the smaller of their next one and its own heap's top.
+  // Only chain tails go into it: the others change no tail's cost when
+  // their turn comes, so their turns are found afterwards (see below).
   initial_.clear();
   heap_.clear();
   nodes_.clear();
   const std::greater<std::uint64_t> later;
   bool in_phase_c = false;
   auto push = [&](int d, std::uint32_t j) {
-    if (j >= nt) return;  // no edge at this step: its turn would do nothing
+    // No edge at this step, or none to a tail: its turn changes no cost.
+    if (j >= nt || chain[j] == 0) return;
     if (!in_phase_c) {
       initial_.push_back(key_of(d, j));
       return;
@@ -312,6 +317,8 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
         h.cost = o;
         h.from = source;
         h.from_time = time;
+        h.gap = -1;
+        h.key = 0;
         nodes_.push_back(j);
         if (backtracking) tmp[j] = arrived;
       } else {
@@ -344,6 +351,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
   const bool source_expands = step == source_last_;
   sort_keys(initial_, sort_buffer_);
   in_phase_c = true;
+  turns_.clear();
   std::size_t next_initial = 0;
   for (;;) {
     std::uint64_t top;
@@ -361,6 +369,8 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
     if (cost_of(top) != local[i].dist) continue;
     const bool of_source = vx[i] == source_id;
     if (of_source && !source_expands) continue;
+    const int turn = static_cast<int>(turns_.size());
+    turns_.push_back(top);
     const std::uint32_t first = edge_begin[i];
     const std::uint32_t last = edge_begin[i + 1];
     for (std::uint32_t e = first; e < last; ++e) {
@@ -372,6 +382,7 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
       if (s < h.dist) {
         if (backtracking) tmp[j] = time;
         h.dist = s;
+        h.improved = turn;
         push(s, j);
       }
       if (s < h.cost) {
@@ -380,7 +391,58 @@ void LabelSearch::mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std
         h.cost = s;
         h.from = static_cast<int>(vx[i]);
         h.from_time = backtracking ? tmp[i] : 0;
+        h.gap = turn;
+        h.key = ~std::uint64_t{0};
       }
+    }
+  }
+
+  // The other tails with a cost. In the heap, such a tail would have come
+  // up just before the first chain turn after the one that gave it its cost
+  // whose key is larger (the turns' costs never decrease, so that turn is
+  // found by a binary search and a scan over turns of equal cost), and
+  // among tails before the same turn in key order. Their edges only reach
+  // heads that are no tails, whose arrival then goes to the cheapest edge,
+  // the earliest turn on equal costs.
+  const std::size_t n_turns = turns_.size();
+  for (std::uint32_t i = 0; i < nt; ++i) {
+    if (chain[i] != 0 || local[i].dist == unreached) continue;
+    // The source starts from its value without a turn of its own; it has one
+    // only once a chain turn made it cheaper.
+    const bool of_source = vx[i] == source_id;
+    if (of_source && (!source_expands || local[i].improved < 0)) continue;
+    const std::uint64_t key = key_of(local[i].dist, i);
+    std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
+    if (q < n_turns) {
+      q = static_cast<std::size_t>(
+          std::lower_bound(turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
+                           [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
+          turns_.begin());
+      while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
+    }
+    const int gap = static_cast<int>(q);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = 0;
+      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
+        walk_cost_overflow(c.name, "the sum of a walk's edge costs");
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (s < h.dist) {
+        if (backtracking) tmp[j] = time;
+        h.dist = s;
+      }
+      if (h.cost == unreached) {
+        nodes_.push_back(j);
+      } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
+        continue;
+      }
+      h.cost = s;
+      h.from = static_cast<int>(vx[i]);
+      h.from_time = backtracking ? tmp[i] : 0;
+      h.gap = gap;
+      h.key = key;
     }
   }
 

@@ -62,10 +62,18 @@ class LabelSearch {
 
  private:
   struct Local {
-    int dist;   // cost of leaving at this step (distance)
-    int cost;   // cheapest arrival at this step (reached_algo2's field 0)
-    int from;   // its tail
+    int dist;       // cost of leaving at this step (distance)
+    int cost;       // cheapest arrival at this step (reached_algo2's field 0)
+    int from;       // its tail
     int from_time;  // the tail's leaving label (backtracking_tmp of the tail)
+    // Where the arrival's tail had its turn in the step's cost order: before
+    // the chain turn `gap`, and there at heap key `key` (all ones for the
+    // chain turn itself; gap -1 for the source's own edges).
+    int gap;
+    // A tail that is no chain tail: the chain turn that gave it its cost
+    // last, -1 when it had it before any.
+    int improved;
+    std::uint64_t key;
   };
   // Per-vertex state of a run, in one place so that waking or settling a
   // vertex costs one cache miss. The front label is the only one read: it
@@ -118,6 +126,7 @@ class LabelSearch {
   std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
   std::vector<std::uint64_t> heap_;     // and of phase C
   std::vector<std::uint64_t> sort_buffer_;
+  std::vector<std::uint64_t> turns_;  // keys of the chain tails' turns, in order
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
   // The source's steps as a tail and its local index there.
   std::vector<std::uint32_t> source_steps_;

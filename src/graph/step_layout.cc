@@ -6,7 +6,7 @@ std::size_t StepLayout::bytes() const {
   return sizeof(std::uint32_t) *
              (vertex_begin.size() + tail_begin.size() + vertex.size() + edge_begin.size() +
               head.size()) +
-         sizeof(std::int32_t) * weight.size();
+         sizeof(std::int32_t) * weight.size() + chain.size();
 }
 
 void build_step_layout(StepLayout& layout, const FileOrderEdge* edges,
@@ -53,6 +53,7 @@ void build_step_layout(StepLayout& layout, const FileOrderEdge* edges,
   L.tail_begin.assign(steps + 1, 0);
   L.vertex.assign(total_vertices, 0);
   L.edge_begin.assign(total_tails + 1, 0);
+  L.chain.assign(total_tails, 0);
   L.head.assign(E, 0);
   if (with_weights) L.weight.assign(E, 0);
   L.max_vertices = max_vertices;
@@ -94,8 +95,10 @@ void build_step_layout(StepLayout& layout, const FileOrderEdge* edges,
       L.edge_begin[tbase + k] = static_cast<std::uint32_t>(first) + fill[k];
     for (std::size_t i = first; i < last; ++i) {
       const std::size_t at = first + fill[local[static_cast<std::size_t>(edges[i].u)]]++;
-      L.head[at] = local[static_cast<std::size_t>(edges[i].v)];
+      const std::uint32_t h = local[static_cast<std::size_t>(edges[i].v)];
+      L.head[at] = h;
       if (with_weights) L.weight[at] = edges[i].w;
+      if (h < nt) L.chain[tbase + local[static_cast<std::size_t>(edges[i].u)]] = 1;
     }
     vbase += nv;
     tbase += nt;

@@ -24,6 +24,10 @@ struct StepLayout {
   // local index, and the weight when the criterion's costs need it.
   std::vector<std::uint32_t> head;
   std::vector<std::int32_t> weight;
+  // Per tail: 1 when it has an edge to another tail of its step (or to
+  // itself), so that its turn in the step's cost order can change another
+  // tail's cost. The other tails' edges only reach heads that leave nothing.
+  std::vector<std::uint8_t> chain;
   // The largest vertex count of a step, for sizing the local arrays.
   std::uint32_t max_vertices = 0;
 
