@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "graph/criteria.h"
 #include "graph/error.h"
-#include "graph/graph.h"
 #include "reference_label_setting.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
+
+using testgraph::TestRun;
 
 constexpr long long inf = 2147483647;
 
@@ -132,27 +135,32 @@ std::string describe(const Case& k, const std::string& criterion, int source, bo
   return out.str();
 }
 
-std::unique_ptr<Graph> load(const Case& k, const std::string& file, bool records) {
-  auto g = std::make_unique<Graph>(1);
+std::unique_ptr<TestRun> load(const Case& k, const std::string& file, bool records) {
+  auto g = std::make_unique<TestRun>();
   g->read_input(file, false, records);
-  for (int x = 0; x < g->V; ++x) g->dwell_time[static_cast<std::size_t>(x)] = k.g.dwell[static_cast<std::size_t>(x)];
+  for (int x = 0; x < g->V; ++x)
+    g->dwell_time[static_cast<std::size_t>(x)] = k.g.dwell[static_cast<std::size_t>(x)];
+  g->sources.push_back(0);
   return g;
 }
 
-// Runs `criterion` from `source` by one of the searches; the error message,
-// or "" when it ran through.
-std::string run(Graph& g, const Case& k, const std::string& criterion, int source, bool old) {
+const Criterion& criterion_named(const std::string& name) {
+  return name == "linear" ? linear_criterion() : *find_criterion(name);
+}
+
+Weights weights_of(const Case& k) {
+  return Weights{k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5]};
+}
+
+// Runs the criterion from `source` by the new search or the old one; the
+// error message, or "" when it ran through.
+std::string run(TestRun& g, reference::LabelSetting* old, const Criterion& c, const Weights& w,
+                int source) {
   try {
-    if (criterion == "linear") {
-      if (old)
-        reference::run_linear(g, source, k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5]);
-      else
-        g.run_algo_linear_combination(source, k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5]);
-    } else if (old) {
-      reference::run(g, criterion, source);
-    } else {
-      g.run_algo(criterion, source);
-    }
+    if (old != nullptr)
+      old->run(c, source);
+    else
+      run_source(g, c, source);
   } catch (const Error& e) {
     return e.message();
   }
@@ -183,23 +191,24 @@ struct Tally {
 // difference, reported as a failure.
 bool compare(const Case& k, const std::string& criterion, Tally& tally) {
   const std::string file = testutil::write_file("g.txt", brute::edge_file_text(k.g));
+  const Criterion& c = criterion_named(criterion);
+  const Weights weights = weights_of(k);
   for (bool records : {false, true}) {
-    std::unique_ptr<Graph> fresh = load(k, file, records);
-    std::unique_ptr<Graph> old = load(k, file, records);
+    std::unique_ptr<TestRun> fresh = load(k, file, records);
+    std::unique_ptr<TestRun> old = load(k, file, records);
     try {
-      for (Graph* g : {fresh.get(), old.get()}) {
-        g->sources.push_back(0);
-        if (criterion == "linear")
-          g->check_linear_costs(k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5]);
-        else
-          g->check_costs(criterion);
+      for (TestRun* g : {fresh.get(), old.get()}) {
+        g->prepare_costs(c, weights);
+        g->set_criterion(c, weights);
+        check_costs(*g, c, weights);
       }
     } catch (const Error&) {
       return true;  // the shared cost check stops the run before any search
     }
+    reference::LabelSetting before(*old);
     for (int source = 0; source < k.g.V; ++source) {
-      const std::string e_new = run(*fresh, k, criterion, source, false);
-      const std::string e_old = run(*old, k, criterion, source, true);
+      const std::string e_new = run(*fresh, nullptr, c, weights, source);
+      const std::string e_old = run(*old, &before, c, weights, source);
       ++tally.runs;
       const std::string where = describe(k, criterion, source, records);
       if (e_new != e_old) {
@@ -228,8 +237,7 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally) {
         return false;
       }
       if (!k.plain || records) continue;
-      const brute::Sense sense =
-          criterion == "reverse" ? brute::Sense::max : brute::Sense::min;
+      const brute::Sense sense = criterion == "reverse" ? brute::Sense::max : brute::Sense::min;
       const long long none = criterion == "reverse" ? reverse_unreached : inf;
       const std::vector<std::optional<long long>> best =
           brute::best(k.g, source, objective(criterion, k.c), sense);

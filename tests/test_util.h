@@ -32,6 +32,14 @@ std::string mask_times(const std::string& report_line);
 
 std::vector<std::string> lines(const std::string& text);
 
+// Prints a test-table row by its name, so that a parameterised test names
+// its case instead of dumping the row's bytes. A file brings it into the
+// rows' namespace with `using testutil::operator<<;`.
+template <typename Row>
+auto operator<<(std::ostream& os, const Row& row) -> decltype(std::string(row.name), os) {
+  return os << row.name;
+}
+
 // Captures what the code under test writes to std::cout while it lives.
 class CoutCapture {
  public:

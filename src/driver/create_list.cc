@@ -11,32 +11,16 @@
 
 #include "driver/driver.h"
 #include "graph/error.h"
+#include "graph/header.h"
 #include "graph/scanner.h"
 
 namespace {
 // The list's name replaces this many leading characters of the edge file's name.
 constexpr std::size_t dropped_characters = 9;
 
-// Only the vertex count is needed; the edge count is read so that a header
-// that is not two integers is refused as the edge-list reader would.
 int read_vertex_count(const std::string& edge_path) {
   Scanner in(edge_path, "edge file");
-  const std::int64_t lo = -2147483647LL - 1;
-  const std::int64_t hi = 2147483647LL;
-  std::int64_t n = 0;
-  std::int64_t m = 0;
-  Scanner::Result r = in.next(lo, hi, n);
-  if (r != Scanner::ok)
-    throw input_error(in.path(), in.line(), in.describe(r, "header: vertex count"));
-  const long n_line = in.line();
-  r = in.next(lo, hi, m);
-  if (r != Scanner::ok)
-    throw input_error(in.path(), in.line(), in.describe(r, "header: edge count"));
-  if (n < 1)
-    throw input_error(in.path(), n_line,
-                      "header: vertex count " + std::to_string(n) +
-                          " is below 1, so there is no vertex to draw");
-  return static_cast<int>(n);
+  return read_edge_list_header(in, HeaderUse::source_list).V;
 }
 }  // namespace
 

@@ -2,19 +2,11 @@
 // expansion per time step.
 #include <algorithm>
 
-#include "graph/graph.h"
-#include "util/timer.h"
+#include "graph/prefetch.h"
+#include "graph/workspace.h"
 
-void Graph::run_algo1(int source) {
-  initial_algo1(source);
-  Timer t;
-  t.start();
-  single_source_optimal_walk(source);
-  t.stop();
-  run_time.push_back(t.GetRuntime());
-}
-
-void Graph::initial_algo1(int var) {
+void Workspace::initial_algo1(int var) {
+  const int V = graph.V;
   for (int i = 0; i < V; ++i) {
     arr_time[i] = infinity;
     reached_algo1[i] = std::make_tuple(0LL, 0, 0);
@@ -24,19 +16,19 @@ void Graph::initial_algo1(int var) {
     backtracking_opt[i] = Record(0, 0, 0);
   }
   int min = infinity;
-  for (const Edge& e : edge_matrix[var]) min = std::min(min, e.t);
+  for (const Edge& e : graph.edge_matrix[var]) min = std::min(min, e.t);
   for (std::vector<int>& list : node_list) list.clear();
   arr_time[var] = min;
   reached_algo1[var] = std::make_tuple(static_cast<long long>(min), var, min);
   nodes_to_reach = V - 1;
-  source_length = static_cast<int>(edge_matrix[var].size());
+  source_length = static_cast<int>(graph.edge_matrix[var].size());
 }
 
-void Graph::single_source_optimal_walk(int source) {
+void Workspace::single_source_optimal_walk(int source) {
   int counter = 0;
   std::vector<int> q;
   q.reserve(64);
-  for (int time : timestamps) {
+  for (int time : graph.timestamps) {
     if (time >= arr_time[source]) {
       mod_bfs(time, source, counter, q);
       if (nodes_to_reach == 0) break;
@@ -45,12 +37,11 @@ void Graph::single_source_optimal_walk(int source) {
   }
 }
 
-namespace {
-// How many queue or wake-up entries ahead the per-vertex data is fetched.
-constexpr std::size_t prefetch_distance = 8;
-}  // namespace
-
-void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
+void Workspace::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
+  const EdgeLists& edge_matrix = graph.edge_matrix;
+  const std::vector<int>& timestamps = graph.timestamps;
+  const std::vector<long long>& dwell_time = graph.dwell_time;
+  const bool backtracking = graph.backtracking;
   q.clear();
   std::size_t head = 0;
 
@@ -108,29 +99,19 @@ void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
   std::vector<int>& waking = node_list[counter];
   const std::size_t n_waking = waking.size();
   for (std::size_t k = 0; k < n_waking; ++k) {
-    if (k + prefetch_distance < n_waking) {
-      const int y = waking[k + prefetch_distance];
-      __builtin_prefetch(&reached_algo1[y]);
-      __builtin_prefetch(&dwell_time[y]);
-      __builtin_prefetch(&edge_track[y]);
-      __builtin_prefetch(&edge_matrix.offsets[y]);
-    }
+    if (const int* y = ahead(waking, k, prefetch_distance))
+      fetch(reached_algo1[*y], dwell_time[*y], edge_track[*y], edge_matrix.offsets[*y]);
     const int x = waking[k];
-    if (time - std::get<0>(reached_algo1[x]) <= dwell_time[x]) q.push_back(x);
+    if (time - record_arrival(reached_algo1[x]) <= dwell_time[x]) q.push_back(x);
   }
   waking.clear();
 
   // Breadth-first expansion over the edges at this step.
   while (head < q.size()) {
-    if (head + prefetch_distance < q.size()) {
-      const int y = q[head + prefetch_distance];
-      __builtin_prefetch(&edge_track[y]);
-      __builtin_prefetch(&edge_matrix.offsets[y]);
-    }
-    if (head + prefetch_distance / 2 < q.size()) {
-      const int y = q[head + prefetch_distance / 2];
-      __builtin_prefetch(edge_matrix.edges.data() + edge_matrix.offsets[y] + edge_track[y]);
-    }
+    if (const int* y = ahead(q, head, prefetch_distance))
+      fetch(edge_track[*y], edge_matrix.offsets[*y]);
+    if (const int* y = ahead(q, head, prefetch_distance / 2))
+      fetch_address(edge_matrix.edges.data() + edge_matrix.offsets[*y] + edge_track[*y]);
     const int cur = q[head++];
     EdgeRange out = edge_matrix[cur];
     std::size_t i = static_cast<std::size_t>(edge_track[cur]);
@@ -140,8 +121,8 @@ void Graph::mod_bfs(int time, int source, int counter, std::vector<int>& q) {
       const Edge& e = out[i];
       if (e.t < time) continue;
       if (e.t > time) break;
-      if (std::get<0>(reached_algo1[e.v]) >= time && arr_time[e.v] != infinity) continue;
-      const long long a = std::get<0>(reached_algo1[cur]);
+      if (record_arrival(reached_algo1[e.v]) >= time && arr_time[e.v] != infinity) continue;
+      const long long a = record_arrival(reached_algo1[cur]);
       reached_algo1[e.v] = std::make_tuple(static_cast<long long>(time), cur, static_cast<int>(a));
       if (backtracking) predecessor[e.v].emplace_back(time, cur, static_cast<int>(a));
       q.push_back(e.v);

@@ -1,16 +1,33 @@
-// Label-setting search and the optimality criteria built on it.
+// The label-setting search over the step layout.
+//
+// Every step runs the same four phases as the per-vertex-list search did,
+// with the same rules, so that values, reach records and errors come out
+// the same:
+//  A: leave the source over its edges at the step, in file order;
+//  B: wake every other tail of the step that holds a usable label;
+//  C: Dijkstra over the step's edges with a (cost, vertex id) heap;
+//  D: settle the cheapest arrival of every vertex reached at the step.
+// What differs is where things live: a step's costs and arrivals are kept
+// in small local arrays indexed by the step's local vertex numbers, and the
+// vertices to wake are found by scanning the step's tails instead of from
+// wake-up lists filled at first reach.
+#include "graph/label_setting.h"
+
 #include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
 
+#include "graph/criteria.h"
 #include "graph/error.h"
-#include "graph/graph.h"
-#include "graph/label_search.h"
-#include "graph/scanner.h"
-#include "util/timer.h"
+#include "graph/workspace.h"
+#include "util/huge_pages.h"
 
 namespace {
+
+constexpr int unreached = infinity;
+// How many tails or settled vertices ahead per-vertex data is fetched.
+constexpr std::size_t prefetch_distance = 16;
 
 // A criterion value as a starting cost. Values beyond 32 bits occur only for
 // the linear combination when a walk comes back to the source; the source is
@@ -21,595 +38,520 @@ inline int saturate(long long x) {
   return static_cast<int>(x);
 }
 
-// How many wake-up or settle entries ahead per-vertex data is fetched.
-constexpr std::size_t prefetch_distance = 8;
+// Heap keys: the cost in the high half (shifted so that negative costs order
+// below positive ones), the local tail index in the low half. Tails are
+// numbered in vertex-id order, so the key orders like (cost, vertex id).
+inline std::uint64_t key_of(int d, std::uint32_t local) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(d) ^ 0x80000000u) << 32) | local;
+}
+inline int cost_of(std::uint64_t key) {
+  return static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u);
+}
 
-const char* const cost_range = "leaves the 32-bit cost range 0 to 2147483646";
-
-struct CostRule {
-  CostKind kind;
-  const char* criterion;
-  long long weight = 0;  // linear: c_weight
-  long long hops = 0;    // linear: c_hopcount
-  long long span = 0;    // linear: c_reverse + c_fastest
-};
-
-// The prepared cost of an edge at stored time t with weight w, as an edge of
-// the source or of any other vertex, computed exactly. False when it does not
-// even fit 64 bits.
-bool prepared_cost(const CostRule& r, bool of_source, int t, int w, int t_last, long long& out) {
-  const long long to_end = static_cast<long long>(t_last) - t;
-  switch (r.kind) {
-    case CostKind::span:
-      out = of_source ? to_end : 0;
-      return true;
-    case CostKind::hops:
-      out = 1;
-      return true;
-    case CostKind::weight:
-      out = w;
-      return true;
-    case CostKind::none:
-      out = 0;
-      return true;
-    case CostKind::linear: {
-      // |weight * w| < 2^62 and |hops| < 2^31: only the span term can overflow.
-      out = r.weight * w + r.hops;
-      if (!of_source) return true;
-      long long term = 0;
-      return !__builtin_mul_overflow(r.span, to_end, &term) &&
-             !__builtin_add_overflow(out, term, &out);
-    }
+// Sorts keys ascending: a comparison sort for a few, else a radix sort by
+// bytes that skips the bytes all keys share (mostly the high ones), which
+// has none of a comparison sort's mispredicted branches.
+void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buffer) {
+  const std::size_t n = keys.size();
+  if (n < 64) {
+    std::sort(keys.begin(), keys.end());
+    return;
   }
-  return false;
-}
-
-bool cost_ok(const CostRule& r, bool of_source, int t, int w, int t_last) {
-  long long c = 0;
-  return prepared_cost(r, of_source, t, w, t_last, c) && c >= 0 && c < infinity;
-}
-
-std::string cost_problem(const CostRule& r, bool of_source, int t, int w, int t_last) {
-  long long c = 0;
-  const bool fits = prepared_cost(r, of_source, t, w, t_last, c);
-  std::string text = std::string(r.criterion) + ": the cost of this edge";
-  if (r.kind == CostKind::span || r.kind == CostKind::linear)
-    text += of_source ? " as an edge of the source" : " as an edge of another vertex";
-  text += ", " + (fits ? std::to_string(c) : std::string("beyond 64 bits")) + ", ";
-  text += fits && c < 0 ? "is negative" : cost_range;
-  return text;
-}
-
-// Stops the run when an edge's prepared cost, in either form, is negative or
-// leaves the 32-bit range. The edge lists do not keep file order, so only on
-// that path is the file read again to name the first such edge and its line.
-void check_rule(Graph& g, const CostRule& r) {
-  bool bad = false;
-  for (const Edge& e : g.edge_matrix) {
-    if (!cost_ok(r, false, e.t, e.w, g.t_last) || !cost_ok(r, true, e.t, e.w, g.t_last)) {
-      bad = true;
-      break;
+  std::uint32_t count[8][256] = {};
+  for (std::uint64_t k : keys)
+    for (int b = 0; b < 8; ++b) ++count[b][(k >> (8 * b)) & 0xff];
+  buffer.resize(n);
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = buffer.data();
+  for (int b = 0; b < 8; ++b) {
+    if (count[b][(from[0] >> (8 * b)) & 0xff] == n) continue;  // one value for all
+    std::uint32_t at[256];
+    std::uint32_t sum = 0;
+    for (int d = 0; d < 256; ++d) {
+      at[d] = sum;
+      sum += count[b][d];
     }
+    for (std::size_t i = 0; i < n; ++i) to[at[(from[i] >> (8 * b)) & 0xff]++] = from[i];
+    std::swap(from, to);
   }
-  if (!bad) return;
-
-  Scanner file(g.edge_file, "edge file");
-  // Only when the file no longer holds the edges that were read.
-  const Error changed = input_error(
-      g.edge_file, 0,
-      std::string(r.criterion) + ": an edge cost is negative or " + cost_range +
-          ", and the file has changed since it was read");
-  std::int64_t value = 0;
-  auto next = [&]() {
-    if (file.next(INT_MIN, INT_MAX, value) != Scanner::ok) throw changed;
-    return static_cast<int>(value);
-  };
-  for (int i = 0; i < 3; ++i) next();
-  int step = -1;
-  int previous = 0;
-  for (int k = 0; k < g.dynamic_E; ++k) {
-    next();  // tail
-    const long long line = file.line();
-    next();  // head
-    const int time_as_read = next();
-    const int w = next();
-    if (step < 0 || time_as_read > previous) ++step;
-    previous = time_as_read;
-    if (static_cast<std::size_t>(step) >= g.timestamps.size()) throw changed;
-    // The stored time, whether or not the reader compressed the times.
-    const int t = g.timestamps[static_cast<std::size_t>(step)];
-    for (bool of_source : {false, true})
-      if (!cost_ok(r, of_source, t, w, g.t_last))
-        throw input_error(g.edge_file, line, cost_problem(r, of_source, t, w, g.t_last));
-  }
-  throw changed;
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
 }
 
-// One run's steps in ascending order; a step before the source's value is
-// skipped but still counted, so `counter` is always the step's index.
-void run_steps(Graph& g, int source, bool cheapest, bool minwait, CostFunction fptr) {
-  int counter = 0;
-  for (int time : g.timestamps) {
-    if (time >= g.arr_time[source]) {
-      g.mod_dijkstra(time, source, counter, cheapest, minwait, fptr);
-      g.node_list[static_cast<std::size_t>(counter)].clear();
-    }
-    ++counter;
+[[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause) {
+  throw input_error("", 0,
+                    std::string(criterion) + ": " + cause +
+                        " leaves the 32-bit cost range 0 to 2147483646");
+}
+
+// v = n copies of value, in storage advised for huge pages when it must grow.
+template <typename T>
+void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
+  if (v.capacity() < n) {
+    fresh(v, n, value);
+  } else {
+    v.assign(n, value);
   }
 }
 
 }  // namespace
 
-void Graph::check_costs(const std::string& algo) {
-  if (sources.empty()) return;
-  if (algo == "fastest")
-    check_rule(*this, {CostKind::span, "fastest"});
-  else if (algo == "reverse")
-    check_rule(*this, {CostKind::span, "reverse"});
-  else if (algo == "hopcount")
-    check_rule(*this, {CostKind::hops, "hopcount"});
-  else if (algo == "cheapest")
-    check_rule(*this, {CostKind::weight, "cheapest"});
-  else if (algo == "minwait")
-    check_rule(*this, {CostKind::none, "minwait"});
+namespace {
+// a + b, held at the ends of the 64-bit range.
+inline long long add_saturated(long long a, long long b) {
+  long long sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
+}
+}  // namespace
+
+std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
+  std::vector<std::pair<int, int>> out;
+  const Vertex& v = vertex_[static_cast<std::size_t>(x)];
+  if (expiring_) {
+    LabelList copy = lists_[static_cast<std::size_t>(x)];
+    for (; !copy.empty(); copy.pop_front()) out.push_back(copy.front());
+  } else if (v.front_cost != unreached) {
+    out.push_back({v.front_time, v.front_cost});
+  }
+  return out;
 }
 
-void Graph::check_linear_costs(int c1, int c2, int c3, int c4, int c5, int c6) {
-  (void)c1;
-  if (sources.empty()) return;
-  if (c6 < 0)
-    throw input_error("", 0,
-                      "linear combination: the waiting weight " + std::to_string(c6) +
-                          " is negative");
-  CostRule r{CostKind::linear, "linear combination"};
-  r.weight = c4;
-  r.hops = c5;
-  r.span = static_cast<long long>(c2) + c3;
-  check_rule(*this, r);
-}
+void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
+  const Graph& g = w.graph;
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const std::vector<int>& timestamps = g.timestamps;
+  const long long none = c.unreached;
+  w.arr_time.assign(V, none);
+  w.f_time.assign(V, unreached);
+  w.backtracking_opt.assign(V, Record(0, 0, 0));
+  for (std::vector<Record>& list : w.predecessor) list.clear();
+  assign_huge(vertex_, V, Vertex{none, 0, unreached});
+  vertex_[static_cast<std::size_t>(source)].opt = 0;
+  assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
 
-void Graph::mod_dijkstra(int time, int source, int counter, bool cheapest, bool minwait,
-                         CostFunction fptr) {
-  std::vector<tuples>& q = dijkstra_queue;
-  std::vector<int>& reset = dijkstra_reset;
-  std::vector<int>& nodes = dijkstra_nodes;
-  q.clear();
-  reset.clear();
-  nodes.clear();
-  const std::greater<tuples> later;
-  auto push = [&](int d, int a) {
-    // a is expanded when it comes to the top; start fetching where its
-    // edges are.
-    __builtin_prefetch(&edge_track[a]);
-    __builtin_prefetch(&edge_matrix.offsets[a]);
-    q.push_back({d, a});
-    std::push_heap(q.begin(), q.end(), later);
-  };
+  // A label can run out only where the dwell bound is below the time span
+  // (also the "unbounded" 2147483647 when the span is longer).
+  const long long span = timestamps.empty() ? 0
+                                            : static_cast<long long>(timestamps.back()) -
+                                                  static_cast<long long>(timestamps.front());
+  expiring_ = false;
+  for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
+  if (expiring_) {
+    if (lists_.size() != V) lists_.resize(V);
+    for (LabelList& list : lists_) list.clear();
+    assign_huge(deadline_, V, LLONG_MIN);
+  }
 
-  distance[source] = saturate(arr_time[source]);
-
-  // Puts x on the wake-up list of every later time of its out-edges, once
-  // per time; edges at `time` itself are expanded in this call.
-  auto register_edges = [&](int x) {
-    EdgeRange out = edge_matrix[x];
-    std::vector<int>* list = nullptr;
-    int list_time = 0;
-    for (std::size_t j = static_cast<std::size_t>(edge_track[x]); j < out.size(); ++j) {
-      const int t = out[j].t;
-      if (t > time) {
-        if (list == nullptr || t != list_time) {
-          list = &node_list[static_cast<std::size_t>(edge_matrix.step_of(timestamps, t))];
-          list_time = t;
-        }
-        if (list->empty() || list->back() != x) list->push_back(x);
-      } else if (t < time) {
-        edge_track[x] = static_cast<int>(j);
-      }
+  // The source's steps as a tail: each step's tails are sorted by id.
+  const StepLayout& L = g.steps;
+  source_steps_.clear();
+  source_local_.clear();
+  const std::uint32_t s_id = static_cast<std::uint32_t>(source);
+  for (std::size_t s = 0; s < L.steps(); ++s) {
+    const std::uint32_t* first = L.vertex.data() + L.vertex_begin[s];
+    const std::uint32_t* last = first + L.tail_count(s);
+    const std::uint32_t* at = std::lower_bound(first, last, s_id);
+    if (at != last && *at == s_id) {
+      source_steps_.push_back(static_cast<std::uint32_t>(s));
+      source_local_.push_back(static_cast<std::uint32_t>(at - first));
     }
+  }
+  // The source's first edge time counts as its first reach.
+  if (!source_steps_.empty()) {
+    w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
+    reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
+  }
+  if (local_.size() < L.max_vertices) {
+    local_.resize(L.max_vertices);
+    tmp_.resize(L.max_vertices);
+  }
+}
+
+void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
+  const Graph& g = w.graph;
+  const std::vector<int>& timestamps = g.timestamps;
+  const std::size_t steps = g.steps.steps();
+  const Step step = step_for(c, !g.steps.cost.empty());
+  const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
+  log_.clear();
+  source_at_ = 0;
+  source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
+  live_until_ = LLONG_MIN;
+  for (std::size_t s = 0; s < steps; ++s) {
+    while (source_at_ < source_steps_.size() && source_steps_[source_at_] < s) ++source_at_;
+    const bool source_here = source_at_ < source_steps_.size() && source_steps_[source_at_] == s;
+    const int time = timestamps[s];
+    // A step where the source has no edge and every stored label has run
+    // out changes nothing: go on with the source's next step.
+    if (!source_here && time > live_until_) {
+      if (source_at_ == source_steps_.size()) break;
+      s = source_steps_[source_at_] - 1;
+      continue;
+    }
+    if (time < source_opt) continue;
+    (this->*step)(w, c, s, source);
+  }
+  flush_records(w);
+  std::vector<long long>& arr_time = w.arr_time;
+  for (std::size_t x = 0; x < vertex_.size(); ++x) arr_time[x] = vertex_[x].opt;
+}
+
+template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const bool backtracking = g.backtracking;
+  const int time = g.timestamps[step];
+  const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* head = L.head.data();
+  const std::int32_t* edge_cost = L.cost.data();
+  const std::vector<long long>& dwell_time = g.dwell_time;
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  Local* local = local_.data();
+  int* tmp = tmp_.data();
+  Vertex* vertex = vertex_.data();
+
+  const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
+  for (std::uint32_t j = 0; j < nv; ++j) {
+    local[j].dist = unreached;
+    local[j].cost = unreached;
+    local[j].improved = -1;
+  }
+  // The heap's pop order depends only on the set of keys in it, so the keys
+  // of phases A and B are sorted at once instead of pushed one by one, and
+  // phase C takes the smaller of their next one and its own heap's top.
+  // Only chain tails go into it: the others change no tail's cost when
+  // their turn comes, so their turns are found afterwards (see below).
+  initial_.clear();
+  heap_.clear();
+  nodes_.clear();
+  const std::greater<std::uint64_t> later;
+  bool in_phase_c = false;
+  auto push = [&](int d, std::uint32_t j) {
+    // No edge at this step, or none to a tail: its turn changes no cost.
+    if (j >= nt || chain[j] == 0) return;
+    if (!in_phase_c) {
+      initial_.push_back(key_of(d, j));
+      return;
+    }
+    heap_.push_back(key_of(d, j));
+    std::push_heap(heap_.begin(), heap_.end(), later);
   };
 
-  // Drops the labels of x whose dwell time has run out at `time`; true when
-  // a usable one is left at the front.
-  auto usable_front = [&](int x) {
-    LabelList& labels = d_list[x];
+  // The source's place among the step's vertices, if any; it starts from
+  // its value so far.
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  std::uint32_t source_local = nv;
+  if (source_is_tail) {
+    source_local = source_local_[source_at_];
+  } else {
+    const std::uint32_t* at = std::lower_bound(vx + nt, vx + nv, source_id);
+    if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
+  }
+  if (source_local < nv) local[source_local].dist = saturate(vertex[source_id].opt);
+
+  // Edge costs: an edge of the source costs span * (t_last - time) more,
+  // taken modulo 2^32 as the costs are kept: exact wherever it is used,
+  // since the cost check passed for every edge.
+  const unsigned source_charge =
+      static_cast<unsigned>(w.span) * static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+  const int constant_cost = L.constant_cost;
+  auto cost = [&](bool of_source, std::uint32_t e) -> int {
+    const int o = PerEdge ? edge_cost[e] : constant_cost;
+    return of_source ? static_cast<int>(static_cast<unsigned>(o) + source_charge) : o;
+  };
+
+  // True when x holds a usable label (then its front); labels whose dwell
+  // time has run out are dropped on the way.
+  auto usable_front = [&](std::uint32_t x) {
+    Vertex& v = vertex[x];
+    if (v.front_cost == unreached) return false;
+    if (!Expiring || time <= deadline_[x]) return true;
+    LabelList& labels = lists_[x];
     while (!labels.empty()) {
-      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) return true;
+      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
       labels.pop_front();
     }
-    return false;
+    if (labels.empty()) {
+      v.front_cost = unreached;
+      return false;
+    }
+    v.front_time = labels.front().first;
+    v.front_cost = labels.front().second;
+    deadline_[x] = add_saturated(v.front_time, dwell_time[x]);
+    return true;
   };
-
-  // Cost of leaving x now from its label (a0, c): waiting is charged per
+  // Cost of leaving x now from its front label: waiting is charged per
   // stored-time unit at the input's own vertices.
-  auto leave_cost = [&](int x, int a0, int c) {
-    if (!minwait || x >= original_V) return c;
+  auto leave_cost = [&](std::uint32_t x) {
+    const Vertex& v = vertex[x];
+    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
     int charge = 0;
-    int cost = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(time) - a0, c_waiting, &charge) ||
-        __builtin_add_overflow(c, charge, &cost) || cost == infinity)
-      walk_cost_overflow(criterion, "a walk's cost plus its waiting charge");
-    return cost;
+    int total = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, w.weights.c_waiting,
+                               &charge) ||
+        __builtin_add_overflow(v.front_cost, charge, &total) || total == unreached)
+      walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+    return total;
   };
 
   // Phase A: leave the source. Of several edges to one vertex at this step
   // the cheapest decides, together with a usable label when `cheapest`.
-  EdgeRange from_source = edge_matrix[source];
-  for (int i = edge_track[source]; i < source_length; ++i) {
-    const Edge& e = from_source[static_cast<std::size_t>(i)];
-    if (e.t < time) continue;
-    if (e.t > time) {
-      edge_track[source] = i;
-      break;
-    }
-    const int v = e.v;
-    Record& record = reached_algo2[v];
-    if (std::get<0>(record) == infinity) {
-      int leave = e.o;
-      int arrived = time;
-      if (cheapest && usable_front(v)) {
-        const std::pair<int, int> label = d_list[v].front();
-        const int cost = leave_cost(v, label.first, label.second);
-        if (cost < e.o) {
-          leave = cost;
-          arrived = label.first;
+  if (source_is_tail) {
+    const std::uint32_t first = edge_begin[source_local];
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = cost(true, e);
+      Local& h = local[j];
+      if (h.cost == unreached) {
+        int leave = o;
+        int arrived = time;
+        if (c.cheapest && usable_front(vx[j])) {
+          const int via_label = leave_cost(vx[j]);
+          if (via_label < o) {
+            leave = via_label;
+            arrived = vertex[vx[j]].front_time;
+          }
+        }
+        h.dist = leave;
+        push(leave, j);
+        h.cost = o;
+        h.from = source;
+        h.from_time = time;
+        h.gap = -1;
+        h.key = 0;
+        nodes_.push_back(j);
+        if (backtracking) tmp[j] = arrived;
+      } else {
+        if (o < h.cost) h.cost = o;
+        if (o < h.dist) {
+          h.dist = o;
+          push(o, j);
+          if (backtracking) tmp[j] = time;
         }
       }
-      if (distance[v] == infinity) reset.push_back(v);
-      distance[v] = leave;
-      push(leave, v);
-      record = Record(e.o, source, time);
-      nodes.push_back(v);
-      if (backtracking) backtracking_tmp[v] = arrived;
-      if (f_time[v] == infinity) {
-        f_time[v] = time;
-        register_edges(v);
-      }
+    }
+  }
+
+  // Phase B: wake the step's other tails that hold a usable label. Their
+  // state lies anywhere in memory; fetching ahead keeps several of those
+  // loads in flight.
+  for (std::uint32_t j = 0; j < nt; ++j) {
+    if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
+    const std::uint32_t x = vx[j];
+    if (x == source_id || local[j].dist != unreached || !usable_front(x)) continue;
+    const int leave = leave_cost(x);
+    local[j].dist = leave;
+    push(leave, j);
+    if (backtracking) tmp[j] = vertex[x].front_time;
+  }
+
+  // Phase C: label-setting expansion over the edges at this step. The
+  // source, when it comes up again, has already spent its edges in phase A
+  // unless this is its last step with edges.
+  const bool source_expands = step == source_last_;
+  sort_keys(initial_, sort_buffer_);
+  in_phase_c = true;
+  turns_.clear();
+  std::size_t next_initial = 0;
+  for (;;) {
+    std::uint64_t top;
+    if (!heap_.empty() &&
+        (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      top = heap_.back();
+      heap_.pop_back();
+    } else if (next_initial < initial_.size()) {
+      top = initial_[next_initial++];
     } else {
-      if (e.o < std::get<0>(record)) std::get<0>(record) = e.o;
-      if (e.o < distance[v]) {
-        distance[v] = e.o;
-        push(e.o, v);
-        if (backtracking) backtracking_tmp[v] = time;
-      }
+      break;
     }
-  }
-
-  // Phase B: wake the vertices whose stored labels may leave now.
-  // The woken vertices lie anywhere in memory; fetching ahead keeps several
-  // of those loads in flight. Their edges and labels are fetched in a
-  // second round, once the entries that locate them are likely in cache.
-  const std::vector<int>& waking = node_list[static_cast<std::size_t>(counter)];
-  const std::size_t n_waking = waking.size();
-  for (std::size_t k = 0; k < n_waking; ++k) {
-    if (k + 2 * prefetch_distance < n_waking) {
-      const int y = waking[k + 2 * prefetch_distance];
-      __builtin_prefetch(&distance[y]);
-      __builtin_prefetch(&d_list[y]);
-      __builtin_prefetch(&dwell_time[y]);
-      __builtin_prefetch(&edge_track[y]);
-      __builtin_prefetch(&edge_matrix.offsets[y]);
-    }
-    if (k + prefetch_distance < n_waking) {
-      const int y = waking[k + prefetch_distance];
-      if (!d_list[y].empty()) __builtin_prefetch(&d_list[y].front());
-      __builtin_prefetch(edge_matrix.edges.data() + edge_matrix.offsets[y] + edge_track[y]);
-    }
-    const int x = waking[k];
-    if (distance[x] != infinity || !usable_front(x)) continue;
-    const std::pair<int, int> label = d_list[x].front();
-    const int cost = leave_cost(x, label.first, label.second);
-    distance[x] = cost;
-    push(cost, x);
-    reset.push_back(x);
-    if (backtracking) backtracking_tmp[x] = label.first;
-  }
-
-  // Phase C: label-setting expansion over the edges at this step.
-  while (!q.empty()) {
-    std::pop_heap(q.begin(), q.end(), later);
-    const tuples cur = q.back();
-    q.pop_back();
-    if (cur.d != distance[cur.a]) continue;
-    EdgeRange out = edge_matrix[cur.a];
-    std::size_t i = static_cast<std::size_t>(edge_track[cur.a]);
-    // Edges before this step can never be used again, so the scan moves
-    // edge_track past them even where it meets no later edge.
-    for (; i < out.size(); ++i) {
-      const Edge& e = out[i];
-      if (e.t < time) continue;
-      if (e.t > time) break;
+    const std::uint32_t i = static_cast<std::uint32_t>(top);
+    if (cost_of(top) != local[i].dist) continue;
+    const bool of_source = vx[i] == source_id;
+    if (of_source && !source_expands) continue;
+    const int turn = static_cast<int>(turns_.size());
+    turns_.push_back(top);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
       int s = 0;
-      if (__builtin_add_overflow(distance[e.u], e.o, &s) || s == infinity)
-        walk_cost_overflow(criterion, "the sum of a walk's edge costs");
-      const int v = e.v;
-      if (s < distance[v]) {
-        if (distance[v] == infinity) reset.push_back(v);
-        if (backtracking) backtracking_tmp[v] = time;
-        distance[v] = s;
-        push(s, v);
+      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
+        walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (s < h.dist) {
+        if (backtracking) tmp[j] = time;
+        h.dist = s;
+        h.improved = turn;
+        push(s, j);
       }
-      Record& record = reached_algo2[v];
-      if (s < std::get<0>(record)) {
-        // A vertex enters `nodes` once per step, at its first arrival.
-        if (std::get<0>(record) == infinity) nodes.push_back(v);
-        record = Record(s, e.u, backtracking_tmp[e.u]);
+      if (s < h.cost) {
+        // A vertex is settled once per step, at its first arrival.
+        if (h.cost == unreached) nodes_.push_back(j);
+        h.cost = s;
+        h.from = static_cast<int>(vx[i]);
+        h.from_time = backtracking ? tmp[i] : 0;
+        h.gap = turn;
+        h.key = ~std::uint64_t{0};
       }
     }
-    edge_track[cur.a] = static_cast<int>(i);
+  }
+
+  // The other tails with a cost. In the heap, such a tail would have come
+  // up just before the first chain turn after the one that gave it its cost
+  // whose key is larger (the turns' costs never decrease, so that turn is
+  // found by a binary search and a scan over turns of equal cost), and
+  // among tails before the same turn in key order. Their edges only reach
+  // heads that are no tails, whose arrival then goes to the cheapest edge,
+  // the earliest turn on equal costs.
+  const std::size_t n_turns = turns_.size();
+  for (std::uint32_t i = 0; i < nt; ++i) {
+    if (chain[i] != 0 || local[i].dist == unreached) continue;
+    // The source starts from its value without a turn of its own; it has one
+    // only once a chain turn made it cheaper.
+    const bool of_source = vx[i] == source_id;
+    if (of_source && (!source_expands || local[i].improved < 0)) continue;
+    const std::uint64_t key = key_of(local[i].dist, i);
+    std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
+    if (q < n_turns) {
+      q = static_cast<std::size_t>(
+          std::lower_bound(turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
+                           [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
+          turns_.begin());
+      while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
+    }
+    const int gap = static_cast<int>(q);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = 0;
+      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
+        walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (s < h.dist) {
+        if (backtracking) tmp[j] = time;
+        h.dist = s;
+      }
+      if (h.cost == unreached) {
+        nodes_.push_back(j);
+      } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
+        continue;
+      }
+      h.cost = s;
+      h.from = static_cast<int>(vx[i]);
+      h.from_time = backtracking ? tmp[i] : 0;
+      h.gap = gap;
+      h.key = key;
+    }
   }
 
   // Phase D: settle the cheapest arrival of every vertex reached now.
-  const std::size_t n_nodes = nodes.size();
+  std::vector<Record>& backtracking_opt = w.backtracking_opt;
+  std::vector<long long>& f_time = w.f_time;
+  std::uint64_t* reached = reached_.data();
+  const std::size_t n_nodes = nodes_.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) {
-      const int y = nodes[k + prefetch_distance];
-      __builtin_prefetch(&arr_time[y]);
-      __builtin_prefetch(&f_time[y]);
-      __builtin_prefetch(&d_list[y]);
-      __builtin_prefetch(&backtracking_opt[y]);
+    if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes_[k + prefetch_distance]]]);
+    const Local& h = local[nodes_[k]];
+    const std::uint32_t x = vx[nodes_[k]];
+    Vertex& v = vertex[x];
+    const int cst = h.cost;
+    long long& opt = v.opt;
+    const long long r = Value(w, opt, cst, time);
+    if (r != opt) {
+      opt = r;
+      backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
-    const int x = nodes[k];
-    Record& record = reached_algo2[x];
-    const int c = std::get<0>(record);
-    const int from = std::get<1>(record);
-    const int from_time = std::get<2>(record);
-    const long long r = (this->*fptr)(arr_time[x], c, time);
-    if (r != arr_time[x]) {
-      arr_time[x] = r;
-      backtracking_opt[x] = Record(time, from, from_time);
-    }
-    if (backtracking) predecessor[x].emplace_back(time, from, from_time);
-
-    // Keep only labels that may still be the cheapest way to leave x.
-    LabelList& labels = d_list[x];
-    if (minwait && x < original_V) {
-      // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
-      // stay below 2^63.
-      while (!labels.empty()) {
-        const std::pair<int, int>& back = labels.back();
-        if (back.second + (static_cast<long long>(time) - back.first) * c_waiting < c) break;
-        labels.pop_back();
-      }
-    } else {
-      while (!labels.empty() && labels.back().second >= c) labels.pop_back();
-    }
-    labels.push_back({time, c});
-
-    if (f_time[x] == infinity) {
+    if (backtracking) log_.push_back({x, Record(time, h.from, h.from_time)});
+    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+    if ((reached[x / 64] & bit) == 0) {
+      reached[x / 64] |= bit;
       f_time[x] = time;
-      register_edges(x);
     }
-    record = Record(infinity, 0, 0);
-    distance[x] = infinity;
+    store_label<Expiring>(w, c, x, time, cst);
   }
-
-  for (int x : reset) distance[x] = infinity;
+  if (log_.size() >= log_flush_size) flush_records(w);
 }
 
-void Graph::run_algo(const std::string& algo, int source) {
-  if (algo == "foremost") run_algo1(source);
-  if (algo == "fastest") run_algo2(source);
-  if (algo == "reverse") run_reverse_foremost(source);
-  if (algo == "hopcount") run_hop_count(source);
-  if (algo == "cheapest") run_cheapest(source);
-  if (algo == "minwait") run_min_waiting_time(source);
-  count_visited();
-}
-
-void Graph::run_algo_linear_combination(int source, int c1, int c2, int c3, int c4, int c5,
-                                        int c6) {
-  c_foremost = c1;
-  c_reverse = c2;
-  c_fastest = c3;
-  c_weight = c4;
-  c_hopcount = c5;
-  c_waiting = c6;
-  run_linear_combination(source);
-  count_visited();
-}
-
-void Graph::initial_variations(int var) {
-  for (int i = 0; i < V; ++i) {
-    arr_time[i] = infinity;
-    edge_track[i] = 0;
-    distance[i] = infinity;
-    f_time[i] = infinity;
-    reached_algo2[i] = Record(infinity, 0, 0);
-    backtracking_tmp[i] = 0;
-    d_list[i].clear();
-    predecessor[i].clear();
-    backtracking_opt[i] = Record(0, 0, 0);
+// Appends the logged records to their vertices' lists. The lists lie
+// anywhere in memory; in a loop of its own, with each list's header fetched
+// ahead and then the place of its next record, many of those loads overlap.
+void LabelSearch::flush_records(Workspace& w) {
+  std::vector<std::vector<Record>>& predecessor = w.predecessor;
+  const std::size_t n = log_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 2 * prefetch_distance < n) __builtin_prefetch(&predecessor[log_[k + 2 * prefetch_distance].x]);
+    if (k + prefetch_distance < n) {
+      const std::vector<Record>& list = predecessor[log_[k + prefetch_distance].x];
+      __builtin_prefetch(list.data() + list.size(), 1);
+    }
+    predecessor[log_[k].x].push_back(log_[k].record);
   }
-  int min = infinity;
-  for (const Edge& e : edge_matrix[var]) min = std::min(min, e.t);
-  distance[var] = 0;
-  arr_time[var] = 0;
-  f_time[var] = min;
-  source_length = static_cast<int>(edge_matrix[var].size());
-  for (std::vector<int>& list : node_list) list.clear();
+  log_.clear();
 }
 
-// Edge-cost preparations. The costs were checked to fit before the first
-// run (check_costs), so computing in 64 bits and narrowing is exact.
-
-void Graph::initial_algo2(int var) {
-  for (Edge& e : edge_matrix)
-    e.o = e.u == var ? static_cast<int>(static_cast<long long>(t_last) - e.t) : 0;
+// Keeps only labels that may still be the cheapest way to leave x, then adds
+// (time, cost). Labels are removed from the back while they are no cheaper
+// (with waiting charged to now, under minwait at input vertices); the
+// key by which they are compared (the cost, or cost - arrival * c_waiting)
+// is strictly increasing from front to back, so the front is removed exactly
+// when it is no cheaper, and only then the new label becomes the front.
+template <bool Expiring, bool PerEdge>
+LabelSearch::Step LabelSearch::step_of(const Criterion& c) {
+  if (c.cost == &fastest_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &fastest_function>;
+  if (c.cost == &reverse_foremost_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &reverse_foremost_function>;
+  if (c.cost == &min_hop_count_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_hop_count_function>;
+  if (c.cost == &cheapest_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &cheapest_function>;
+  if (c.cost == &min_waiting_time_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_waiting_time_function>;
+  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &linear_combination_function>;
 }
 
-void Graph::initial_hop_count(int var) {
-  (void)var;
-  for (Edge& e : edge_matrix) e.o = 1;
+// One instance of a step per cost function and cost layout, so that the
+// compiler sees both in the inner loops.
+LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge) const {
+  if (expiring_) return per_edge ? step_of<true, true>(c) : step_of<true, false>(c);
+  return per_edge ? step_of<false, true>(c) : step_of<false, false>(c);
 }
 
-void Graph::initial_cheapest(int var) {
-  (void)var;
-  for (Edge& e : edge_matrix) e.o = e.w;
-}
-
-void Graph::initial_min_waiting_time(int var) {
-  (void)var;
-  for (Edge& e : edge_matrix) e.o = 0;
-}
-
-void Graph::initial_linear_combination(int var) {
-  const long long span = static_cast<long long>(c_reverse) + c_fastest;
-  for (Edge& e : edge_matrix) {
-    long long o = static_cast<long long>(c_weight) * e.w + c_hopcount;
-    if (e.u == var) o += span * (static_cast<long long>(t_last) - e.t);
-    e.o = static_cast<int>(o);
+template <bool Expiring>
+void LabelSearch::store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time,
+                              int cost) {
+  const Graph& g = w.graph;
+  const int c_waiting = w.weights.c_waiting;
+  Vertex& v = vertex_[x];
+  const bool waiting = c.minwait && x < static_cast<std::uint32_t>(g.original_V);
+  // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
+  // stay below 2^63.
+  auto no_cheaper = [&](int a, int k) {
+    if (waiting) return k + (static_cast<long long>(time) - a) * c_waiting >= cost;
+    return k >= cost;
+  };
+  if (!Expiring) {
+    if (v.front_cost == unreached || no_cheaper(v.front_time, v.front_cost)) {
+      v.front_time = time;
+      v.front_cost = cost;
+    }
+    live_until_ = LLONG_MAX;
+    return;
   }
-}
-
-// Per-step loops.
-
-void Graph::single_source_fastest_walk(int source) {
-  run_steps(*this, source, false, false, &Graph::fastest_function);
-}
-
-void Graph::single_source_reverse_foremost_walk(int source) {
-  run_steps(*this, source, false, false, &Graph::reverse_foremost_function);
-}
-
-void Graph::min_hop_count(int source) {
-  run_steps(*this, source, false, false, &Graph::min_hop_count_function);
-}
-
-void Graph::cheapest(int source) { run_steps(*this, source, true, false, &Graph::cheapest_function); }
-
-void Graph::min_waiting_time(int source) {
-  run_steps(*this, source, false, true, &Graph::min_waiting_time_function);
-}
-
-void Graph::linear_combination(int source) {
-  run_steps(*this, source, true, true, &Graph::linear_combination_function);
-}
-
-// Cost functions. An `opt` that is still the unreached mark is no value yet:
-// the first arrival sets it, whatever its size.
-
-long long Graph::fastest_function(long long opt, int curr, int time) {
-  const long long value = static_cast<long long>(time) + curr - t_last;
-  return opt == infinity || value < opt ? value : opt;
-}
-
-long long Graph::reverse_foremost_function(long long opt, int curr, int time) {
-  (void)time;
-  const long long value = static_cast<long long>(t_last) - curr;
-  return opt == reverse_unreached || value > opt ? value : opt;
-}
-
-long long Graph::min_hop_count_function(long long opt, int curr, int time) {
-  (void)time;
-  return opt == infinity || curr < opt ? curr : opt;
-}
-
-long long Graph::cheapest_function(long long opt, int curr, int time) {
-  (void)time;
-  return opt == infinity || curr < opt ? curr : opt;
-}
-
-long long Graph::min_waiting_time_function(long long opt, int curr, int time) {
-  (void)time;
-  return opt == infinity || curr < opt ? curr : opt;
-}
-
-long long Graph::linear_combination_function(long long opt, int curr, int time) {
-  // Each product of two 32-bit factors (a time difference counts as one)
-  // fits 64 bits; only the sums can overflow.
-  const long long foremost = static_cast<long long>(c_foremost) * time;
-  const long long fastest = static_cast<long long>(c_fastest) * (static_cast<long long>(time) - t_last);
-  const long long reverse = static_cast<long long>(c_reverse) * t_last;
-  long long value = 0;
-  if (__builtin_add_overflow(foremost, fastest, &value) ||
-      __builtin_add_overflow(value, static_cast<long long>(curr), &value) ||
-      __builtin_sub_overflow(value, reverse, &value))
-    throw input_error("", 0, "linear combination: a walk's value leaves the 64-bit range");
-  return opt == infinity || value < opt ? value : opt;
-}
-
-// Timed drivers: reset and preparation stay outside the measured time.
-
-void Graph::ensure_step_layout(bool with_weights) {
-  if (step_layout_built && (step_layout_weights || !with_weights)) return;
-  // The per-tail lists hold every step's edges of a tail in file order;
-  // gathering them step by step, tails ascending, is all the layout needs.
-  const std::size_t steps = timestamps.size();
-  std::vector<std::size_t> step_begin(steps + 1, 0);
-  for (const Edge& e : edge_matrix)
-    ++step_begin[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t)) + 1];
-  for (std::size_t s = 0; s < steps; ++s) step_begin[s + 1] += step_begin[s];
-  std::vector<std::size_t> fill(step_begin.begin(), step_begin.end() - 1);
-  std::vector<FileOrderEdge> by_step(edge_matrix.edges.size());
-  for (const Edge& e : edge_matrix)
-    by_step[fill[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t))]++] =
-        FileOrderEdge{e.u, e.v, e.w};
-  build_step_layout(step_layout, by_step.data(), step_begin, V, with_weights);
-  step_layout_built = true;
-  step_layout_weights = with_weights;
-}
-
-void Graph::run_label_setting(const LabelCriterion& c, int source) {
-  criterion = c.name;
-  ensure_step_layout(c.cost == CostKind::weight || c.cost == CostKind::linear);
-  const LabelGraph view{&step_layout, &timestamps, &dwell_time, V, original_V, t_last};
-  LabelResults out{&arr_time, &f_time, &backtracking_opt, &predecessor};
-  label_search.prepare(view, c, source, out);
-  Timer t;
-  t.start();
-  label_search.run(view, c, source, backtracking, out);
-  t.stop();
-  run_time.push_back(t.GetRuntime());
-}
-
-namespace {
-LabelCriterion criterion_of(const char* name, CostKind cost, ValueKind value, bool cheapest,
-                            bool minwait) {
-  LabelCriterion c;
-  c.name = name;
-  c.cost = cost;
-  c.value = value;
-  c.cheapest = cheapest;
-  c.minwait = minwait;
-  return c;
-}
-}  // namespace
-
-void Graph::run_algo2(int source) {
-  run_label_setting(criterion_of("fastest", CostKind::span, ValueKind::fastest, false, false),
-                    source);
-}
-
-void Graph::run_reverse_foremost(int source) {
-  run_label_setting(criterion_of("reverse", CostKind::span, ValueKind::reverse, false, false),
-                    source);
-}
-
-void Graph::run_hop_count(int source) {
-  run_label_setting(criterion_of("hopcount", CostKind::hops, ValueKind::hopcount, false, false),
-                    source);
-}
-
-void Graph::run_cheapest(int source) {
-  run_label_setting(criterion_of("cheapest", CostKind::weight, ValueKind::cheapest, true, false),
-                    source);
-}
-
-void Graph::run_min_waiting_time(int source) {
-  c_waiting = 1;
-  LabelCriterion c = criterion_of("minwait", CostKind::none, ValueKind::minwait, false, true);
-  c.c_waiting = 1;
-  run_label_setting(c, source);
-}
-
-void Graph::run_linear_combination(int source) {
-  LabelCriterion c =
-      criterion_of("linear combination", CostKind::linear, ValueKind::linear, true, true);
-  c.c_foremost = c_foremost;
-  c.c_reverse = c_reverse;
-  c.c_fastest = c_fastest;
-  c.c_weight = c_weight;
-  c.c_hopcount = c_hopcount;
-  c.c_waiting = c_waiting;
-  run_label_setting(c, source);
+  LabelList& labels = lists_[x];
+  while (!labels.empty() && no_cheaper(labels.back().first, labels.back().second))
+    labels.pop_back();
+  labels.push_back({time, cost});
+  v.front_time = labels.front().first;
+  v.front_cost = labels.front().second;
+  deadline_[x] = add_saturated(v.front_time, g.dwell_time[x]);
+  live_until_ = std::max(live_until_, add_saturated(time, g.dwell_time[x]));
 }

@@ -6,11 +6,11 @@ std::size_t StepLayout::bytes() const {
   return sizeof(std::uint32_t) *
              (vertex_begin.size() + tail_begin.size() + vertex.size() + edge_begin.size() +
               head.size()) +
-         sizeof(std::int32_t) * weight.size() + chain.size();
+         sizeof(std::int32_t) * cost.size() + chain.size();
 }
 
-void build_step_layout(StepLayout& layout, const FileOrderEdge* edges,
-                       const std::vector<std::size_t>& step_begin, int V, bool with_weights) {
+void build_step_layout(StepLayout& layout, const StepEdge* edges,
+                       const std::vector<std::size_t>& step_begin, int V) {
   const std::size_t steps = step_begin.size() - 1;
   const std::size_t E = step_begin.back();
   // stamp[x] tells whether x is already among the step's vertices; each of
@@ -55,7 +55,12 @@ void build_step_layout(StepLayout& layout, const FileOrderEdge* edges,
   L.edge_begin.assign(total_tails + 1, 0);
   L.chain.assign(total_tails, 0);
   L.head.assign(E, 0);
-  if (with_weights) L.weight.assign(E, 0);
+  // One cost for all edges (every criterion but cheapest and the linear
+  // combination with a weight factor) needs no array.
+  bool per_edge = false;
+  for (std::size_t i = 1; i < E && !per_edge; ++i) per_edge = edges[i].o != edges[0].o;
+  if (per_edge) L.cost.assign(E, 0);
+  L.constant_cost = E > 0 ? edges[0].o : 0;
   L.max_vertices = max_vertices;
 
   std::vector<std::uint32_t> fill;
@@ -97,7 +102,7 @@ void build_step_layout(StepLayout& layout, const FileOrderEdge* edges,
       const std::size_t at = first + fill[local[static_cast<std::size_t>(edges[i].u)]]++;
       const std::uint32_t h = local[static_cast<std::size_t>(edges[i].v)];
       L.head[at] = h;
-      if (with_weights) L.weight[at] = edges[i].w;
+      if (per_edge) L.cost[at] = edges[i].o;
       if (h < nt) L.chain[tbase + local[static_cast<std::size_t>(edges[i].u)]] = 1;
     }
     vbase += nv;

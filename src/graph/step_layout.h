@@ -21,9 +21,12 @@ struct StepLayout {
   std::vector<std::uint32_t> vertex;
   std::vector<std::uint32_t> edge_begin{0};
   // Per edge, grouped by tail, each tail's edges in file order: the head's
-  // local index, and the weight when the criterion's costs need it.
+  // local index, and the edge's cost as an edge of any vertex but the
+  // source (prepared for the criterion), unless all edges cost the same:
+  // then `cost` is empty and that cost is `constant_cost`.
   std::vector<std::uint32_t> head;
-  std::vector<std::int32_t> weight;
+  std::vector<std::int32_t> cost;
+  std::int32_t constant_cost = 0;
   // Per tail: 1 when it has an edge to another tail of its step (or to
   // itself), so that its turn in the step's cost order can change another
   // tail's cost. The other tails' edges only reach heads that leave nothing.
@@ -37,12 +40,12 @@ struct StepLayout {
   std::size_t bytes() const;
 };
 
-// Builds the layout from edges in file order: edge i has tail u[i], head
-// v[i] and weight w[i]; step s holds the edges step_begin[s] ..
-// step_begin[s+1]. Weights are kept only with `with_weights`. `V` bounds the
-// vertex ids.
-struct FileOrderEdge {
-  int u, v, w;
+// An edge as the layout is built from it: tail, head, prepared cost.
+struct StepEdge {
+  int u, v, o;
 };
-void build_step_layout(StepLayout& layout, const FileOrderEdge* edges,
-                       const std::vector<std::size_t>& step_begin, int V, bool with_weights);
+// Builds the layout from edges in file order (or in any order within a
+// step that keeps each tail's edges in file order): step s holds the edges
+// step_begin[s] .. step_begin[s+1]. `V` bounds the vertex ids.
+void build_step_layout(StepLayout& layout, const StepEdge* edges,
+                       const std::vector<std::size_t>& step_begin, int V);

@@ -1,5 +1,6 @@
-// Transparent huge pages for large arrays that are hit at random: with 4 KiB
-// pages nearly every such access also misses the TLB.
+// Large arrays in transparent huge pages: the searches hit the per-vertex
+// and edge arrays at random, and with 4 KiB pages nearly every such access
+// also misses the TLB.
 #pragma once
 
 #include <sys/mman.h>
@@ -8,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-// Asks for huge pages on [data, data + bytes) before it is first touched.
-inline void advise_huge_pages(const void* data, std::size_t bytes) {
+// Asks for huge pages on a large array before it is first touched.
+inline void advise_huge(const void* data, std::size_t bytes) {
   constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
   if (bytes < 2 * huge) return;
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
@@ -17,13 +18,11 @@ inline void advise_huge_pages(const void* data, std::size_t bytes) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// v = n copies of value; fresh storage, advised as above, when it must grow.
+// v = n copies of value, in fresh storage advised as above.
 template <typename T>
-void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
-  if (v.capacity() < n) {
-    std::vector<T>().swap(v);
-    v.reserve(n);
-    advise_huge_pages(v.data(), n * sizeof(T));
-  }
+void fresh(std::vector<T>& v, std::size_t n, const T& value) {
+  std::vector<T>().swap(v);
+  v.reserve(n);
+  advise_huge(v.data(), n * sizeof(T));
   v.assign(n, value);
 }

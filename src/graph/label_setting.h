@@ -1,52 +1,20 @@
 // The label-setting search (mod_dijkstra, one call per time step) over the
-// step layout. It reproduces every value, reach record and error of the
-// per-vertex-list search it replaced; the comments in label_search.cc say
-// which rule of that search each step keeps.
+// graph's step layout. It reproduces every value, reach record and error of
+// the per-vertex-list search it replaced (kept in the tests as the
+// reference); label_setting.cc says which rule of that search each part
+// keeps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "graph/label_list.h"
-#include "graph/step_layout.h"
+#include "graph/record.h"
 
-using Record = std::tuple<int, int, int>;
-
-// How a criterion turns an edge into a cost, and its value into arr_time.
-enum class CostKind { span, hops, weight, none, linear };
-enum class ValueKind { fastest, reverse, hopcount, cheapest, minwait, linear };
-
-struct LabelCriterion {
-  const char* name = "";  // for error messages
-  CostKind cost = CostKind::none;
-  ValueKind value = ValueKind::cheapest;
-  bool cheapest = false;  // phase A compares a source edge with a stored label
-  bool minwait = false;   // waiting is charged when leaving an input vertex
-  int c_foremost = 0, c_reverse = 0, c_fastest = 0, c_weight = 0, c_hopcount = 0,
-      c_waiting = 0;
-};
-
-// What the search reads: the graph as read, never changed by a run.
-struct LabelGraph {
-  const StepLayout* steps = nullptr;
-  const std::vector<int>* timestamps = nullptr;
-  const std::vector<long long>* dwell_time = nullptr;
-  int V = 0;
-  int original_V = 0;
-  int t_last = 0;
-};
-
-// What one run writes, indexed by vertex.
-struct LabelResults {
-  std::vector<long long>* arr_time = nullptr;
-  std::vector<long long>* f_time = nullptr;
-  std::vector<Record>* backtracking_opt = nullptr;
-  std::vector<std::vector<Record>>* predecessor = nullptr;
-};
-
-// Throws the 32-bit cost overflow error of `criterion`.
-[[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause);
+class Workspace;
+struct Criterion;
 
 // One run's scratch state; reusable across runs, one per thread.
 class LabelSearch {
@@ -54,11 +22,13 @@ class LabelSearch {
   // The labels of vertex x after a run, front first (only the front when no
   // label can run out).
   std::vector<std::pair<int, int>> labels(int x) const;
-  // Resets `out` for a run from `source` (outside the measured time).
-  void prepare(const LabelGraph& g, const LabelCriterion& c, int source, LabelResults& out);
-  // The search itself: every step from the source's first edge on.
-  void run(const LabelGraph& g, const LabelCriterion& c, int source, bool backtracking,
-           LabelResults& out);
+  // Resets w's per-vertex results for a run of `c` from `source` (outside
+  // the measured time).
+  void prepare(Workspace& w, const Criterion& c, int source);
+  // The search itself: every step from the source's first edge on; the
+  // values go to w.arr_time, w.f_time, and with records to w.predecessor
+  // and w.backtracking_opt.
+  void run(Workspace& w, const Criterion& c, int source);
 
  private:
   struct Local {
@@ -86,22 +56,16 @@ class LabelSearch {
     int front_time;  // arrival step of the front label
     int front_cost;  // its cost; `unreached` when there is no label
   };
-  using StepFunction = void (*)(LabelSearch*, const LabelGraph&, const LabelCriterion&,
-                               std::size_t, int, bool, LabelResults&);
-  template <bool Expiring, CostKind Cost>
-  static void call_mod_dijkstra(LabelSearch* self, const LabelGraph& g, const LabelCriterion& c,
-                                std::size_t step, int source, bool backtracking,
-                                LabelResults& out);
+  using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
+                                     int source);
+  Step step_for(const Criterion& c, bool per_edge) const;
+  template <bool Expiring, bool PerEdge>
+  static Step step_of(const Criterion& c);
+  template <bool Expiring, bool PerEdge,
+            long long (*Value)(const Workspace&, long long, int, int)>
+  void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Expiring>
-  static StepFunction step_function_for(CostKind cost);
-  StepFunction step_function(CostKind cost) const;
-  template <bool Expiring, CostKind Cost>
-  void mod_dijkstra(const LabelGraph& g, const LabelCriterion& c, std::size_t step, int source,
-                    bool backtracking, LabelResults& out);
-
-  template <bool Expiring>
-  void store_label(const LabelGraph& g, const LabelCriterion& c, std::uint32_t x, int time,
-                   int cost);
+  void store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time, int cost);
 
   // Reach records of settled vertices, in settling order, appended to
   // their vertices' lists in batches (flush_records): per vertex the order
@@ -112,7 +76,7 @@ class LabelSearch {
   };
   static constexpr std::size_t log_flush_size = 1 << 16;
   std::vector<Logged> log_;
-  void flush_records(LabelResults& out);
+  void flush_records(Workspace& w);
 
   std::vector<Vertex> vertex_;
   std::vector<long long> deadline_;

@@ -1,0 +1,84 @@
+// One run's state: everything a search from one source writes, over a Graph
+// that it only reads. A workspace is reused from source to source (each run
+// resets what it reads); runs on separate workspaces may share one Graph.
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "graph/criteria.h"
+#include "graph/graph.h"
+#include "graph/label_setting.h"
+#include "graph/record.h"
+
+// Foremost reach record: (arrival step, vertex left from, its arrival step).
+using ForemostRecord = std::tuple<long long, int, int>;
+inline long long record_arrival(const ForemostRecord& r) { return std::get<0>(r); }
+
+// What one run from one source measured; the driver collects them in source
+// order.
+struct SourceResult {
+  int source = 0;
+  bool ran = false;        // false for "algo1", which names no criterion
+  double run_time = 0;     // seconds of the search proper
+  double visited = 0;      // input vertices with a value
+  double cycles = 0;       // rebuilt walks that repeat a vertex (-p)
+  std::vector<double> walk_times;  // seconds of each rebuilt walk (-p)
+};
+
+class Workspace {
+ public:
+  explicit Workspace(const Graph& g);
+  // It refers to its graph: neither copied nor moved.
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  // Allocates every per-vertex and per-step array afresh for the graph as it
+  // is now (the constructor does this; again after the graph is read anew).
+  void size_for_graph();
+
+  const Graph& graph;
+
+  // ---- The criterion being run ------------------------------------------
+  const char* criterion = "";  // its name in messages
+  Weights weights;             // c_foremost .. c_waiting as the run takes them
+  long long span = 0;          // source edges cost span * (t_last - t) more
+
+  // ---- Per-vertex values, both searches ----------------------------------
+  std::vector<long long> arr_time;  // the criterion's value: time, cost or hop count
+  std::vector<long long> f_time;    // first step reached; infinity while unreached
+  std::vector<int> edge_track;      // first out-edge not yet behind the current step
+  std::vector<std::vector<int>> node_list;  // foremost, per step: vertices with out-edges then
+  int source_length = 0;                    // foremost: out-degree of the source
+
+  // ---- Walk records (-p) ---------------------------------------------------
+  std::vector<std::vector<Record>> predecessor;  // every arrival of each vertex
+  std::vector<Record> backtracking_opt;          // the arrival that set arr_time
+
+  // ---- Foremost search ----------------------------------------------------
+  std::vector<ForemostRecord> reached_algo1;  // latest arrival of each vertex
+  int nodes_to_reach = 0;                     // vertices still unreached
+
+  // ---- Label-setting search -------------------------------------------------
+  // Its per-vertex labels and per-step buffers (label_setting.h).
+  LabelSearch labels;
+
+  // ---- Walk rebuild ----------------------------------------------------------
+  std::vector<int> path;             // the walk rebuilt last, target first
+  int cycle = 0;                     // repeated vertices in it
+  std::vector<int> visit;            // visits per vertex in the current rebuild
+  std::vector<int> visited_in_walk;  // vertices with visits, to clear them
+
+  // Takes the criterion `c` with the command line's weights.
+  void set_criterion(const Criterion& c, const Weights& from_command_line);
+
+  // ---- Foremost search ---------------------------------------------------
+  void initial_algo1(int var);
+  void single_source_optimal_walk(int source);
+  void mod_bfs(int time, int source, int counter, std::vector<int>& q);
+
+  // ---- Results ---------------------------------------------------------------
+  int count_visited() const;
+  void pathing(int target, int source);
+  void print_path() const;
+};
