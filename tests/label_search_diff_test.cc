@@ -154,8 +154,7 @@ Weights weights_of(const Case& k) {
 
 // Runs the criterion from `source` by the new search or the old one; the
 // error message, or "" when it ran through.
-std::string run(TestRun& g, reference::LabelSetting* old, const Criterion& c, const Weights& w,
-                int source) {
+std::string run(TestRun& g, reference::LabelSetting* old, const Criterion& c, int source) {
   try {
     if (old != nullptr)
       old->run(c, source);
@@ -207,8 +206,8 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally) {
     }
     reference::LabelSetting before(*old);
     for (int source = 0; source < k.g.V; ++source) {
-      const std::string e_new = run(*fresh, nullptr, c, weights, source);
-      const std::string e_old = run(*old, &before, c, weights, source);
+      const std::string e_new = run(*fresh, nullptr, c, source);
+      const std::string e_old = run(*old, &before, c, source);
       ++tally.runs;
       const std::string where = describe(k, criterion, source, records);
       if (e_new != e_old) {
