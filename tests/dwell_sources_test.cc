@@ -249,7 +249,10 @@ TEST(DwellThroughDriver, CountMismatchReportsAndRunsWithZeroBounds) {
   write_file("d.txt", "3 0\n9 9 9\n");
   testutil::RunResult r = run_lindrak({"-e", "g.txt", "-a", "foremost", "-n", "d.txt", "--print"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  // The line on stdout stays; stderr says which file and counts are meant.
+  EXPECT_EQ(r.err,
+            "lindrak: warning: d.txt: the file declares 3 vertices but the graph has 4; its dwell "
+            "times are not read and every bound stays 0\n");
   std::vector<std::string> out = testutil::lines(r.out);
   ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[0], "Error: #Nodes of file do not correspond to #Nodes in graph!");
@@ -395,7 +398,10 @@ TEST(BadInputAfterMismatch, SourceFileErrorFollowsTheLine) {
       run_lindrak({"-e", "g.txt", "-a", "foremost", "-n", "d.txt", "-f", "nope.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, mismatch);
-  EXPECT_EQ(r.err, "lindrak: error: nope.txt: cannot open source file: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "lindrak: warning: d.txt: the file declares 4 vertices but the graph has 3; its dwell "
+            "times are not read and every bound stays 0\n"
+            "lindrak: error: nope.txt: cannot open source file: No such file or directory\n");
 }
 
 }  // namespace

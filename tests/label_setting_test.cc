@@ -239,9 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-a", "reverse"},
                   "g.txt:2: reverse: the cost of this edge as an edge of the source, "
                   "4000000000, leaves the 32-bit cost range 0 to 2147483646"},
+        // Times stay below 2147483647, the unreached mark, so the reader
+        // refuses this walk's last edge before its waiting is charged.
         ErrorCase{"WaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 2147483647 0\n", {"-a", "minwait"},
-                  "minwait: a walk's cost plus its waiting charge leaves the 32-bit cost range 0 "
-                  "to 2147483646"},
+                  "g.txt:3: edge 2 of 2: time 2147483647 is not below 2147483647, the mark of an "
+                  "unreached vertex"},
         ErrorCase{"LinearWaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 1500000000 0\n",
                   {"--linear", "-u", "0", "-v", "0", "-w", "0", "-z", "2"},
                   "linear combination: a walk's cost plus its waiting charge leaves the 32-bit "
@@ -629,6 +631,55 @@ TEST(LinearCombination, ReproducesForemostCheapestAndHopCount) {
       a.erase(a.begin());  // the source's own value differs by definition
       b.erase(b.begin());
       EXPECT_EQ(a, b) << p.algo << " -b " << beta << "\n" << brute::describe(g);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The graph is only read during runs: runs on separate workspaces over one
+// graph, in any order, give what a fresh workspace per source gives, and
+// leave the edge costs as prepared.
+TEST(Workspaces, ShareOneReadOnlyGraph) {
+  std::mt19937 rng(11);
+  brute::GraphOptions o;
+  o.max_vertices = 8;
+  o.max_edges = 20;
+  o.auxiliary = true;
+  Weights weights{1, 2, 1, 1, 1, 1};
+  for (std::size_t k = 0; k < criteria_count; ++k) {
+    const Criterion& c = criteria[k];
+    for (int i = 0; i < 20; ++i) {
+      brute::Graph bg = brute::random_graph(rng, o);
+      Graph g;
+      const CostPlan plan{&c, &weights};
+      g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, true, plan);
+      g.dwell_for_number(2);
+      std::vector<int> costs;
+      for (const Edge& e : g.edge_matrix) costs.push_back(e.o);
+      auto fresh_run = [&](int s) {
+        Workspace w(g);
+        w.set_criterion(c, weights);
+        run_source(w, c, s);
+        return w.arr_time;
+      };
+      Workspace a(g), b(g);
+      a.set_criterion(c, weights);
+      b.set_criterion(c, weights);
+      for (int s = g.V - 1; s >= 0; --s) {
+        Workspace& w = s % 2 == 0 ? a : b;
+        try {
+          run_source(w, c, s);
+        } catch (const Error&) {
+          continue;  // a cost beyond 32 bits: no values to compare
+        }
+        EXPECT_EQ(w.arr_time, fresh_run(s)) << c.name << " case " << i << " source " << s;
+      }
+      std::vector<int> after;
+      for (const Edge& e : g.edge_matrix) after.push_back(e.o);
+      EXPECT_EQ(after, costs) << c.name;
     }
   }
 }

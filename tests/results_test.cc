@@ -187,16 +187,35 @@ TEST(Report, StatisticsOverSeveralSources) {
   for (std::size_t p = 30; p < 36; ++p) EXPECT_FALSE(f[p].empty()) << "field " << p + 1;
 }
 
-TEST(Report, EdgeFileNameWithCommaShiftsTheFields) {
-  write_file("a,b.txt", ring());
-  testutil::RunResult r = run_lindrak({"-e", "a,b.txt", "-a", "foremost"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> f = testutil::split_fields(last_line(r.out));
-  ASSERT_EQ(f.size(), 27u);
-  EXPECT_EQ(f[0], "a");
-  EXPECT_EQ(f[1], "b.txt");
-  EXPECT_EQ(f[2], "foremost");
-  EXPECT_EQ(f[5], "2.5");
+// The edge file's path is the report's first field: a comma in it would
+// shift every field, a newline split the line. Such a path is refused
+// before anything is read or printed.
+TEST(Report, EdgeFilePathThatWouldBreakTheLineIsRefused) {
+  struct Case {
+    std::string path;
+    std::string err;
+  };
+  const std::string tail = ", which would break the report line that names it\n";
+  for (const Case& c : {Case{"a,b.txt", "'a,b.txt': the path holds a comma" + tail},
+                        Case{",", "',': the path holds a comma" + tail},
+                        Case{"a\nb.txt", "'a\\nb.txt': the path holds a newline" + tail},
+                        Case{"x,\n.txt", "'x,\\n.txt': the path holds a newline" + tail}}) {
+    write_file(c.path, ring());
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"-a", "foremost"},
+          std::vector<std::string>{"-a", "fastest", "-p", "--print"},
+          std::vector<std::string>{"--linear", "-n", "missing.txt"}}) {
+      std::vector<std::string> args{"-e", c.path};
+      args.insert(args.end(), extra.begin(), extra.end());
+      testutil::RunResult r = run_lindrak(args);
+      EXPECT_EQ(r.status, 2) << c.path;
+      EXPECT_EQ(r.out, "") << c.path;
+      EXPECT_EQ(r.err, "lindrak: error: edge file " + c.err) << c.path;
+    }
+  }
+  // The same graph under a plain name runs.
+  write_file("ab.txt", ring());
+  EXPECT_EQ(run_lindrak({"-e", "ab.txt", "-a", "foremost"}).status, 0);
 }
 
 TEST(Report, ComesLastAfterTheValuesAndWalks) {

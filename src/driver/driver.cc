@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/arguments.h"
 #include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
 #include "graph/lexer.h"
 #include "graph/results.h"
 #include "graph/workspace.h"
+#include "util/output.h"
 #include "util/timer.h"
 
 namespace {
@@ -163,6 +165,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  check_report_path(edge);
   const std::string algo = result["algo"].as<std::string>();
   const bool linear = result.count("linear") > 0;
   const Criterion* criterion = chosen_criterion(algo, linear);
@@ -214,6 +217,7 @@ int run(int argc, char** argv) {
     if (print) print_optimum_values(w);
     if (backtracking) rebuild_walks(w, source, print, r);
     m.add(r, backtracking);
+    check_standard_output();
   }
   print_report(g, m, edge, algo, beta, readin, backtracking);
   return 0;
@@ -235,7 +239,10 @@ int lindrak_main(int argc, char** argv) {
   // the searches' random accesses run measurably slower.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   try {
-    return run(argc, argv);
+    check_argument_lengths(argc, argv);
+    const int status = run(argc, argv);
+    check_standard_output();
+    return status;
   } catch (const Error& e) {
     return fail(e.message(), e.status);
   } catch (const cxxopts::exceptions::exception& e) {

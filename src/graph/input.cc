@@ -123,6 +123,11 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       throw input_error(file.path(), file.line(),
                         what() + ": head vertex " + std::to_string(e.v) + vertex_range());
     number(time_as_read);
+    // The unreached mark is the largest int, so no edge may carry it.
+    if (time_as_read == infinity)
+      throw input_error(file.path(), file.line(),
+                        what() + ": time " + std::to_string(time_as_read) +
+                            " is not below 2147483647, the mark of an unreached vertex");
     number(e.o);
     if (k == 0) {
       curr_time = time_as_read;
@@ -247,6 +252,11 @@ void Graph::dwell_for_file(const std::string& filePath) {
   read_int(file, int32_min, int32_max, "header: mode");
   if (num_nodes != V) {
     std::cout << "Error: #Nodes of file do not correspond to #Nodes in graph!" << std::endl;
+    // The line above is the tool's traditional output; say on stderr, too,
+    // which file and counts are meant, since the run goes on without them.
+    std::cerr << "lindrak: warning: " << filePath << ": the file declares " << num_nodes
+              << " vertices but the graph has " << V
+              << "; its dwell times are not read and every bound stays 0" << std::endl;
     return;
   }
   for (int i = 0; i < num_nodes; ++i) {
