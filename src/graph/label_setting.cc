@@ -140,6 +140,8 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     if (lists_.size() != V) lists_.resize(V);
     for (LabelList& list : lists_) list.clear();
     assign_huge(deadline_, V, LLONG_MIN);
+    assign_huge(last_deadline_, V, LLONG_MIN);
+    live_.clear();
   }
 
   // The source's steps as a tail: each step's tails are sorted by id.
@@ -161,10 +163,13 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
     reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
   }
-  if (local_.size() < L.max_vertices) {
-    local_.resize(L.max_vertices);
-    tmp_.resize(L.max_vertices);
-  }
+  if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+  // Clear, also after a run that stopped with an error.
+  Local clear{};
+  clear.dist = unreached;
+  clear.cost = unreached;
+  clear.improved = -1;
+  local_.assign(std::max<std::size_t>(local_.size(), L.max_vertices), clear);
 }
 
 void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
@@ -215,11 +220,15 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   Vertex* vertex = vertex_.data();
 
   const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
-  for (std::uint32_t j = 0; j < nv; ++j) {
-    local[j].dist = unreached;
-    local[j].cost = unreached;
-    local[j].improved = -1;
-  }
+  // Every local entry is clear at the start of a step (the end of the step
+  // clears what it set): a step costs what it touches, not the number of
+  // its vertices. Only tails keep a leaving cost: a head that is no tail
+  // leaves nothing at this step.
+  touched_.clear();
+  auto set_dist = [&](std::uint32_t j, int d) {
+    if (local[j].dist == unreached) touched_.push_back(j);
+    local[j].dist = d;
+  };
   // The heap's pop order depends only on the set of keys in it, so the keys
   // of phases A and B are sorted at once instead of pushed one by one, and
   // phase C takes the smaller of their next one and its own heap's top.
@@ -252,7 +261,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     const std::uint32_t* at = std::lower_bound(vx + nt, vx + nv, source_id);
     if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
   }
-  if (source_local < nv) local[source_local].dist = saturate(vertex[source_id].opt);
+  if (source_local < nt) set_dist(source_local, saturate(vertex[source_id].opt));
 
   // Edge costs: an edge of the source costs span * (t_last - time) more,
   // taken modulo 2^32 as the costs are kept: exact wherever it is used,
@@ -318,7 +327,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
             arrived = vertex[vx[j]].front_time;
           }
         }
-        h.dist = leave;
+        if (j < nt) set_dist(j, leave);
         push(leave, j);
         h.cost = o;
         h.from = source;
@@ -329,8 +338,8 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         if (backtracking) tmp[j] = arrived;
       } else {
         if (o < h.cost) h.cost = o;
-        if (o < h.dist) {
-          h.dist = o;
+        if (j < nt && o < h.dist) {
+          set_dist(j, o);
           push(o, j);
           if (backtracking) tmp[j] = time;
         }
@@ -340,15 +349,39 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
 
   // Phase B: wake the step's other tails that hold a usable label. Their
   // state lies anywhere in memory; fetching ahead keeps several of those
-  // loads in flight.
-  for (std::uint32_t j = 0; j < nt; ++j) {
-    if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
+  // loads in flight. When every stored label has run out there is nothing
+  // to wake, and a step touches no vertex's state but the source's heads.
+  auto wake = [&](std::uint32_t j) {
     const std::uint32_t x = vx[j];
-    if (x == source_id || local[j].dist != unreached || !usable_front(x)) continue;
+    if (x == source_id || local[j].dist != unreached || !usable_front(x)) return;
     const int leave = leave_cost(x);
-    local[j].dist = leave;
+    set_dist(j, leave);
     push(leave, j);
     if (backtracking) tmp[j] = vertex[x].front_time;
+  };
+  const bool live = time <= live_until_;
+  if (Expiring && live && live_.size() * 16 < nt) {
+    // Few vertices hold labels that may still be usable: look each up among
+    // the step's tails (sorted by id) instead of reading every tail's state,
+    // and forget those whose last label has run out. The order of the wakes
+    // does not matter; their keys are sorted below.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < live_.size(); ++k) {
+      const std::uint32_t x = live_[k];
+      if (time > last_deadline_[x]) {
+        last_deadline_[x] = LLONG_MIN;
+        continue;
+      }
+      live_[kept++] = x;
+      const std::uint32_t* at = std::lower_bound(vx, vx + nt, x);
+      if (at != vx + nt && *at == x) wake(static_cast<std::uint32_t>(at - vx));
+    }
+    live_.resize(kept);
+  } else if (live) {
+    for (std::uint32_t j = 0; j < nt; ++j) {
+      if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
+      wake(j);
+    }
   }
 
   // Phase C: label-setting expansion over the edges at this step. The
@@ -385,9 +418,9 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
       const std::uint32_t j = head[e];
       Local& h = local[j];
-      if (s < h.dist) {
+      if (j < nt && s < h.dist) {
         if (backtracking) tmp[j] = time;
-        h.dist = s;
+        set_dist(j, s);
         h.improved = turn;
         push(s, j);
       }
@@ -411,7 +444,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   // heads that are no tails, whose arrival then goes to the cheapest edge,
   // the earliest turn on equal costs.
   const std::size_t n_turns = turns_.size();
-  for (std::uint32_t i = 0; i < nt; ++i) {
+  for (const std::uint32_t i : touched_) {
     if (chain[i] != 0 || local[i].dist == unreached) continue;
     // The source starts from its value without a turn of its own; it has one
     // only once a chain turn made it cheaper.
@@ -435,10 +468,6 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
       const std::uint32_t j = head[e];
       Local& h = local[j];
-      if (s < h.dist) {
-        if (backtracking) tmp[j] = time;
-        h.dist = s;
-      }
       if (h.cost == unreached) {
         nodes_.push_back(j);
       } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
@@ -477,6 +506,11 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     }
     store_label<Expiring>(w, c, x, time, cst);
   }
+  for (const std::uint32_t j : touched_) {
+    local[j].dist = unreached;
+    local[j].improved = -1;
+  }
+  for (const std::uint32_t j : nodes_) local[j].cost = unreached;
   if (log_.size() >= log_flush_size) flush_records(w);
 }
 
@@ -553,5 +587,9 @@ void LabelSearch::store_label(const Workspace& w, const Criterion& c, std::uint3
   v.front_time = labels.front().first;
   v.front_cost = labels.front().second;
   deadline_[x] = add_saturated(v.front_time, g.dwell_time[x]);
-  live_until_ = std::max(live_until_, add_saturated(time, g.dwell_time[x]));
+  // The back label, the newest, is the last to run out.
+  const long long last = add_saturated(time, g.dwell_time[x]);
+  if (last_deadline_[x] == LLONG_MIN) live_.push_back(x);
+  last_deadline_[x] = last;
+  live_until_ = std::max(live_until_, last);
 }

@@ -80,6 +80,10 @@ class LabelSearch {
 
   std::vector<Vertex> vertex_;
   std::vector<long long> deadline_;
+  // When labels can run out: the vertices that may hold a usable label,
+  // and when the last label of each runs out (LLONG_MIN: not listed).
+  std::vector<std::uint32_t> live_;
+  std::vector<long long> last_deadline_;
   std::vector<LabelList> lists_;
   // One bit per vertex: f_time is set (first reached, or the source).
   std::vector<std::uint64_t> reached_;
@@ -92,6 +96,7 @@ class LabelSearch {
   std::vector<std::uint64_t> sort_buffer_;
   std::vector<std::uint64_t> turns_;  // keys of the chain tails' turns, in order
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
+  std::vector<std::uint32_t> touched_;  // local tails given a leaving cost at this step
   // The source's steps as a tail and its local index there.
   std::vector<std::uint32_t> source_steps_;
   std::vector<std::uint32_t> source_local_;
