@@ -107,6 +107,9 @@ Case random_case(std::mt19937& rng, int index) {
           hi == lo ? 0 : INT_MIN + 1 + (e.t - lo) * (2LL * INT_MAX - 2) / (hi - lo);
       e.t = static_cast<int>(stretched);
     }
+    // Bounds beyond the span: waiting charges beyond 32 bits.
+    if (draw(0, 1) == 0)
+      for (long long& d : k.g.dwell) d = draw(0, 3) == 0 ? inf : 5000000000LL;
     k.plain = false;
   }
 
