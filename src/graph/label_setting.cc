@@ -179,6 +179,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const Step step = step_for(c, !g.steps.cost.empty());
   const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
   log_.clear();
+  settled_.clear();
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
   live_until_ = LLONG_MIN;
@@ -197,8 +198,11 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
     (this->*step)(w, c, s, source);
   }
   flush_records(w);
+  // Only a settled vertex (or the source) has a value other than the
+  // unreached mark prepare() wrote.
   std::vector<long long>& arr_time = w.arr_time;
-  for (std::size_t x = 0; x < vertex_.size(); ++x) arr_time[x] = vertex_[x].opt;
+  arr_time[static_cast<std::size_t>(source)] = vertex_[static_cast<std::size_t>(source)].opt;
+  for (const std::uint32_t x : settled_) arr_time[x] = vertex_[x].opt;
 }
 
 template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
@@ -503,6 +507,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     if ((reached[x / 64] & bit) == 0) {
       reached[x / 64] |= bit;
       f_time[x] = time;
+      settled_.push_back(x);
     }
     store_label<Expiring>(w, c, x, time, cst);
   }

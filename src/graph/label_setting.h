@@ -87,6 +87,7 @@ class LabelSearch {
   std::vector<LabelList> lists_;
   // One bit per vertex: f_time is set (first reached, or the source).
   std::vector<std::uint64_t> reached_;
+  std::vector<std::uint32_t> settled_;  // vertices settled in this run, at their first settle
   bool expiring_ = false;
 
   std::vector<Local> local_;
