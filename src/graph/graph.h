@@ -12,6 +12,7 @@
 #include "graph/edge_lists.h"
 #include "graph/error.h"
 #include "graph/limits.h"
+#include "graph/step_layout.h"
 
 struct Criterion;
 struct Weights;
@@ -33,6 +34,11 @@ class Graph {
   int t_last = 0;              // stored time of the last step
   std::vector<int> timestamps; // stored time of every step, ascending
   EdgeLists edge_matrix;       // out-edges per tail; `o` as prepared for the criterion
+  // The edges by time step, `o` as prepared, for the label-setting search.
+  // A reader with a label-setting criterion's plan builds only this layout;
+  // without a plan only the per-tail lists are built, and prepare_costs
+  // builds this one too.
+  StepLayout steps;
   std::string edge_file;       // the edge file's name, for messages
 
   // Line of every edge in the file, kept sparsely: an edge whose line is not
@@ -68,6 +74,7 @@ class Graph {
   void initial_file_query(const std::string& filePath);
 
   // Prepares the edge costs `o` of `c` over the whole graph, for a graph read
-  // without a plan (tests, or a second criterion on the same graph).
+  // without a plan (tests, or a second criterion on the same graph), and for
+  // a label-setting criterion the step layout with them.
   void prepare_costs(const Criterion& c, const Weights& weights);
 };
