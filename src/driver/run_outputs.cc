@@ -6,12 +6,12 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/stat.h>
 
 #include "driver/progress.h"
 #include "graph/error.h"
 #include "graph/graph.h"
 #include "util/csv.h"
+#include "util/output.h"
 
 namespace {
 
@@ -20,12 +20,6 @@ std::string shortest(T x) {
   char text[64];
   const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
   return std::string(text, r.ptr);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // An output must not replace a file the run reads or the other output.
