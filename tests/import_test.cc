@@ -333,6 +333,31 @@ TEST(Import, ArchiveErrors) {
   }
 }
 
+// A message quotes a field by its start only, however long the field is.
+TEST(Import, LongFieldIsQuotedByItsStart) {
+  struct Case {
+    std::string line;
+    std::string err;
+  };
+  const std::string digits(1000000, '9'), letters(1000000, 'x');
+  const std::string digits40(40, '9'), letters40(40, 'x');
+  const std::vector<Case> cases = {
+      {"1 2 " + digits, "time " + digits40 + "... is outside the 32-bit range"},
+      {"1 2 " + letters, "time '" + letters40 + "...' is not an integer"},
+      {"1 2 3." + letters, "time '3." + letters40.substr(2) + "...' is not an integer"},
+      {"1 2 3 " + letters, "weight '" + letters40 + "...' is not an integer"},
+      {"1 2 3 -" + digits, "weight -" + digits40.substr(1) + "... is outside the 32-bit range"},
+      {"1 2 " + digits40, "time " + digits40 + " is outside the 32-bit range"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = testutil::write_file("long.txt", c.line + "\n");
+    const RunResult r = run_import({path});
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lindrak-import: error: " + path + ":1: " + c.err + "\n");
+  }
+}
+
 TEST(Import, CorruptCompressedInputIsAnError) {
   const std::string gz = testutil::read_file(fixtures + "snap.txt.gz");
   const std::string path = testutil::write_file("cut.txt.gz", gz.substr(0, gz.size() / 2));
