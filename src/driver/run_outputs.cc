@@ -105,6 +105,10 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     : setup_(setup), options_(options) {
   // First, so that an error below clears the line before its message shows.
   if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
+  // One name for both outputs is refused before either file is created.
+  if (!options_.values.empty() && options_.values == options_.per_source)
+    throw input_error(options_.values, 0,
+                      std::string("the ") + values_name + " would overwrite the other output file");
   if (!options_.per_source.empty()) {
     refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
     per_source_.reset(create(options_.per_source, per_source_name));
