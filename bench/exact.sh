@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Records what lindrak prints (optimum lines with --print, walks with
-# -p --print, and the run report with its run-time fields masked) so that
-# two builds can be compared byte for byte:
+# -p --print, the report of -p alone, which counts the walks' cycles
+# without rebuilding them, and the run report with its run-time fields
+# masked) so that two builds can be compared byte for byte:
 #   bench/exact.sh BIN OUTDIR GRAPH SOURCES [CRITERION...]
 # CRITERION is a name for -a, or "linear" for --linear; default: foremost.
 # Standard error and the exit status are recorded too.
@@ -23,5 +24,6 @@ for c in "${crits[@]}"; do
     [ "$b" = inf ] || bopt=(-b "$b")
     { "$bin" -e "$graph" -f "$sources" "${sel[@]}" "${bopt[@]}" --print 2>&1 && echo "exit 0" || echo "exit $?"; } | awk "$mask" > "$out/$name.$c.b$b.opt"
     { "$bin" -e "$graph" -f "$walk_sources" "${sel[@]}" "${bopt[@]}" -p --print 2>&1 && echo "exit 0" || echo "exit $?"; } | awk "$mask" > "$out/$name.$c.b$b.walk"
+    { "$bin" -e "$graph" -f "$walk_sources" "${sel[@]}" "${bopt[@]}" -p 2>&1 && echo "exit 0" || echo "exit $?"; } | awk "$mask" > "$out/$name.$c.b$b.cycles"
   done
 done
