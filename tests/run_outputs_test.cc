@@ -330,6 +330,7 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    std::string left_out = "";  // an output that must not have been created
   };
   const Case cases[] = {
       {{"--per-source", "g.txt"}, "g.txt: the per-source file would overwrite the edge file"},
@@ -337,7 +338,7 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
       {{"-n", "dwell.txt", "--values", "dwell.txt"},
        "dwell.txt: the values file would overwrite the dwell-time file"},
       {{"--per-source", "o.csv", "--values", "o.csv"},
-       "o.csv: the values file would overwrite the other output file"},
+       "o.csv: the values file would overwrite the other output file", "o.csv"},
   };
   for (const Case& c : cases) {
     write_inputs();
@@ -351,6 +352,9 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
     EXPECT_EQ(testutil::read_file(temp_dir() + "/g.txt"), g);
     EXPECT_EQ(testutil::read_file(temp_dir() + "/s.txt"), s);
     EXPECT_EQ(testutil::read_file(temp_dir() + "/dwell.txt"), d);
+    if (!c.left_out.empty()) {
+      EXPECT_NE(access((temp_dir() + "/" + c.left_out).c_str(), F_OK), 0) << c.left_out;
+    }
   }
 }
 
