@@ -149,7 +149,8 @@ TEST_P(OutputFiles, AgreeWithTheReportLineAndPrint) {
   // The six statistics of the visited and search-time columns are the report's.
   EXPECT_EQ(report_summary(numbers(column(ps, "visited"))), fields(report, 12, 17));
   EXPECT_EQ(report_summary(numbers(column(ps, "search_s"))), fields(report, 18, 23));
-  EXPECT_EQ(column(ps, "readin_s")[0], split_fields(report)[9]);
+  // The file keeps every digit of the read-in time; the report prints six.
+  EXPECT_EQ(outputs::as_report(numbers(column(ps, "readin_s"))[0]), split_fields(report)[9]);
   if (walks) {
     EXPECT_EQ(report_summary(numbers(column(ps, "cycles"))), fields(report, 25, 30));
     const std::vector<double> lo = numbers(column(ps, "walk_min_s"));
