@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "graph/edge_lists.h"
+#include "graph/foremost_search.h"
+#include "graph/time_major.h"
 #include "graph/label_list.h"
 
 // Unreached vertex, unbounded dwell time, default dwell bound.
@@ -99,8 +101,9 @@ class Graph {
   // Foremost search.
   void run_algo1(int source);
   void initial_algo1(int var);
-  void single_source_optimal_walk(int source);
-  void mod_bfs(int time, int source, int counter, std::vector<int>& q);
+  // Edges by step, for the foremost search.
+  TimeMajorEdges time_major;
+  ForemostSearch foremost_search;
 
   // Label-setting search and criteria.
   void mod_dijkstra(int time, int source, int counter, bool cheapest,

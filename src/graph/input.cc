@@ -177,6 +177,8 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
     }
   }
   edge_matrix.step_of.build(timestamps);
+  build_time_major(V, timestamps, step_begin, reinterpret_cast<const std::uint32_t*>(&in_file_order[0].u),
+                   reinterpret_cast<const std::uint32_t*>(&in_file_order[0].v), 3, time_major);
 }
 
 void Graph::dwell_for_file(const std::string& filePath) {

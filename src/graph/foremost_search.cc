@@ -1,0 +1,465 @@
+#include "graph/foremost_search.h"
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+#include "graph/time_major.h"
+
+namespace {
+constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
+constexpr std::uint32_t vertex_mask = TimeMajorEdges::vertex_mask;
+constexpr std::int32_t never = INT32_MIN;
+}  // namespace
+
+const ForemostSearch::Group* ForemostSearch::lower_bound_step(const Group* first, const Group* last,
+                                                             std::uint32_t s) {
+  return std::lower_bound(first, last, s, [](const Group& a, std::uint32_t b) { return a.step < b; });
+}
+
+void ForemostSearch::run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
+                         bool records, ForemostOutput out) {
+  const std::uint32_t src = static_cast<std::uint32_t>(source);
+  out.nodes_to_reach = g.V - 1;
+  if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
+  bool deadlines = !records && g.times.front() != INT32_MIN;
+  for (int x = 0; x < g.V && deadlines; ++x) deadlines = dwell[static_cast<std::size_t>(x)] >= 0;
+  if (deadlines)
+    run_deadlines(g, dwell, src, out);
+  else
+    run_exact(g, dwell, src, records, out);
+}
+
+// ---- Deadline search ------------------------------------------------------
+//
+// With every bound non-negative, a vertex reached at r may leave at T >= r
+// iff T <= r + dwell; the latest reach decides, so one deadline per vertex
+// holds all that matters, and the order of a step's edges does not.
+
+void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<long long>& dwell,
+                                   std::uint32_t src, ForemostOutput& out) {
+  const std::size_t n = static_cast<std::size_t>(g.V);
+  const std::size_t S = g.steps();
+  const std::int64_t t_max = g.times.back();
+  const std::int64_t span = t_max - g.times.front();
+  slot_.resize(n);
+  arrival_.resize(n);
+  cursor_.assign(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1);
+  pending_.assign(n, none);
+  entry_next_.resize(n);
+  bucket_.assign(S, none);
+  entries_ = 0;
+  for (std::size_t x = 0; x < n; ++x)
+    slot_[x] = {never, static_cast<std::uint32_t>(std::min<long long>(dwell[x], span))};
+  slot_[src].deadline = INT32_MAX;
+
+  const std::uint32_t* tail = g.tail.data();
+  const std::uint32_t* head = g.head.data();
+  Slot* slot = slot_.data();
+  std::int32_t* arrival = arrival_.data();
+  const std::uint32_t first_step = g.groups_begin(src)->step;
+  const std::uint32_t last_source_step = (g.groups_end(src) - 1)->step;
+  int target = g.with_in_edges - g.has_in_edge[src];
+  int reached = 0;
+  std::int32_t max_deadline = never;  // over the vertices other than the source
+  bool scanning = false;
+  push_entry(src, first_step);
+
+  std::uint32_t s = first_step;
+  std::int32_t T = 0;
+  bool sparse_step = true;
+  // Raises v's deadline for a reach at T. `streamed_to`: heads before it
+  // have been streamed at this step; a vertex that can newly leave and whose
+  // group lies there has its group streamed from the chain list.
+  auto relax = [&](std::uint32_t v, std::uint32_t streamed_to) {
+    Slot& e = slot[v];
+    const std::int32_t d = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + e.dwell, t_max));
+    if (d <= e.deadline) return;
+    const std::int32_t old = e.deadline;
+    e.deadline = d;
+    max_deadline = std::max(max_deadline, d);
+    if (old < T) {
+      if (old == never) {
+        arrival[v] = T;
+        ++reached;
+      }
+      const Group* c = group_from(g, v, s);
+      if (c != g.groups_end(v) && c->step == s && c->first_head < streamed_to) chain_.push_back(c->first_head);
+    }
+    if (sparse_step && pending_[v] == none) {
+      pending_[v] = s;
+      touched_.push_back(v);
+    }
+  };
+  auto stream_group = [&](std::uint32_t h, std::uint32_t streamed_to) {
+    std::uint32_t w;
+    do {
+      w = head[h++];
+      relax(w & vertex_mask, streamed_to);
+    } while ((w & last_of_group) == 0);
+  };
+  auto enter = [&](std::uint32_t x, std::uint32_t from) {
+    const Group* c = group_from(g, x, from);
+    if (c != g.groups_end(x) && slot[x].deadline >= g.times[c->step]) push_entry(x, c->step);
+  };
+
+  for (; s < S && reached < target; ++s) {
+    T = g.times[s];
+    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
+    if (!scanning && use_scan(g, s)) scanning = true;
+    sparse_step = !scanning;
+    if (scanning) {
+      std::uint32_t h = g.step_heads[s];
+      const std::uint32_t group_end = g.step_groups[s + 1];
+      for (std::uint32_t k = g.step_groups[s]; k < group_end; ++k) {
+        const std::uint32_t x = tail[k];
+        if (slot[x].deadline >= T) {
+          const std::uint32_t first = h;
+          std::uint32_t w;
+          do {
+            w = head[h++];
+            relax(w & vertex_mask, first);
+          } while ((w & last_of_group) == 0);
+        } else {
+          while ((head[h++] & last_of_group) == 0) {
+          }
+        }
+      }
+      while (!chain_.empty()) {
+        const std::uint32_t h0 = chain_.back();
+        chain_.pop_back();
+        stream_group(h0, UINT32_MAX);
+      }
+    } else {
+      std::uint32_t first_entry = bucket_[s];
+      bucket_[s] = none;
+      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+        --entries_;
+        stream_group(g.vertex_groups[cursor_[x]].first_head, UINT32_MAX);
+      }
+      while (!chain_.empty()) {
+        const std::uint32_t h0 = chain_.back();
+        chain_.pop_back();
+        stream_group(h0, UINT32_MAX);
+      }
+      for (std::uint32_t x = first_entry; x != none;) {
+        const std::uint32_t next = entry_next_[x];
+        pending_[x] = none;
+        enter(x, s + 1);
+        x = next;
+      }
+      for (std::uint32_t x : touched_) {
+        if (pending_[x] != s) continue;  // entered again above
+        pending_[x] = none;
+        enter(x, s + 1);
+      }
+      touched_.clear();
+    }
+  }
+  touched_.clear();
+
+  for (std::size_t x = 0; x < n; ++x) {
+    if (slot[x].deadline != never && x != src) {
+      out.arr_time[x] = arrival[x];
+      out.f_time[x] = arrival[x];
+    }
+  }
+  out.arr_time[src] = g.times[first_step];
+  out.nodes_to_reach = g.V - 1 - reached;
+}
+
+// ---- Exact search ---------------------------------------------------------
+//
+// The breadth-first search of a step starts from a queue holding the
+// source's new first reaches, then the woken vertices in order of first
+// reach; each head keeps the first tail in queue order that reaches it, and
+// a record names the tail's latest reach at the moment the edge is taken.
+// Here every vertex of that initial queue gets a key (first-reach rank, the
+// source's new first reaches before the woken ones), each head keeps its
+// smallest (key, edge) proposal, and the heads reached that way are taken
+// in that order, which is the order of the queue behind them; from there on
+// a plain FIFO is exact. Records of one vertex at one step are identical, so
+// only the first reach of a vertex at a step is recorded by the queue, and
+// every reach from the source is.
+
+void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long long>& dwell,
+                               std::uint32_t src, bool records, ForemostOutput& out) {
+  const std::size_t n = static_cast<std::size_t>(g.V);
+  const std::size_t S = g.steps();
+  reach_.resize(n);
+  rank_.assign(n, none);
+  stamp_.assign(n, 0);
+  key_.resize(n);
+  proposer_.resize(n);
+  queued_.assign(n, 0);
+  cursor_.assign(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1);
+  pending_.assign(n, none);
+  entry_next_.resize(n);
+  bucket_.assign(S, none);
+  entries_ = 0;
+
+  const std::uint32_t* tail = g.tail.data();
+  const std::uint32_t* head = g.head.data();
+  const long long* bound = dwell.data();
+  const Group* source_group = g.groups_begin(src);
+  const Group* source_end = g.groups_end(src);
+  const std::uint32_t first_step = source_group->step;
+  const std::uint32_t last_source_step = (source_end - 1)->step;
+  int& to_reach = out.nodes_to_reach;
+  std::uint32_t next_rank = 1;
+  rank_[src] = 0;
+  out.arr_time[src] = g.times[first_step];
+  // Before its first departure the source counts as reached then.
+  reach_[src] = g.times[first_step];
+  stamp_[src] = first_step + 1;
+  key_[src] = 0;
+  long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
+  bool scanning = false;
+
+  auto may_leave = [&](std::uint32_t x, std::int32_t t) {
+    return static_cast<long long>(t) - reach_[x] <= bound[x];
+  };
+  auto deadline_of = [&](std::uint32_t x) {
+    long long d;
+    if (__builtin_add_overflow(static_cast<long long>(reach_[x]), bound[x], &d))
+      d = bound[x] < 0 ? LLONG_MIN : LLONG_MAX;
+    return d;
+  };
+  // A first reach at T from `from`, whose latest reach was `a`; false when it
+  // was the last vertex to reach, which ends the search.
+  auto first_reach = [&](std::uint32_t v, std::int32_t T, std::uint32_t from, std::int32_t a) {
+    rank_[v] = next_rank++;
+    out.arr_time[v] = T;
+    out.f_time[v] = T;
+    if (records) out.backtracking_opt[v] = std::tuple<int, int, int>(T, static_cast<int>(from), a);
+    return --to_reach != 0;
+  };
+  auto enter = [&](std::uint32_t x, std::uint32_t from) {
+    const Group* c = group_from(g, x, from);
+    if (c != g.groups_end(x) && may_leave(x, g.times[c->step])) push_entry(x, c->step);
+  };
+
+  for (std::uint32_t s = first_step; s < S; ++s) {
+    const std::int32_t T = g.times[s];
+    const std::uint32_t now = s + 1;
+    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
+    if (T == INT32_MAX) {
+      // The last step, at the time that also marks "unreached".
+      run_last_step_at_unreached_mark(g, dwell, src, s, next_rank, records, out);
+      return;
+    }
+    if (!scanning && use_scan(g, s)) scanning = true;
+    const std::uint32_t first_rank_now = next_rank;
+    reached_now_.clear();
+    first_now_.clear();
+    woken_now_.clear();
+    level_.clear();
+    fifo_.clear();
+
+    // Leave the source: every edge is a record.
+    while (source_group != source_end && source_group->step < s) ++source_group;
+    if (source_group != source_end && source_group->step == s) {
+      std::uint32_t h = source_group->first_head;
+      std::uint32_t w;
+      do {
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(src), T);
+        const bool again = stamp_[v] == now;
+        if (!again) reached_now_.push_back(v);
+        reach_[v] = T;
+        stamp_[v] = now;
+        key_[v] = 0;
+        if (rank_[v] == none) {
+          if (!first_reach(v, T, src, T)) return;
+          const Group* c = group_from(g, v, s);
+          if (c != g.groups_end(v) && c->step == s) first_now_.push_back(v);
+        } else if (!again && !scanning && v != src && pending_[v] != s && may_leave(v, T)) {
+          // Reached again now: it may leave now although no entry woke it.
+          const Group* c = group_from(g, v, s);
+          if (c != g.groups_end(v) && c->step == s) woken_now_.push_back(v);
+        }
+      } while ((w & last_of_group) == 0);
+    }
+
+    // The initial queue proposes to its heads.
+    auto propose_from = [&](std::uint32_t x, std::uint32_t h, std::uint64_t key) {
+      queued_[x] = now;
+      std::uint32_t w;
+      do {
+        const std::uint64_t k = key | h;
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        if (stamp_[v] == now) {
+          if (k < key_[v]) {  // never for a reach from the source, key 0
+            key_[v] = k;
+            proposer_[v] = x;
+          }
+        } else {
+          stamp_[v] = now;
+          key_[v] = k;
+          proposer_[v] = x;
+          level_.push_back(v);
+        }
+      } while ((w & last_of_group) == 0);
+    };
+    auto key_of = [&](std::uint32_t x) -> std::uint64_t {
+      const std::uint64_t r = rank_[x];
+      return (r >= first_rank_now ? r : (r | 0x80000000u)) << 32;
+    };
+    std::uint32_t first_entry = none;
+    if (scanning) {
+      std::uint32_t h = g.step_heads[s];
+      const std::uint32_t group_end = g.step_groups[s + 1];
+      for (std::uint32_t k = g.step_groups[s]; k < group_end; ++k) {
+        const std::uint32_t x = tail[k];
+        const std::uint32_t r = rank_[x];
+        if (x != src && r != none && (r >= first_rank_now || may_leave(x, T))) {
+          propose_from(x, h, key_of(x));
+        }
+        while ((head[h++] & last_of_group) == 0) {
+        }
+      }
+    } else {
+      for (std::uint32_t x : first_now_)
+        propose_from(x, g.vertex_groups[cursor_[x]].first_head, key_of(x));
+      for (std::uint32_t x : woken_now_)
+        propose_from(x, g.vertex_groups[cursor_[x]].first_head, key_of(x));
+      first_entry = bucket_[s];
+      bucket_[s] = none;
+      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+        --entries_;
+        if (may_leave(x, T)) propose_from(x, g.vertex_groups[cursor_[x]].first_head, key_of(x));
+      }
+    }
+
+    // Heads reached by the initial queue, in queue order.
+    order_.clear();
+    for (std::uint32_t v : level_) order_.emplace_back(key_[v], v);
+    std::sort(order_.begin(), order_.end());
+    bool stopped = false;
+    auto reached_by = [&](std::uint32_t v, std::uint32_t x) {
+      const std::int32_t a = reach_[x];
+      if (records) out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
+      reached_now_.push_back(v);
+      reach_[v] = T;
+      if (rank_[v] == none && !first_reach(v, T, x, a)) return false;
+      if (v != src && queued_[v] != now) {
+        const Group* c = group_from(g, v, s);
+        if (c != g.groups_end(v) && c->step == s) fifo_.emplace_back(v, c->first_head);
+      }
+      return true;
+    };
+    for (const auto& [k, v] : order_) {
+      if (!reached_by(v, proposer_[v])) {
+        stopped = true;
+        break;
+      }
+    }
+    // The rest of the step breadth first.
+    for (std::size_t i = 0; i < fifo_.size() && !stopped; ++i) {
+      const auto [x, h0] = fifo_[i];
+      std::uint32_t h = h0;
+      std::uint32_t w;
+      do {
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        if (stamp_[v] == now) continue;
+        stamp_[v] = now;
+        if (!reached_by(v, x)) {
+          stopped = true;
+          break;
+        }
+      } while ((w & last_of_group) == 0);
+    }
+    if (stopped) return;
+
+    for (std::uint32_t v : reached_now_)
+      if (v != src) max_deadline = std::max(max_deadline, deadline_of(v));
+    if (!scanning) {
+      for (std::uint32_t x = first_entry; x != none;) {
+        const std::uint32_t next = entry_next_[x];
+        pending_[x] = none;
+        enter(x, s + 1);
+        x = next;
+      }
+      for (std::uint32_t x : reached_now_)
+        if (x != src && pending_[x] == none) enter(x, s + 1);
+    }
+    if (to_reach == 0) return;
+  }
+}
+
+// At time 2147483647, a reach leaves arr_time at the "unreached" mark: the
+// breadth-first search then counts every reach of such a vertex as a first
+// reach and never skips it as a head, so this step is run as that search
+// runs it, queue and all. It can only be the last step.
+void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
+                                                     const std::vector<long long>& dwell,
+                                                     std::uint32_t src, std::uint32_t s,
+                                                     std::uint32_t first_rank_now, bool records,
+                                                     ForemostOutput& out) {
+  constexpr std::int32_t T = INT32_MAX;
+  constexpr long long unreached = INT32_MAX;
+  const std::uint32_t now = s + 1;
+  const std::uint32_t* head = g.head.data();
+  int& to_reach = out.nodes_to_reach;
+  std::vector<std::uint32_t>& q = level_;
+  q.clear();
+  // The first head of each vertex's group at this step, none without one.
+  auto group_now = [&](std::uint32_t x) -> std::uint32_t {
+    const Group* c = group_from(g, x, s);
+    return c != g.groups_end(x) && c->step == s ? c->first_head : none;
+  };
+  auto reach = [&](std::uint32_t v, std::uint32_t from, std::int32_t a) {
+    reach_[v] = T;
+    stamp_[v] = now;
+    if (records) out.predecessor[v].emplace_back(T, static_cast<int>(from), a);
+    if (out.arr_time[v] != unreached) return true;
+    out.arr_time[v] = T;
+    out.f_time[v] = T;
+    if (records) out.backtracking_opt[v] = std::tuple<int, int, int>(T, static_cast<int>(from), a);
+    return --to_reach != 0;
+  };
+
+  const std::uint32_t source_first = group_now(src);
+  if (source_first != none) {
+    std::uint32_t h = source_first;
+    std::uint32_t w;
+    do {
+      w = head[h++];
+      const std::uint32_t v = w & vertex_mask;
+      const bool first = out.arr_time[v] == unreached;
+      if (!reach(v, src, T)) return;
+      if (first && group_now(v) != none) q.push_back(v);
+    } while ((w & last_of_group) == 0);
+  }
+  // Woken: the vertices first reached before this step, in that order.
+  order_.clear();
+  for (std::uint32_t k = g.step_groups[s]; k < g.step_groups[s + 1]; ++k) {
+    const std::uint32_t x = g.tail[k];
+    if (x != src && rank_[x] < first_rank_now) order_.emplace_back(rank_[x], x);
+  }
+  std::sort(order_.begin(), order_.end());
+  for (const auto& [r, x] : order_)
+    if (static_cast<long long>(T) - reach_[x] <= dwell[x]) q.push_back(x);
+
+  // A vertex's edges at this step are taken at its first turn in the queue.
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const std::uint32_t x = q[i];
+    if (queued_[x] == now + 1) continue;
+    queued_[x] = now + 1;
+    const std::uint32_t first = group_now(x);
+    if (first == none) continue;
+    std::uint32_t h = first;
+    std::uint32_t w;
+    do {
+      w = head[h++];
+      const std::uint32_t v = w & vertex_mask;
+      if (out.arr_time[v] != unreached && stamp_[v] == now) continue;
+      const std::int32_t a = reach_[x];
+      if (!reach(v, x, a)) return;
+      q.push_back(v);
+    } while ((w & last_of_group) == 0);
+  }
+}

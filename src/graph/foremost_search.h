@@ -1,0 +1,112 @@
+// The foremost search over the time-major layout. It computes what the
+// breadth-first search of one step at a time computes (arr_time, and with
+// records the same predecessor lists, backtracking_opt and early stop) by
+// streaming each step's edges instead of waking vertices one by one.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "graph/time_major.h"
+
+// Where one run's results go; the vectors have one entry per vertex and
+// have been reset for the run (arr_time and f_time unreached, no records).
+struct ForemostOutput {
+  std::vector<long long>& arr_time;
+  std::vector<long long>& f_time;
+  std::vector<std::tuple<int, int, int>>& backtracking_opt;
+  std::vector<std::vector<std::tuple<int, int, int>>>& predecessor;
+  int& nodes_to_reach;
+};
+
+// State of the search, reused from one source to the next so that a run
+// allocates nothing once the first one has grown the buffers.
+class ForemostSearch {
+ public:
+  // How a step's vertices that may leave are found: from wake-up entries
+  // until they stop being few, then by scanning the step (adaptive); the
+  // other two force one way, for the tests.
+  enum class Mode { adaptive, entries, scan };
+  Mode mode = Mode::adaptive;
+
+  // `dwell` has one bound per vertex. With `records`, every reach is
+  // recorded as the breadth-first search records it.
+  void run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records,
+           ForemostOutput out);
+
+ private:
+  using Group = TimeMajorEdges::VertexGroup;
+  static constexpr std::uint32_t none = 0xffffffffu;
+
+  // Deadline search: arrival times only, every dwell bound non-negative and
+  // no time equal to the smallest int.
+  struct Slot {
+    std::int32_t deadline;  // may be left at T iff T <= deadline
+    std::uint32_t dwell;    // bound, cut at the time span
+  };
+  void run_deadlines(const TimeMajorEdges& g, const std::vector<long long>& dwell, std::uint32_t source,
+                     ForemostOutput& out);
+  // Exact search: the records and their order as the breadth-first search
+  // makes them; also used for arrival times where deadlines cannot be used.
+  void run_exact(const TimeMajorEdges& g, const std::vector<long long>& dwell, std::uint32_t source,
+                 bool records, ForemostOutput& out);
+
+  void run_last_step_at_unreached_mark(const TimeMajorEdges& g, const std::vector<long long>& dwell,
+                                       std::uint32_t src, std::uint32_t s, std::uint32_t first_rank_now,
+                                       bool records, ForemostOutput& out);
+
+  // The group of x at step s or later, moving x's cursor there.
+  const Group* group_from(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t s) {
+    const Group* end = g.groups_end(x);
+    const Group* c = g.vertex_groups.data() + cursor_[x];
+    if (c != end && c->step < s) {
+      // Usually the next group; otherwise a binary search over the rest.
+      ++c;
+      if (c != end && c->step < s)
+        c = lower_bound_step(c, end, s);
+      cursor_[x] = static_cast<std::uint32_t>(c - g.vertex_groups.data());
+    }
+    return c;
+  }
+  static const Group* lower_bound_step(const Group* first, const Group* last, std::uint32_t s);
+
+  // Wake-up entries: at most one per vertex, in a list per step.
+  void push_entry(std::uint32_t x, std::uint32_t s) {
+    entry_next_[x] = bucket_[s];
+    bucket_[s] = x;
+    pending_[x] = s;
+    ++entries_;
+  }
+  bool use_scan(const TimeMajorEdges& g, std::uint32_t s) const {
+    if (mode != Mode::adaptive) return mode == Mode::scan;
+    // A wake-up entry costs a few scattered loads, a streamed edge about one
+    // cached load: scan once the entries stop being few.
+    return entries_ * 32 > g.edges() - g.step_heads[s];
+  }
+
+  std::vector<Slot> slot_;
+  std::vector<std::int32_t> arrival_;
+  std::vector<std::uint32_t> cursor_;      // per vertex: index into vertex_groups
+  std::vector<std::uint32_t> pending_;     // per vertex: step of its entry, or none
+  std::vector<std::uint32_t> entry_next_;  // per vertex: next entry of the same step
+  std::vector<std::uint32_t> bucket_;      // per step: first entry, or none
+  std::uint64_t entries_ = 0;
+  std::vector<std::uint32_t> chain_;       // first heads of groups still to stream
+  std::vector<std::uint32_t> touched_;
+
+  // Exact search, per vertex.
+  std::vector<std::int32_t> reach_;        // latest reach
+  std::vector<std::uint32_t> rank_;        // order of first reach, none when unreached
+  std::vector<std::uint32_t> stamp_;       // step + 1 of the latest reach or proposal
+  std::vector<std::uint64_t> key_;         // smallest proposal at that step; 0: from the source
+  std::vector<std::uint32_t> proposer_;
+  std::vector<std::uint32_t> queued_;      // step + 1 where it was in the initial queue
+  std::vector<std::uint32_t> level_;       // reached by the initial queue this step
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;  // vertex, first head
+  std::vector<std::uint32_t> reached_now_;
+  std::vector<std::uint32_t> first_now_;   // source's new first reaches with edges now
+  std::vector<std::uint32_t> woken_now_;   // reached again from the source, may leave now
+};

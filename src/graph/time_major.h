@@ -1,0 +1,48 @@
+// Edges by time step for the foremost search: each step's edges together,
+// grouped by tail (tails in order of first appearance in the step, each
+// tail's edges in file order). A search streams a step's groups in one
+// sequential pass, and each vertex also knows its own groups, step by step,
+// so that a search can jump straight to one vertex's edges at one step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct TimeMajorEdges {
+  // One group of a vertex's own list: the step and the group's first head.
+  struct VertexGroup {
+    std::uint32_t step;
+    std::uint32_t first_head;
+  };
+  // Set on the last head of a group; vertex ids stay below 2^31.
+  static constexpr std::uint32_t last_of_group = 0x80000000u;
+  static constexpr std::uint32_t vertex_mask = 0x7fffffffu;
+
+  int V = 0;
+  std::vector<int> times;                  // time of each step, increasing
+  std::vector<std::uint32_t> step_groups;  // groups of step s: [step_groups[s], step_groups[s+1])
+  std::vector<std::uint32_t> step_heads;   // heads of step s: [step_heads[s], step_heads[s+1])
+  std::vector<std::uint32_t> tail;         // tail of each group
+  std::vector<std::uint32_t> head;         // head of each edge, group by group, flagged
+  std::vector<std::uint32_t> vertex_offsets;  // groups of x: vertex_groups[off[x] .. off[x+1])
+  std::vector<VertexGroup> vertex_groups;
+  int with_in_edges = 0;                   // vertices that are the head of some edge
+  std::vector<std::uint8_t> has_in_edge;
+
+  std::size_t steps() const { return times.size(); }
+  std::size_t edges() const { return head.size(); }
+  const VertexGroup* groups_begin(std::uint32_t x) const {
+    return vertex_groups.data() + vertex_offsets[x];
+  }
+  const VertexGroup* groups_end(std::uint32_t x) const {
+    return vertex_groups.data() + vertex_offsets[x + 1];
+  }
+};
+
+// Builds the layout from the edges in file order: tails[i], heads[i] of edge
+// i, and the first edge of every step (step_begin has one entry per step and
+// a last one, the edge count). `times` are the steps' times.
+void build_time_major(int V, const std::vector<int>& times, const std::vector<std::size_t>& step_begin,
+                      const std::uint32_t* tails, const std::uint32_t* heads, std::size_t stride,
+                      TimeMajorEdges& out);
