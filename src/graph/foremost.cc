@@ -6,6 +6,7 @@
 
 void Graph::run_algo1(int source) {
   initial_algo1(source);
+  foremost_search.prepare(time_major, dwell_time, source, backtracking);
   Timer t;
   t.start();
   foremost_search.run(time_major, dwell_time, source, backtracking,

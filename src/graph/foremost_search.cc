@@ -8,7 +8,6 @@
 
 namespace {
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
-constexpr std::uint32_t vertex_mask = TimeMajorEdges::vertex_mask;
 constexpr std::int32_t never = INT32_MIN;
 }  // namespace
 
@@ -17,15 +16,43 @@ const ForemostSearch::Group* ForemostSearch::lower_bound_step(const Group* first
   return std::lower_bound(first, last, s, [](const Group& a, std::uint32_t b) { return a.step < b; });
 }
 
+void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
+                             bool records) {
+  const std::uint32_t src = static_cast<std::uint32_t>(source);
+  const std::size_t n = static_cast<std::size_t>(g.V);
+  const std::size_t S = g.steps();
+  deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN;
+  for (std::size_t x = 0; x < n && deadlines_; ++x) deadlines_ = dwell[x] >= 0;
+  cursor_.assign(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1);
+  pending_.assign(n, none);
+  entry_next_.resize(n);
+  bucket_.assign(S, none);
+  entries_ = 0;
+  reached_list_.clear();
+  if (deadlines_) {
+    const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
+    slot_.resize(n);
+    arrival_.resize(n);
+    for (std::size_t x = 0; x < n; ++x)
+      slot_[x] = {never, static_cast<std::uint32_t>(std::min<long long>(dwell[x], span))};
+    if (src < n) slot_[src].deadline = INT32_MAX;
+  } else {
+    reach_.resize(n);
+    rank_.assign(n, none);
+    stamp_.assign(n, 0);
+    key_.resize(n);
+    proposer_.resize(n);
+    queued_.assign(n, 0);
+  }
+}
+
 void ForemostSearch::run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
                          bool records, ForemostOutput out) {
   const std::uint32_t src = static_cast<std::uint32_t>(source);
   out.nodes_to_reach = g.V - 1;
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
-  bool deadlines = !records && g.times.front() != INT32_MIN;
-  for (int x = 0; x < g.V && deadlines; ++x) deadlines = dwell[static_cast<std::size_t>(x)] >= 0;
-  if (deadlines)
-    run_deadlines(g, dwell, src, out);
+  if (deadlines_)
+    run_deadlines(g, src, out);
   else
     run_exact(g, dwell, src, records, out);
 }
@@ -36,22 +63,9 @@ void ForemostSearch::run(const TimeMajorEdges& g, const std::vector<long long>& 
 // iff T <= r + dwell; the latest reach decides, so one deadline per vertex
 // holds all that matters, and the order of a step's edges does not.
 
-void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<long long>& dwell,
-                                   std::uint32_t src, ForemostOutput& out) {
-  const std::size_t n = static_cast<std::size_t>(g.V);
+void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
   const std::size_t S = g.steps();
   const std::int64_t t_max = g.times.back();
-  const std::int64_t span = t_max - g.times.front();
-  slot_.resize(n);
-  arrival_.resize(n);
-  cursor_.assign(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1);
-  pending_.assign(n, none);
-  entry_next_.resize(n);
-  bucket_.assign(S, none);
-  entries_ = 0;
-  for (std::size_t x = 0; x < n; ++x)
-    slot_[x] = {never, static_cast<std::uint32_t>(std::min<long long>(dwell[x], span))};
-  slot_[src].deadline = INT32_MAX;
 
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
@@ -71,7 +85,9 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<lo
   // Raises v's deadline for a reach at T. `streamed_to`: heads before it
   // have been streamed at this step; a vertex that can newly leave and whose
   // group lies there has its group streamed from the chain list.
-  auto relax = [&](std::uint32_t v, std::uint32_t streamed_to) {
+  const std::uint32_t vertex_mask = g.vertex_mask;
+  auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
+    const std::uint32_t v = w & vertex_mask;
     Slot& e = slot[v];
     const std::int32_t d = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + e.dwell, t_max));
     if (d <= e.deadline) return;
@@ -82,9 +98,12 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<lo
       if (old == never) {
         arrival[v] = T;
         ++reached;
+        reached_list_.push_back(v);
       }
-      const Group* c = group_from(g, v, s);
-      if (c != g.groups_end(v) && c->step == s && c->first_head < streamed_to) chain_.push_back(c->first_head);
+      if (g.is_tail_now(w)) {
+        const Group* c = group_from(g, v, s);
+        if (c != g.groups_end(v) && c->step == s && c->first_head < streamed_to) chain_.push_back(c->first_head);
+      }
     }
     if (sparse_step && pending_[v] == none) {
       pending_[v] = s;
@@ -95,7 +114,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<lo
     std::uint32_t w;
     do {
       w = head[h++];
-      relax(w & vertex_mask, streamed_to);
+      relax(w, streamed_to);
     } while ((w & last_of_group) == 0);
   };
   auto enter = [&](std::uint32_t x, std::uint32_t from) {
@@ -118,7 +137,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<lo
           std::uint32_t w;
           do {
             w = head[h++];
-            relax(w & vertex_mask, first);
+            relax(w, first);
           } while ((w & last_of_group) == 0);
         } else {
           while ((head[h++] & last_of_group) == 0) {
@@ -158,11 +177,9 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<lo
   }
   touched_.clear();
 
-  for (std::size_t x = 0; x < n; ++x) {
-    if (slot[x].deadline != never && x != src) {
-      out.arr_time[x] = arrival[x];
-      out.f_time[x] = arrival[x];
-    }
+  for (std::uint32_t x : reached_list_) {
+    out.arr_time[x] = arrival[x];
+    out.f_time[x] = arrival[x];
   }
   out.arr_time[src] = g.times[first_step];
   out.nodes_to_reach = g.V - 1 - reached;
@@ -184,22 +201,11 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, const std::vector<lo
 
 void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long long>& dwell,
                                std::uint32_t src, bool records, ForemostOutput& out) {
-  const std::size_t n = static_cast<std::size_t>(g.V);
   const std::size_t S = g.steps();
-  reach_.resize(n);
-  rank_.assign(n, none);
-  stamp_.assign(n, 0);
-  key_.resize(n);
-  proposer_.resize(n);
-  queued_.assign(n, 0);
-  cursor_.assign(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1);
-  pending_.assign(n, none);
-  entry_next_.resize(n);
-  bucket_.assign(S, none);
-  entries_ = 0;
 
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
+  const std::uint32_t vertex_mask = g.vertex_mask;
   const long long* bound = dwell.data();
   const Group* source_group = g.groups_begin(src);
   const Group* source_end = g.groups_end(src);
@@ -272,9 +278,12 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
         key_[v] = 0;
         if (rank_[v] == none) {
           if (!first_reach(v, T, src, T)) return;
-          const Group* c = group_from(g, v, s);
-          if (c != g.groups_end(v) && c->step == s) first_now_.push_back(v);
-        } else if (!again && !scanning && v != src && pending_[v] != s && may_leave(v, T)) {
+          if (g.is_tail_now(w)) {
+            const Group* c = group_from(g, v, s);
+            if (c != g.groups_end(v) && c->step == s) first_now_.push_back(v);
+          }
+        } else if (!again && !scanning && v != src && pending_[v] != s && may_leave(v, T) &&
+                   g.is_tail_now(w)) {
           // Reached again now: it may leave now although no entry woke it.
           const Group* c = group_from(g, v, s);
           if (c != g.groups_end(v) && c->step == s) woken_now_.push_back(v);
@@ -338,20 +347,20 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
     for (std::uint32_t v : level_) order_.emplace_back(key_[v], v);
     std::sort(order_.begin(), order_.end());
     bool stopped = false;
-    auto reached_by = [&](std::uint32_t v, std::uint32_t x) {
+    auto reached_by = [&](std::uint32_t v, std::uint32_t x, bool tail_now) {
       const std::int32_t a = reach_[x];
       if (records) out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
       reached_now_.push_back(v);
       reach_[v] = T;
       if (rank_[v] == none && !first_reach(v, T, x, a)) return false;
-      if (v != src && queued_[v] != now) {
+      if (tail_now && v != src && queued_[v] != now) {
         const Group* c = group_from(g, v, s);
         if (c != g.groups_end(v) && c->step == s) fifo_.emplace_back(v, c->first_head);
       }
       return true;
     };
     for (const auto& [k, v] : order_) {
-      if (!reached_by(v, proposer_[v])) {
+      if (!reached_by(v, proposer_[v], g.is_tail_now(head[k & 0xffffffffu]))) {
         stopped = true;
         break;
       }
@@ -366,7 +375,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
         const std::uint32_t v = w & vertex_mask;
         if (stamp_[v] == now) continue;
         stamp_[v] = now;
-        if (!reached_by(v, x)) {
+        if (!reached_by(v, x, g.is_tail_now(w))) {
           stopped = true;
           break;
         }
@@ -401,6 +410,7 @@ void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
                                                      ForemostOutput& out) {
   constexpr std::int32_t T = INT32_MAX;
   constexpr long long unreached = INT32_MAX;
+  const std::uint32_t vertex_mask = g.vertex_mask;
   const std::uint32_t now = s + 1;
   const std::uint32_t* head = g.head.data();
   int& to_reach = out.nodes_to_reach;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -30,7 +31,10 @@ class ForemostSearch {
   // other two force one way, for the tests.
   enum class Mode { adaptive, entries, scan };
   Mode mode = Mode::adaptive;
+  std::uint64_t scan_ratio = getenv("SCANR") ? atoi(getenv("SCANR")) : 32;
 
+  // Resets the state for a run from `source`: once per run, before run().
+  void prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records);
   // `dwell` has one bound per vertex. With `records`, every reach is
   // recorded as the breadth-first search records it.
   void run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records,
@@ -46,8 +50,7 @@ class ForemostSearch {
     std::int32_t deadline;  // may be left at T iff T <= deadline
     std::uint32_t dwell;    // bound, cut at the time span
   };
-  void run_deadlines(const TimeMajorEdges& g, const std::vector<long long>& dwell, std::uint32_t source,
-                     ForemostOutput& out);
+  void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
   void run_exact(const TimeMajorEdges& g, const std::vector<long long>& dwell, std::uint32_t source,
@@ -83,7 +86,7 @@ class ForemostSearch {
     if (mode != Mode::adaptive) return mode == Mode::scan;
     // A wake-up entry costs a few scattered loads, a streamed edge about one
     // cached load: scan once the entries stop being few.
-    return entries_ * 32 > g.edges() - g.step_heads[s];
+    return entries_ * scan_ratio > g.edges() - g.step_heads[s];
   }
 
   std::vector<Slot> slot_;
@@ -95,6 +98,8 @@ class ForemostSearch {
   std::uint64_t entries_ = 0;
   std::vector<std::uint32_t> chain_;       // first heads of groups still to stream
   std::vector<std::uint32_t> touched_;
+  std::vector<std::uint32_t> reached_list_;
+  bool deadlines_ = false;  // the run uses the deadline search
 
   // Exact search, per vertex.
   std::vector<std::int32_t> reach_;        // latest reach

@@ -7,6 +7,9 @@ void build_time_major(int V, const std::vector<int>& times, const std::vector<st
   const std::size_t E = S == 0 ? 0 : step_begin[S];
   const std::size_t n = static_cast<std::size_t>(V);
   out.V = V;
+  const bool flag_free = static_cast<std::uint64_t>(V) <= (std::uint64_t{1} << 30);
+  out.tail_now = flag_free ? 0x40000000u : 0;
+  out.vertex_mask = flag_free ? 0x3fffffffu : 0x7fffffffu;
   out.times = times;
   out.step_groups.assign(S + 1, 0);
   out.step_heads.assign(S + 1, 0);
@@ -49,7 +52,8 @@ void build_time_major(int V, const std::vector<int>& times, const std::vector<st
     for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
       const std::uint32_t u = tails[i * stride];
       const std::uint32_t v = heads[i * stride];
-      out.head[fill[seen[u].group - first_group]++] |= v;
+      const std::uint32_t flag = seen[v].step == stamp ? out.tail_now : 0;
+      out.head[fill[seen[u].group - first_group]++] |= v | flag;
       out.has_in_edge[v] = 1;
     }
     out.step_groups[s + 1] = static_cast<std::uint32_t>(out.tail.size());

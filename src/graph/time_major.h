@@ -17,7 +17,11 @@ struct TimeMajorEdges {
   };
   // Set on the last head of a group; vertex ids stay below 2^31.
   static constexpr std::uint32_t last_of_group = 0x80000000u;
-  static constexpr std::uint32_t vertex_mask = 0x7fffffffu;
+  // Set on a head that is also a tail at the same step, when the vertex ids
+  // leave the bit free (below 2^30); else every head counts as one.
+  std::uint32_t tail_now = 0x40000000u;
+  std::uint32_t vertex_mask = 0x3fffffffu;
+  bool is_tail_now(std::uint32_t w) const { return (w & tail_now) != 0 || tail_now == 0; }
 
   int V = 0;
   std::vector<int> times;                  // time of each step, increasing
