@@ -5,10 +5,25 @@
 #include <limits>
 
 #include "graph/time_major.h"
+#include "util/huge_pages.h"
 
 namespace {
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
 constexpr std::int32_t never = INT32_MIN;
+
+// v = n copies of value; storage is made (in huge pages) only when the size
+// changes, so that later runs reuse it.
+template <typename T>
+void reset(std::vector<T>& v, std::size_t n, const T& value) {
+  if (v.size() != n)
+    fresh(v, n, value);
+  else
+    std::fill(v.begin(), v.end(), value);
+}
+template <typename T>
+void size_only(std::vector<T>& v, std::size_t n) {
+  if (v.size() != n) fresh(v, n, T{});
+}
 }  // namespace
 
 const ForemostSearch::Group* ForemostSearch::lower_bound_step(const Group* first, const Group* last,
@@ -23,26 +38,28 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   const std::size_t S = g.steps();
   deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN;
   for (std::size_t x = 0; x < n && deadlines_; ++x) deadlines_ = dwell[x] >= 0;
-  cursor_.assign(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1);
-  pending_.assign(n, none);
-  entry_next_.resize(n);
-  bucket_.assign(S, none);
+  size_only(cursor_, n);
+  std::copy(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1, cursor_.begin());
+  reset(pending_, n, none);
+  size_only(entry_next_, n);
+  reset(bucket_, S, none);
   entries_ = 0;
   reached_list_.clear();
+  reached_list_.reserve(n);
   if (deadlines_) {
     const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
-    slot_.resize(n);
-    arrival_.resize(n);
-    for (std::size_t x = 0; x < n; ++x)
-      slot_[x] = {never, static_cast<std::uint32_t>(std::min<long long>(dwell[x], span))};
-    if (src < n) slot_[src].deadline = INT32_MAX;
+    reset(deadline_, n, never);
+    size_only(bound_, n);
+    size_only(arrival_, n);
+    for (std::size_t x = 0; x < n; ++x) bound_[x] = static_cast<std::uint32_t>(std::min<long long>(dwell[x], span));
+    if (src < n) deadline_[src] = INT32_MAX;
   } else {
-    reach_.resize(n);
-    rank_.assign(n, none);
-    stamp_.assign(n, 0);
-    key_.resize(n);
-    proposer_.resize(n);
-    queued_.assign(n, 0);
+    size_only(reach_, n);
+    reset(rank_, n, none);
+    reset(stamp_, n, 0u);
+    size_only(key_, n);
+    size_only(proposer_, n);
+    reset(queued_, n, 0u);
   }
 }
 
@@ -69,7 +86,8 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
-  Slot* slot = slot_.data();
+  std::int32_t* deadline = deadline_.data();
+  const std::uint32_t* bound = bound_.data();
   std::int32_t* arrival = arrival_.data();
   const std::uint32_t first_step = g.groups_begin(src)->step;
   const std::uint32_t last_source_step = (g.groups_end(src) - 1)->step;
@@ -88,11 +106,11 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::uint32_t vertex_mask = g.vertex_mask;
   auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
     const std::uint32_t v = w & vertex_mask;
-    Slot& e = slot[v];
-    const std::int32_t d = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + e.dwell, t_max));
-    if (d <= e.deadline) return;
-    const std::int32_t old = e.deadline;
-    e.deadline = d;
+    const std::int32_t old = deadline[v];
+    if (old >= t_max) return;  // may leave until the end already
+    const std::int32_t d = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
+    if (d <= old) return;
+    deadline[v] = d;
     max_deadline = std::max(max_deadline, d);
     if (old < T) {
       if (old == never) {
@@ -119,7 +137,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   };
   auto enter = [&](std::uint32_t x, std::uint32_t from) {
     const Group* c = group_from(g, x, from);
-    if (c != g.groups_end(x) && slot[x].deadline >= g.times[c->step]) push_entry(x, c->step);
+    if (c != g.groups_end(x) && deadline[x] >= g.times[c->step]) push_entry(x, c->step);
   };
 
   for (; s < S && reached < target; ++s) {
@@ -128,21 +146,12 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     if (!scanning && use_scan(g, s)) scanning = true;
     sparse_step = !scanning;
     if (scanning) {
-      std::uint32_t h = g.step_heads[s];
-      const std::uint32_t group_end = g.step_groups[s + 1];
-      for (std::uint32_t k = g.step_groups[s]; k < group_end; ++k) {
-        const std::uint32_t x = tail[k];
-        if (slot[x].deadline >= T) {
-          const std::uint32_t first = h;
-          std::uint32_t w;
-          do {
-            w = head[h++];
-            relax(w, first);
-          } while ((w & last_of_group) == 0);
-        } else {
-          while ((head[h++] & last_of_group) == 0) {
-          }
-        }
+      // Both loads issue at every edge and the branch is rarely taken: the
+      // scattered loads of successive edges overlap.
+      const std::uint32_t end = g.step_heads[s + 1];
+      for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
+        const std::uint32_t w = head[i];
+        if ((deadline[tail[i]] >= T) & (deadline[w & vertex_mask] < t_max)) relax(w, i);
       }
       while (!chain_.empty()) {
         const std::uint32_t h0 = chain_.back();
@@ -318,16 +327,15 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
     };
     std::uint32_t first_entry = none;
     if (scanning) {
-      std::uint32_t h = g.step_heads[s];
-      const std::uint32_t group_end = g.step_groups[s + 1];
-      for (std::uint32_t k = g.step_groups[s]; k < group_end; ++k) {
-        const std::uint32_t x = tail[k];
+      const std::uint32_t end = g.step_heads[s + 1];
+      for (std::uint32_t h = g.step_heads[s]; h < end;) {
+        const std::uint32_t x = tail[h];
         const std::uint32_t r = rank_[x];
-        if (x != src && r != none && (r >= first_rank_now || may_leave(x, T))) {
-          propose_from(x, h, key_of(x));
-        }
+        const std::uint32_t first = h;
         while ((head[h++] & last_of_group) == 0) {
         }
+        if (x != src && r != none && (r >= first_rank_now || may_leave(x, T)))
+          propose_from(x, first, key_of(x));
       }
     } else {
       for (std::uint32_t x : first_now_)
@@ -446,9 +454,10 @@ void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
   }
   // Woken: the vertices first reached before this step, in that order.
   order_.clear();
-  for (std::uint32_t k = g.step_groups[s]; k < g.step_groups[s + 1]; ++k) {
-    const std::uint32_t x = g.tail[k];
-    if (x != src && rank_[x] < first_rank_now) order_.emplace_back(rank_[x], x);
+  for (std::uint32_t h = g.step_heads[s]; h < g.step_heads[s + 1]; ++h) {
+    const std::uint32_t x = g.tail[h];
+    if ((head[h] & last_of_group) != 0 && x != src && rank_[x] < first_rank_now)
+      order_.emplace_back(rank_[x], x);
   }
   std::sort(order_.begin(), order_.end());
   for (const auto& [r, x] : order_)

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -31,7 +30,6 @@ class ForemostSearch {
   // other two force one way, for the tests.
   enum class Mode { adaptive, entries, scan };
   Mode mode = Mode::adaptive;
-  std::uint64_t scan_ratio = getenv("SCANR") ? atoi(getenv("SCANR")) : 32;
 
   // Resets the state for a run from `source`: once per run, before run().
   void prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records);
@@ -46,10 +44,6 @@ class ForemostSearch {
 
   // Deadline search: arrival times only, every dwell bound non-negative and
   // no time equal to the smallest int.
-  struct Slot {
-    std::int32_t deadline;  // may be left at T iff T <= deadline
-    std::uint32_t dwell;    // bound, cut at the time span
-  };
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
@@ -84,12 +78,16 @@ class ForemostSearch {
   }
   bool use_scan(const TimeMajorEdges& g, std::uint32_t s) const {
     if (mode != Mode::adaptive) return mode == Mode::scan;
-    // A wake-up entry costs a few scattered loads, a streamed edge about one
-    // cached load: scan once the entries stop being few.
-    return entries_ * scan_ratio > g.edges() - g.step_heads[s];
+    // An entry costs a few scattered loads, a streamed edge about one load
+    // that overlaps with its neighbours': scan once more than about one
+    // vertex in 32 has an entry, or the entries stop being few against the
+    // edges left.
+    return entries_ * 32 > static_cast<std::uint64_t>(g.V) ||
+           entries_ * 4096 > g.edges() - g.step_heads[s];
   }
 
-  std::vector<Slot> slot_;
+  std::vector<std::int32_t> deadline_;  // may be left at T iff T <= deadline
+  std::vector<std::uint32_t> bound_;    // dwell bound, cut at the time span
   std::vector<std::int32_t> arrival_;
   std::vector<std::uint32_t> cursor_;      // per vertex: index into vertex_groups
   std::vector<std::uint32_t> pending_;     // per vertex: step of its entry, or none

@@ -25,10 +25,9 @@ struct TimeMajorEdges {
 
   int V = 0;
   std::vector<int> times;                  // time of each step, increasing
-  std::vector<std::uint32_t> step_groups;  // groups of step s: [step_groups[s], step_groups[s+1])
-  std::vector<std::uint32_t> step_heads;   // heads of step s: [step_heads[s], step_heads[s+1])
-  std::vector<std::uint32_t> tail;         // tail of each group
-  std::vector<std::uint32_t> head;         // head of each edge, group by group, flagged
+  std::vector<std::uint32_t> step_heads;   // edges of step s: [step_heads[s], step_heads[s+1])
+  std::vector<std::uint32_t> tail;         // tail of each edge, group by group
+  std::vector<std::uint32_t> head;         // head of each edge, flagged
   std::vector<std::uint32_t> vertex_offsets;  // groups of x: vertex_groups[off[x] .. off[x+1])
   std::vector<VertexGroup> vertex_groups;
   int with_in_edges = 0;                   // vertices that are the head of some edge
