@@ -44,14 +44,15 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   size_only(entry_next_, n);
   reset(bucket_, S, none);
   entries_ = 0;
-  reached_list_.clear();
-  reached_list_.reserve(n);
   if (deadlines_) {
     const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
     reset(deadline_, n, never);
     size_only(bound_, n);
-    size_only(arrival_, n);
-    for (std::size_t x = 0; x < n; ++x) bound_[x] = static_cast<std::uint32_t>(std::min<long long>(dwell[x], span));
+    unbounded_ = true;
+    for (std::size_t x = 0; x < n; ++x) {
+      bound_[x] = static_cast<std::uint32_t>(std::min<long long>(dwell[x], span));
+      unbounded_ = unbounded_ && dwell[x] >= span;
+    }
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
     size_only(reach_, n);
@@ -69,7 +70,7 @@ void ForemostSearch::run(const TimeMajorEdges& g, const std::vector<long long>& 
   out.nodes_to_reach = g.V - 1;
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
   if (deadlines_)
-    run_deadlines(g, src, out);
+    unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
   else
     run_exact(g, dwell, src, records, out);
 }
@@ -80,6 +81,7 @@ void ForemostSearch::run(const TimeMajorEdges& g, const std::vector<long long>& 
 // iff T <= r + dwell; the latest reach decides, so one deadline per vertex
 // holds all that matters, and the order of a step's edges does not.
 
+template <bool unbounded>
 void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
   const std::size_t S = g.steps();
   const std::int64_t t_max = g.times.back();
@@ -88,7 +90,8 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::uint32_t* head = g.head.data();
   std::int32_t* deadline = deadline_.data();
   const std::uint32_t* bound = bound_.data();
-  std::int32_t* arrival = arrival_.data();
+  long long* arr_time = out.arr_time.data();
+  long long* f_time = out.f_time.data();
   const std::uint32_t first_step = g.groups_begin(src)->step;
   const std::uint32_t last_source_step = (g.groups_end(src) - 1)->step;
   int target = g.with_in_edges - g.has_in_edge[src];
@@ -108,15 +111,17 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     const std::uint32_t v = w & vertex_mask;
     const std::int32_t old = deadline[v];
     if (old >= t_max) return;  // may leave until the end already
-    const std::int32_t d = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
+    // Without bounds short of the time span a reach lasts to the end.
+    const std::int32_t d = unbounded ? static_cast<std::int32_t>(t_max)
+                                     : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
     if (d <= old) return;
     deadline[v] = d;
     max_deadline = std::max(max_deadline, d);
     if (old < T) {
       if (old == never) {
-        arrival[v] = T;
+        arr_time[v] = T;
+        f_time[v] = T;
         ++reached;
-        reached_list_.push_back(v);
       }
       if (g.is_tail_now(w)) {
         const Group* c = group_from(g, v, s);
@@ -186,10 +191,6 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   }
   touched_.clear();
 
-  for (std::uint32_t x : reached_list_) {
-    out.arr_time[x] = arrival[x];
-    out.f_time[x] = arrival[x];
-  }
   out.arr_time[src] = g.times[first_step];
   out.nodes_to_reach = g.V - 1 - reached;
 }

@@ -44,6 +44,7 @@ class ForemostSearch {
 
   // Deadline search: arrival times only, every dwell bound non-negative and
   // no time equal to the smallest int.
+  template <bool unbounded>
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
@@ -88,7 +89,6 @@ class ForemostSearch {
 
   std::vector<std::int32_t> deadline_;  // may be left at T iff T <= deadline
   std::vector<std::uint32_t> bound_;    // dwell bound, cut at the time span
-  std::vector<std::int32_t> arrival_;
   std::vector<std::uint32_t> cursor_;      // per vertex: index into vertex_groups
   std::vector<std::uint32_t> pending_;     // per vertex: step of its entry, or none
   std::vector<std::uint32_t> entry_next_;  // per vertex: next entry of the same step
@@ -96,8 +96,8 @@ class ForemostSearch {
   std::uint64_t entries_ = 0;
   std::vector<std::uint32_t> chain_;       // first heads of groups still to stream
   std::vector<std::uint32_t> touched_;
-  std::vector<std::uint32_t> reached_list_;
   bool deadlines_ = false;  // the run uses the deadline search
+  bool unbounded_ = false;  // and no bound is shorter than the time span
 
   // Exact search, per vertex.
   std::vector<std::int32_t> reach_;        // latest reach
