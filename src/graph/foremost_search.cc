@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <limits>
 
 #include "graph/time_major.h"
@@ -36,7 +37,7 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   const std::uint32_t src = static_cast<std::uint32_t>(source);
   const std::size_t n = static_cast<std::size_t>(g.V);
   const std::size_t S = g.steps();
-  deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN;
+  deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN && !getenv("EXACT");
   for (std::size_t x = 0; x < n && deadlines_; ++x) deadlines_ = dwell[x] >= 0;
   size_only(cursor_, n);
   std::copy(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1, cursor_.begin());
@@ -55,12 +56,8 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     }
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
-    size_only(reach_, n);
-    reset(rank_, n, none);
-    reset(stamp_, n, 0u);
-    size_only(key_, n);
-    size_only(proposer_, n);
-    reset(queued_, n, 0u);
+    reset(node_, n, Node{LLONG_MIN, 0, none, 0, 0});
+    reset(leave_, n, never);
   }
 }
 
@@ -199,52 +196,52 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 //
 // The breadth-first search of a step starts from a queue holding the
 // source's new first reaches, then the woken vertices in order of first
-// reach; each head keeps the first tail in queue order that reaches it, and
-// a record names the tail's latest reach at the moment the edge is taken.
-// Here every vertex of that initial queue gets a key (first-reach rank, the
-// source's new first reaches before the woken ones), each head keeps its
-// smallest (key, edge) proposal, and the heads reached that way are taken
-// in that order, which is the order of the queue behind them; from there on
-// a plain FIFO is exact. Records of one vertex at one step are identical, so
-// only the first reach of a vertex at a step is recorded by the queue, and
-// every reach from the source is.
+// reach; each head is recorded from the first tail in queue order that
+// reaches it, with that tail's latest reach at the moment the edge is taken.
+// Here the vertices of that initial queue are found from the step's edges
+// (or the wake-up entries), put in that order by a sort on their first-reach
+// rank, and expanded in it; from there on a plain FIFO is exact. Records of
+// one vertex at one step are identical, so only the first reach of a vertex
+// at a step is recorded by the queue, and every reach from the source is.
 
 void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long long>& dwell,
                                std::uint32_t src, bool records, ForemostOutput& out) {
   const std::size_t S = g.steps();
-
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
   const std::uint32_t vertex_mask = g.vertex_mask;
   const long long* bound = dwell.data();
+  Node* node = node_.data();
+  Node* mark = node;
+  std::int32_t* leave = leave_.data();
   const Group* source_group = g.groups_begin(src);
   const Group* source_end = g.groups_end(src);
   const std::uint32_t first_step = source_group->step;
   const std::uint32_t last_source_step = (source_end - 1)->step;
   int& to_reach = out.nodes_to_reach;
   std::uint32_t next_rank = 1;
-  rank_[src] = 0;
+  node[src].rank = 0;
   out.arr_time[src] = g.times[first_step];
   // Before its first departure the source counts as reached then.
-  reach_[src] = g.times[first_step];
-  stamp_[src] = first_step + 1;
-  key_[src] = 0;
+  node[src].reach = g.times[first_step];
+  mark[src].stamp = first_step + 1;
   long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning = false;
 
-  auto may_leave = [&](std::uint32_t x, std::int32_t t) {
-    return static_cast<long long>(t) - reach_[x] <= bound[x];
-  };
-  auto deadline_of = [&](std::uint32_t x) {
+  // Latest reach at T: x may leave at t iff t - T <= bound, i.e. t <= T + bound.
+  auto reached_at = [&](std::uint32_t x, std::int32_t T) {
     long long d;
-    if (__builtin_add_overflow(static_cast<long long>(reach_[x]), bound[x], &d))
+    if (__builtin_add_overflow(static_cast<long long>(T), bound[x], &d))
       d = bound[x] < 0 ? LLONG_MIN : LLONG_MAX;
-    return d;
+    node[x].reach = T;
+    node[x].deadline = d;
+    leave[x] = static_cast<std::int32_t>(std::clamp<long long>(d, INT32_MIN, INT32_MAX));
+    if (x != src) max_deadline = std::max(max_deadline, d);
   };
   // A first reach at T from `from`, whose latest reach was `a`; false when it
   // was the last vertex to reach, which ends the search.
   auto first_reach = [&](std::uint32_t v, std::int32_t T, std::uint32_t from, std::int32_t a) {
-    rank_[v] = next_rank++;
+    node[v].rank = next_rank++;
     out.arr_time[v] = T;
     out.f_time[v] = T;
     if (records) out.backtracking_opt[v] = std::tuple<int, int, int>(T, static_cast<int>(from), a);
@@ -252,7 +249,11 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
   };
   auto enter = [&](std::uint32_t x, std::uint32_t from) {
     const Group* c = group_from(g, x, from);
-    if (c != g.groups_end(x) && may_leave(x, g.times[c->step])) push_entry(x, c->step);
+    if (c != g.groups_end(x) && g.times[c->step] <= node[x].deadline) push_entry(x, c->step);
+  };
+  auto group_now = [&](std::uint32_t x, std::uint32_t s) -> std::uint32_t {
+    const Group* c = group_from(g, x, s);
+    return c != g.groups_end(x) && c->step == s ? c->first_head : none;
   };
 
   for (std::uint32_t s = first_step; s < S; ++s) {
@@ -268,9 +269,14 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
     const std::uint32_t first_rank_now = next_rank;
     reached_now_.clear();
     first_now_.clear();
-    woken_now_.clear();
-    level_.clear();
+    queue_.clear();
     fifo_.clear();
+    // Initial-queue entries: (class, rank) above, first head below; the
+    // source's new first reaches come first.
+    auto initial = [&](std::uint32_t x, std::uint32_t first_head) {
+      const std::uint64_t r = node[x].rank;
+      queue_.push_back(((r >= first_rank_now ? r : (r | 0x80000000u)) << 32) | first_head);
+    };
 
     // Leave the source: every edge is a record.
     while (source_group != source_end && source_group->step < s) ++source_group;
@@ -281,119 +287,83 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
         if (records) out.predecessor[v].emplace_back(T, static_cast<int>(src), T);
-        const bool again = stamp_[v] == now;
+        const bool again = mark[v].stamp == now;
         if (!again) reached_now_.push_back(v);
-        reach_[v] = T;
-        stamp_[v] = now;
-        key_[v] = 0;
-        if (rank_[v] == none) {
+        mark[v].stamp = now;
+        reached_at(v, T);
+        if (node[v].rank == none) {
           if (!first_reach(v, T, src, T)) return;
-          if (g.is_tail_now(w)) {
-            const Group* c = group_from(g, v, s);
-            if (c != g.groups_end(v) && c->step == s) first_now_.push_back(v);
+          leave[v] = T;  // may leave now whatever its bound
+          first_now_.push_back(v);
+          if (!scanning && g.is_tail_now(w)) {
+            const std::uint32_t first = group_now(v, s);
+            if (first != none) initial(v, first);
           }
-        } else if (!again && !scanning && v != src && pending_[v] != s && may_leave(v, T) &&
-                   g.is_tail_now(w)) {
+        } else if (!again && !scanning && v != src && pending_[v] != s && g.is_tail_now(w) &&
+                   T <= node[v].deadline) {
           // Reached again now: it may leave now although no entry woke it.
-          const Group* c = group_from(g, v, s);
-          if (c != g.groups_end(v) && c->step == s) woken_now_.push_back(v);
+          const std::uint32_t first = group_now(v, s);
+          if (first != none) initial(v, first);
         }
       } while ((w & last_of_group) == 0);
     }
 
-    // The initial queue proposes to its heads.
-    auto propose_from = [&](std::uint32_t x, std::uint32_t h, std::uint64_t key) {
-      queued_[x] = now;
-      std::uint32_t w;
-      do {
-        const std::uint64_t k = key | h;
-        w = head[h++];
-        const std::uint32_t v = w & vertex_mask;
-        if (stamp_[v] == now) {
-          if (k < key_[v]) {  // never for a reach from the source, key 0
-            key_[v] = k;
-            proposer_[v] = x;
-          }
-        } else {
-          stamp_[v] = now;
-          key_[v] = k;
-          proposer_[v] = x;
-          level_.push_back(v);
-        }
-      } while ((w & last_of_group) == 0);
-    };
-    auto key_of = [&](std::uint32_t x) -> std::uint64_t {
-      const std::uint64_t r = rank_[x];
-      return (r >= first_rank_now ? r : (r | 0x80000000u)) << 32;
-    };
+    // The initial queue.
     std::uint32_t first_entry = none;
     if (scanning) {
       const std::uint32_t end = g.step_heads[s + 1];
       for (std::uint32_t h = g.step_heads[s]; h < end;) {
         const std::uint32_t x = tail[h];
-        const std::uint32_t r = rank_[x];
         const std::uint32_t first = h;
         while ((head[h++] & last_of_group) == 0) {
         }
-        if (x != src && r != none && (r >= first_rank_now || may_leave(x, T)))
-          propose_from(x, first, key_of(x));
+        // Unreached vertices have the smallest int, which no step's time is
+        // below; at that time no vertex was reached before.
+        if (leave[x] >= T && x != src && (T != INT32_MIN || node[x].rank != none)) initial(x, first);
       }
     } else {
-      for (std::uint32_t x : first_now_)
-        propose_from(x, g.vertex_groups[cursor_[x]].first_head, key_of(x));
-      for (std::uint32_t x : woken_now_)
-        propose_from(x, g.vertex_groups[cursor_[x]].first_head, key_of(x));
       first_entry = bucket_[s];
       bucket_[s] = none;
       for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
         --entries_;
-        if (may_leave(x, T)) propose_from(x, g.vertex_groups[cursor_[x]].first_head, key_of(x));
+        if (T <= node[x].deadline) initial(x, g.vertex_groups[cursor_[x]].first_head);
       }
     }
+    for (std::uint32_t v : first_now_)
+      leave[v] = static_cast<std::int32_t>(std::clamp<long long>(node[v].deadline, INT32_MIN, INT32_MAX));
+    std::sort(queue_.begin(), queue_.end());
+    for (std::uint64_t q : queue_) mark[tail[static_cast<std::uint32_t>(q)]].queued = now;
 
-    // Heads reached by the initial queue, in queue order.
-    order_.clear();
-    for (std::uint32_t v : level_) order_.emplace_back(key_[v], v);
-    std::sort(order_.begin(), order_.end());
-    bool stopped = false;
-    auto reached_by = [&](std::uint32_t v, std::uint32_t x, bool tail_now) {
-      const std::int32_t a = reach_[x];
-      if (records) out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
-      reached_now_.push_back(v);
-      reach_[v] = T;
-      if (rank_[v] == none && !first_reach(v, T, x, a)) return false;
-      if (tail_now && v != src && queued_[v] != now) {
-        const Group* c = group_from(g, v, s);
-        if (c != g.groups_end(v) && c->step == s) fifo_.emplace_back(v, c->first_head);
-      }
-      return true;
-    };
-    for (const auto& [k, v] : order_) {
-      if (!reached_by(v, proposer_[v], g.is_tail_now(head[k & 0xffffffffu]))) {
-        stopped = true;
-        break;
-      }
-    }
-    // The rest of the step breadth first.
-    for (std::size_t i = 0; i < fifo_.size() && !stopped; ++i) {
-      const auto [x, h0] = fifo_[i];
-      std::uint32_t h = h0;
+    // Breadth first from the initial queue, then over the FIFO.
+    auto expand = [&](std::uint32_t x, std::uint32_t h) {
       std::uint32_t w;
       do {
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
-        if (stamp_[v] == now) continue;
-        stamp_[v] = now;
-        if (!reached_by(v, x, g.is_tail_now(w))) {
-          stopped = true;
-          break;
+        Node& m = mark[v];
+        if (m.stamp == now) continue;
+        m.stamp = now;
+        const std::int32_t a = node[x].reach;
+        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
+        reached_now_.push_back(v);
+        reached_at(v, T);
+        if (node[v].rank == none && !first_reach(v, T, x, a)) return false;
+        if (g.is_tail_now(w) && v != src && m.queued != now) {
+          const std::uint32_t first = group_now(v, s);
+          if (first != none) fifo_.emplace_back(v, first);
         }
       } while ((w & last_of_group) == 0);
+      return true;
+    };
+    for (std::uint64_t q : queue_) {
+      const std::uint32_t h = static_cast<std::uint32_t>(q);
+      if (!expand(tail[h], h)) return;
     }
-    if (stopped) return;
+    for (std::size_t i = 0; i < fifo_.size(); ++i) {
+      const auto [x, h] = fifo_[i];
+      if (!expand(x, h)) return;
+    }
 
-    for (std::uint32_t v : reached_now_)
-      if (v != src) max_deadline = std::max(max_deadline, deadline_of(v));
     if (!scanning) {
       for (std::uint32_t x = first_entry; x != none;) {
         const std::uint32_t next = entry_next_[x];
@@ -423,7 +393,7 @@ void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
   const std::uint32_t now = s + 1;
   const std::uint32_t* head = g.head.data();
   int& to_reach = out.nodes_to_reach;
-  std::vector<std::uint32_t>& q = level_;
+  std::vector<std::uint32_t>& q = reached_now_;
   q.clear();
   // The first head of each vertex's group at this step, none without one.
   auto group_now = [&](std::uint32_t x) -> std::uint32_t {
@@ -431,8 +401,8 @@ void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
     return c != g.groups_end(x) && c->step == s ? c->first_head : none;
   };
   auto reach = [&](std::uint32_t v, std::uint32_t from, std::int32_t a) {
-    reach_[v] = T;
-    stamp_[v] = now;
+    node_[v].reach = T;
+    node_[v].stamp = now;
     if (records) out.predecessor[v].emplace_back(T, static_cast<int>(from), a);
     if (out.arr_time[v] != unreached) return true;
     out.arr_time[v] = T;
@@ -457,18 +427,18 @@ void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
   order_.clear();
   for (std::uint32_t h = g.step_heads[s]; h < g.step_heads[s + 1]; ++h) {
     const std::uint32_t x = g.tail[h];
-    if ((head[h] & last_of_group) != 0 && x != src && rank_[x] < first_rank_now)
-      order_.emplace_back(rank_[x], x);
+    if ((head[h] & last_of_group) != 0 && x != src && node_[x].rank < first_rank_now)
+      order_.emplace_back(node_[x].rank, x);
   }
   std::sort(order_.begin(), order_.end());
   for (const auto& [r, x] : order_)
-    if (static_cast<long long>(T) - reach_[x] <= dwell[x]) q.push_back(x);
+    if (static_cast<long long>(T) - node_[x].reach <= dwell[x]) q.push_back(x);
 
   // A vertex's edges at this step are taken at its first turn in the queue.
   for (std::size_t i = 0; i < q.size(); ++i) {
     const std::uint32_t x = q[i];
-    if (queued_[x] == now + 1) continue;
-    queued_[x] = now + 1;
+    if (node_[x].queued == now + 1) continue;
+    node_[x].queued = now + 1;
     const std::uint32_t first = group_now(x);
     if (first == none) continue;
     std::uint32_t h = first;
@@ -476,8 +446,8 @@ void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
     do {
       w = head[h++];
       const std::uint32_t v = w & vertex_mask;
-      if (out.arr_time[v] != unreached && stamp_[v] == now) continue;
-      const std::int32_t a = reach_[x];
+      if (out.arr_time[v] != unreached && node_[v].stamp == now) continue;
+      const std::int32_t a = node_[x].reach;
       if (!reach(v, x, a)) return;
       q.push_back(v);
     } while ((w & last_of_group) == 0);

@@ -100,16 +100,21 @@ class ForemostSearch {
   bool unbounded_ = false;  // and no bound is shorter than the time span
 
   // Exact search, per vertex.
-  std::vector<std::int32_t> reach_;        // latest reach
-  std::vector<std::uint32_t> rank_;        // order of first reach, none when unreached
-  std::vector<std::uint32_t> stamp_;       // step + 1 of the latest reach or proposal
-  std::vector<std::uint64_t> key_;         // smallest proposal at that step; 0: from the source
-  std::vector<std::uint32_t> proposer_;
-  std::vector<std::uint32_t> queued_;      // step + 1 where it was in the initial queue
-  std::vector<std::uint32_t> level_;       // reached by the initial queue this step
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order_;
+  struct Node {
+    long long deadline;    // latest reach + bound: may leave at t iff t <= deadline
+    std::int32_t reach;    // latest reach
+    std::uint32_t rank;    // order of first reach, none while unreached
+    std::uint32_t stamp;   // step + 1 of its latest reach
+    std::uint32_t queued;  // step + 1 where it was in the initial queue
+  };
+  std::vector<Node> node_;
+  // Per vertex, for the scan of a step: its deadline in 32 bits (cut to the
+  // int range), the step's time for a new first reach from the source, the
+  // smallest int while unreached.
+  std::vector<std::int32_t> leave_;
+  std::vector<std::uint64_t> queue_;  // initial queue: key above, first head below
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;  // vertex, first head
   std::vector<std::uint32_t> reached_now_;
-  std::vector<std::uint32_t> first_now_;   // source's new first reaches with edges now
-  std::vector<std::uint32_t> woken_now_;   // reached again from the source, may leave now
+  std::vector<std::uint32_t> first_now_;  // first reached from the source at this step
 };
