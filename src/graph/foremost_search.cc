@@ -56,7 +56,8 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     }
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
-    reset(node_, n, Node{LLONG_MIN, 0, none, 0, 0});
+    reset(node_, n, Node{LLONG_MIN, 0, 0, none, 0, 0});
+    for (std::size_t x = 0; x < n; ++x) node_[x].bound = dwell[x];
     reset(leave_, n, never);
   }
 }
@@ -210,7 +211,6 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
   const std::uint32_t vertex_mask = g.vertex_mask;
-  const long long* bound = dwell.data();
   Node* node = node_.data();
   Node* mark = node;
   std::int32_t* leave = leave_.data();
@@ -231,8 +231,8 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
   // Latest reach at T: x may leave at t iff t - T <= bound, i.e. t <= T + bound.
   auto reached_at = [&](std::uint32_t x, std::int32_t T) {
     long long d;
-    if (__builtin_add_overflow(static_cast<long long>(T), bound[x], &d))
-      d = bound[x] < 0 ? LLONG_MIN : LLONG_MAX;
+    const long long b = node[x].bound;
+    if (__builtin_add_overflow(static_cast<long long>(T), b, &d)) d = b < 0 ? LLONG_MIN : LLONG_MAX;
     node[x].reach = T;
     node[x].deadline = d;
     leave[x] = static_cast<std::int32_t>(std::clamp<long long>(d, INT32_MIN, INT32_MAX));
@@ -315,8 +315,13 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
       for (std::uint32_t h = g.step_heads[s]; h < end;) {
         const std::uint32_t x = tail[h];
         const std::uint32_t first = h;
-        while ((head[h++] & last_of_group) == 0) {
-        }
+        // The heads are visited again below, in queue order: fetch their
+        // state now, while the loads can overlap.
+        std::uint32_t w;
+        do {
+          w = head[h++];
+          __builtin_prefetch(&node[w & vertex_mask]);
+        } while ((w & last_of_group) == 0);
         // Unreached vertices have the smallest int, which no step's time is
         // below; at that time no vertex was reached before.
         if (leave[x] >= T && x != src && (T != INT32_MIN || node[x].rank != none)) initial(x, first);

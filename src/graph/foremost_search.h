@@ -100,8 +100,9 @@ class ForemostSearch {
   bool unbounded_ = false;  // and no bound is shorter than the time span
 
   // Exact search, per vertex.
-  struct Node {
+  struct alignas(32) Node {
     long long deadline;    // latest reach + bound: may leave at t iff t <= deadline
+    long long bound;       // dwell bound
     std::int32_t reach;    // latest reach
     std::uint32_t rank;    // order of first reach, none while unreached
     std::uint32_t stamp;   // step + 1 of its latest reach
