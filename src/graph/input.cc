@@ -177,8 +177,14 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
     }
   }
   edge_matrix.step_of.build(timestamps);
-  build_time_major(V, timestamps, step_begin, reinterpret_cast<const std::uint32_t*>(&in_file_order[0].u),
-                   reinterpret_cast<const std::uint32_t*>(&in_file_order[0].v), 3, time_major);
+  TimeMajorBuilder by_step;
+  by_step.start(V, in_file_order.size(), time_major);
+  for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
+    for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i)
+      by_step.add(static_cast<std::uint32_t>(in_file_order[i].u), static_cast<std::uint32_t>(in_file_order[i].v));
+    by_step.end_step(timestamps[s]);
+  }
+  by_step.finish();
 }
 
 void Graph::dwell_for_file(const std::string& filePath) {

@@ -43,9 +43,29 @@ struct TimeMajorEdges {
   }
 };
 
-// Builds the layout from the edges in file order: tails[i], heads[i] of edge
-// i, and the first edge of every step (step_begin has one entry per step and
-// a last one, the edge count). `times` are the steps' times.
-void build_time_major(int V, const std::vector<int>& times, const std::vector<std::size_t>& step_begin,
-                      const std::uint32_t* tails, const std::uint32_t* heads, std::size_t stride,
-                      TimeMajorEdges& out);
+// Builds the layout while the edges are read in file order: start(), then
+// add() for every edge and end_step() after the last edge of each step,
+// then finish().
+class TimeMajorBuilder {
+ public:
+  // At most E edges will be added.
+  void start(int V, std::size_t E, TimeMajorEdges& out);
+  void add(std::uint32_t u, std::uint32_t v) {
+    out_->tail[edges_] = u;
+    out_->head[edges_] = v;
+    ++edges_;
+  }
+  void end_step(int time);
+  void finish();
+
+ private:
+  struct Seen {
+    std::uint32_t step;   // step + 1 where it was last seen as a tail
+    std::uint32_t group;  // its group there
+  };
+  TimeMajorEdges* out_ = nullptr;
+  std::size_t edges_ = 0;
+  std::size_t groups_ = 0;
+  std::vector<Seen> seen_;
+  std::vector<std::uint32_t> read_, read_heads_, fill_;
+};
