@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # The benchmark: lindrak's read-in, search time and memory for every
-# criterion, side by side with two yardsticks run in the same invocation
-# (`cat FILE > /dev/null` and the reference program limit.cc).
+# criterion, beside `cat FILE > /dev/null` and, when one is named, a
+# reference program run in the same invocation.
 #
 #   bench/run.sh [EDGEFILE...]
 #
 # Without files it generates the default synthetic graph (1M vertices, 20M
-# edges, 50,000 steps) and converts the largest real network (copresence-SFHH
-# with --symmetric), both cached in bench/out. Environment:
+# edges, 50,000 steps), cached in bench/out, and adds SFHH_GRAPH when given.
+# It needs nothing outside the repository. Environment:
 #   BUILD_DIR   build folder (default: build-bench in the repository)
-#   SHARED_DIR  folder with bench/limit.cc and data/ (default: ../shared)
+#   LIMIT_SRC   source of a reference program (one C++ file) to build and run
+#               beside lindrak; LIMIT_BIN names an already built one instead.
+#               It is run as `LIMIT GRAPH -f SOURCES -j 1 [-b N]` and prints a
+#               line "limit ... map_s=.. parse_s=.. build_s=.. search_s_per_src=..".
+#               Without either, the reference columns show "-".
+#   SFHH_GRAPH  an edge list of a real network (e.g. copresence-SFHH in this
+#               format) to run after the synthetic graph when no files are given
 #   CRITERIA    criteria to run (default: "foremost fastest reverse hopcount
 #               cheapest minwait linear"; "linear" is --linear)
 #   BETAS       dwell bounds (default: "inf 100"; inf runs without -b)
@@ -18,8 +24,6 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-shared=${SHARED_DIR:-$root/../shared}
-[ -d "$shared" ] || shared=/work/shared
 out=$root/bench/out
 criteria=${CRITERIA:-foremost fastest reverse hopcount cheapest minwait linear}
 betas=${BETAS:-inf 100}
@@ -30,15 +34,19 @@ say() { echo "$@" >&2; }
 
 # --- build what is needed --------------------------------------------------
 say "building lindrak and gen_graph (Release) in $build"
-"$root/scripts/setup.sh" time python3
+"$root/scripts/setup.sh" time
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLINDRAK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target lindrak gen_graph >/dev/null
 lindrak=$build/lindrak
-limit=$build/limit
-if [ ! -x "$limit" ] || [ "$shared/bench/limit.cc" -nt "$limit" ]; then
-  say "building the yardstick $limit"
-  g++ -O3 -std=c++17 -pthread -o "$limit" "$shared/bench/limit.cc"
+limit=${LIMIT_BIN:-}
+if [ -z "$limit" ] && [ -n "${LIMIT_SRC:-}" ]; then
+  limit=$build/limit
+  if [ ! -x "$limit" ] || [ "$LIMIT_SRC" -nt "$limit" ]; then
+    say "building the reference program $limit from $LIMIT_SRC"
+    g++ -O3 -std=c++17 -pthread -o "$limit" "$LIMIT_SRC"
+  fi
 fi
+[ -n "$limit" ] || say "no reference program (LIMIT_SRC or LIMIT_BIN): its columns show -"
 
 # --- the graphs ------------------------------------------------------------
 graphs=("$@")
@@ -48,13 +56,12 @@ if [ ${#graphs[@]} -eq 0 ]; then
     say "generating $synth"
     "$build/bench/gen_graph" -o "$synth.tmp" && mv "$synth.tmp" "$synth"
   fi
-  sfhh=$out/sfhh-sym.txt
-  if [ ! -s "$sfhh" ]; then
-    say "converting copresence-SFHH (--symmetric) to $sfhh"
-    python3 "$shared/data/to_lindrak.py" "$shared/data/copresence-SFHH/tij_pres_SFHH.txt.zip" \
-      --symmetric -o "$sfhh.tmp" 2>/dev/null && mv "$sfhh.tmp" "$sfhh"
+  graphs=("$synth")
+  if [ -n "${SFHH_GRAPH:-}" ]; then
+    graphs+=("$SFHH_GRAPH")
+  else
+    say "no SFHH_GRAPH: the synthetic graph only"
   fi
-  graphs=("$synth" "$sfhh")
 fi
 
 # --- helpers ---------------------------------------------------------------
@@ -94,13 +101,17 @@ for graph in "${graphs[@]}"; do
     [ "$beta" = inf ] || bopt=(-b "$beta")
     # Yardstick 2: the reference program, one thread, the same sources.
     log=$out/limit.time
-    line=$(/usr/bin/time -v "$limit" "$graph" -f "$sources" -j 1 "${bopt[@]}" 2>"$log" | grep '^limit ' || true)
+    line=""
+    ref_rss=""
+    if [ -n "$limit" ]; then
+      line=$(/usr/bin/time -v "$limit" "$graph" -f "$sources" -j 1 "${bopt[@]}" 2>"$log" | grep '^limit ' || true)
+      ref_rss=$(rss_kb "$log")
+    fi
     ref_read=$(awk -v a="$(limit_field "$line" map_s)" -v b="$(limit_field "$line" parse_s)" \
       -v c="$(limit_field "$line" build_s)" 'BEGIN { if (b == "") print ""; else printf "%.3f", a + b + c }')
     ref_search=$(limit_field "$line" search_s_per_src)
-    ref_rss=$(rss_kb "$log")
     ref_rss_mb=$(awk -v k="$ref_rss" 'BEGIN { if (k == "") print ""; else printf "%.0f", k / 1024 }')
-    echo "| $beta | **limit** (reference) | $(fmt "$ref_search" %.4f) | 1 | $(fmt "$ref_read" %.3f) | $(awk -v m="$mb" -v s="$ref_read" 'BEGIN { if (s + 0 > 0) printf "%.0f", m / s; else print "-" }') | 1 | $(fmt "$ref_rss_mb" %s) | $(awk -v k="$ref_rss" -v e="$E" 'BEGIN { if (k == "") print "-"; else printf "%.1f", k * 1024 / e }') | 1 |"
+    [ -z "$limit" ] || echo "| $beta | **limit** (reference) | $(fmt "$ref_search" %.4f) | 1 | $(fmt "$ref_read" %.3f) | $(awk -v m="$mb" -v s="$ref_read" 'BEGIN { if (s + 0 > 0) printf "%.0f", m / s; else print "-" }') | 1 | $(fmt "$ref_rss_mb" %s) | $(awk -v k="$ref_rss" -v e="$E" 'BEGIN { if (k == "") print "-"; else printf "%.1f", k * 1024 / e }') | 1 |"
 
     for crit in $criteria; do
       if [ "$crit" = linear ]; then sel=(--linear); else sel=(-a "$crit"); fi

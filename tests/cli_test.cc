@@ -8,6 +8,8 @@
 
 namespace {
 
+using testutil::operator<<;
+
 using testutil::run_lindrak;
 
 const char* const help_hint = "Run ./lindrak --help for a documentation.\n";

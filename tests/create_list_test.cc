@@ -17,6 +17,8 @@ using testutil::temp_dir;
 
 namespace {
 
+using testutil::operator<<;
+
 // Seven vertices, so the drawn numbers really are reduced modulo the count.
 const char* const graph7 =
     "7 8 7\n0 1 1 1\n0 2 2 1\n1 3 3 1\n2 3 3 2\n3 4 5 1\n4 5 6 1\n5 6 7 1\n6 0 8 1\n";

@@ -11,28 +11,26 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
 
-constexpr long long inf = 2147483647;
-constexpr long long reverse_unreached = -2147483647;
+using testutil::operator<<;
+
+using testgraph::TestRun;
+
 
 struct Weights {
   int foremost = 0, reverse = 0, fastest = 0, weight = 0, hopcount = 0, waiting = 0;
 };
 
-struct Criterion {
-  const char* name;  // the --algo name, or "linear"
-  brute::Sense sense;
-  long long unreached;
-};
+using Criterion = testgraph::TestCriterion;
 
-const Criterion criteria[] = {
-    {"fastest", brute::Sense::min, inf},  {"reverse", brute::Sense::max, reverse_unreached},
-    {"hopcount", brute::Sense::min, inf}, {"cheapest", brute::Sense::min, inf},
-    {"minwait", brute::Sense::min, inf},  {"linear", brute::Sense::min, inf},
-};
+// Every label-setting criterion: all but foremost, which its own test file
+// compares with the brute force.
+const std::vector<Criterion> criteria(testgraph::test_criteria().begin() + 1,
+                                      testgraph::test_criteria().end());
 
 brute::Objective objective(const std::string& name, const Weights& c) {
   if (name == "fastest") return brute::duration_of;
@@ -65,7 +63,7 @@ void add_parallel_edges(std::mt19937& rng, brute::Graph& g) {
 struct Case {
   brute::Graph g;
   bool dwell_file = true;  // else one bound for all input vertices via --beta
-  long long beta = inf;
+  long long beta = infinity;
   Weights weights;
 };
 
@@ -95,9 +93,9 @@ Case random_case(std::mt19937& rng, int index) {
     // One bound for the input's vertices; auxiliary vertices stay unbounded.
     c.dwell_file = false;
     c.beta = std::uniform_int_distribution<int>(0, 3)(rng);
-    if (index % 10 == 9) c.beta = inf;
+    if (index % 10 == 9) c.beta = infinity;
     for (int x = 0; x < c.g.V; ++x)
-      c.g.dwell[static_cast<std::size_t>(x)] = x < c.g.original_V ? c.beta : inf;
+      c.g.dwell[static_cast<std::size_t>(x)] = x < c.g.original_V ? c.beta : infinity;
   } else {
     c.g.dwell = brute::random_dwell(rng, c.g.V, kinds[index % 4]);
   }
@@ -183,7 +181,6 @@ bool compare(const Case& c, const Criterion& crit) {
   return true;
 }
 
-void PrintTo(const Criterion& c, std::ostream* os) { *os << c.name; }
 
 class CriteriaBruteForce : public ::testing::TestWithParam<Criterion> {};
 

@@ -2,6 +2,8 @@
 // or --source, and the messages for every bad dwell-time or source input.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -13,20 +15,24 @@
 #include "brute_force.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
 
+using testutil::operator<<;
+
+using testgraph::TestRun;
+
 using testutil::run_lindrak;
 using testutil::write_file;
 
-constexpr long long inf = 2147483647;
 
 using testutil::CoutCapture;
 
 // A graph with `V` vertices, `original_V` of them the input's own, and one edge.
-std::unique_ptr<Graph> graph(int V, int original_V) {
-  auto g = std::make_unique<Graph>(1);
+std::unique_ptr<TestRun> graph(int V, int original_V) {
+  auto g = std::make_unique<TestRun>();
   g->read_input(write_file("g.txt", std::to_string(V) + " 1 " + std::to_string(original_V) +
                                         "\n0 0 1 0\n"),
                 false, false);
@@ -48,7 +54,7 @@ class DwellFile : public ::testing::TestWithParam<DwellFileCase> {};
 
 TEST_P(DwellFile, SetsBounds) {
   const DwellFileCase& c = GetParam();
-  std::unique_ptr<Graph> g = graph(c.V, c.original_V);
+  std::unique_ptr<TestRun> g = graph(c.V, c.original_V);
   CoutCapture capture;
   g->dwell_for_file(write_file("d.txt", c.file));
   EXPECT_EQ(capture.text(), c.out);
@@ -69,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         DwellFileCase{"NumbersAfterTheLastIgnored", 2, 2, "2 0 4 6 8 10\n", {4, 6}, ""},
         DwellFileCase{"AuxiliaryVerticesGetTheirBound", 3, 1, "3 0 1 2 3", {1, 2, 3}, ""},
         DwellFileCase{"SixtyFourBitBounds", 2, 2, "2 0 4294967296 -1", {4294967296LL, -1}, ""},
-        DwellFileCase{"ZeroAndUnbounded", 2, 2, "2 0 0 2147483647", {0, inf}, ""}),
+        DwellFileCase{"ZeroAndUnbounded", 2, 2, "2 0 0 2147483647", {0, infinity}, ""}),
     [](const ::testing::TestParamInfo<DwellFileCase>& info) { return info.param.name; });
 
 // ---- One bound for all ----------------------------------------------------
@@ -86,19 +92,19 @@ class DwellNumber : public ::testing::TestWithParam<DwellNumberCase> {};
 
 TEST_P(DwellNumber, SetsOwnVerticesOnly) {
   const DwellNumberCase& c = GetParam();
-  std::unique_ptr<Graph> g = graph(c.V, c.original_V);
+  std::unique_ptr<TestRun> g = graph(c.V, c.original_V);
   g->dwell_for_number(c.x);
   EXPECT_EQ(g->dwell_time, c.bounds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DwellNumber,
-    ::testing::Values(DwellNumberCase{"TwoAuxiliary", 5, 3, 4, {4, 4, 4, inf, inf}},
+    ::testing::Values(DwellNumberCase{"TwoAuxiliary", 5, 3, 4, {4, 4, 4, infinity, infinity}},
                       DwellNumberCase{"NoAuxiliary", 5, 5, 4, {4, 4, 4, 4, 4}},
-                      DwellNumberCase{"AllAuxiliary", 3, 0, 4, {inf, inf, inf}},
+                      DwellNumberCase{"AllAuxiliary", 3, 0, 4, {infinity, infinity, infinity}},
                       DwellNumberCase{"Zero", 2, 2, 0, {0, 0}},
-                      DwellNumberCase{"Negative", 2, 1, -3, {-3, inf}},
-                      DwellNumberCase{"Unbounded", 2, 2, 2147483647, {inf, inf}}),
+                      DwellNumberCase{"Negative", 2, 1, -3, {-3, infinity}},
+                      DwellNumberCase{"Unbounded", 2, 2, 2147483647, {infinity, infinity}}),
     [](const ::testing::TestParamInfo<DwellNumberCase>& info) { return info.param.name; });
 
 // ---- Source file ---------------------------------------------------------
@@ -115,7 +121,7 @@ class SourceFile : public ::testing::TestWithParam<SourceFileCase> {};
 
 TEST_P(SourceFile, AppendsModuloV) {
   const SourceFileCase& c = GetParam();
-  std::unique_ptr<Graph> g = graph(c.V, c.V);
+  std::unique_ptr<TestRun> g = graph(c.V, c.V);
   g->sources = c.before;
   g->initial_file_query(write_file("s.txt", c.file));
   EXPECT_EQ(g->sources, c.sources);
@@ -135,14 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Random sources --------------------------------------------------------
 
 TEST(RandomSources, NoneForZeroOrNegativeAmount) {
-  std::unique_ptr<Graph> g = graph(5, 5);
+  std::unique_ptr<TestRun> g = graph(5, 5);
   g->initial_query(0);
   g->initial_query(-3);
   EXPECT_TRUE(g->sources.empty());
 }
 
 TEST(RandomSources, DrawsFromAllVerticesAuxiliaryIncluded) {
-  std::unique_ptr<Graph> g = graph(3, 1);
+  std::unique_ptr<TestRun> g = graph(3, 1);
   g->initial_query(300);
   ASSERT_EQ(g->sources.size(), 300u);
   std::vector<int> seen(3, 0);
@@ -206,7 +212,7 @@ TEST(DwellThroughDriver, FileDecidesAndBetaOnlyShowsInReport) {
   testutil::RunResult r =
       run_lindrak({"-e", "g.txt", "-a", "foremost", "-n", "d.txt", "-b", "9", "--print"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(values(r, 4), (std::vector<long long>{1, 1, 3, inf}));
+  EXPECT_EQ(values(r, 4), (std::vector<long long>{1, 1, 3, infinity}));
   std::vector<std::string> f = testutil::split_fields(testutil::lines(r.out).back());
   ASSERT_GT(f.size(), 9u);
   EXPECT_EQ(f[8], "9");
@@ -218,7 +224,7 @@ TEST(DwellThroughDriver, BetaBoundsOwnVertices) {
     const char* beta;
     std::vector<long long> arr;
   };
-  for (const Case& c : {Case{"0", {1, 1, inf, inf}}, Case{"1", {1, 1, inf, inf}},
+  for (const Case& c : {Case{"0", {1, 1, infinity, infinity}}, Case{"1", {1, 1, infinity, infinity}},
                         Case{"2", {1, 1, 3, 4}}}) {
     testutil::RunResult r = run_lindrak({"-e", "g.txt", "-a", "foremost", "-b", c.beta, "--print"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -243,12 +249,15 @@ TEST(DwellThroughDriver, CountMismatchReportsAndRunsWithZeroBounds) {
   write_file("d.txt", "3 0\n9 9 9\n");
   testutil::RunResult r = run_lindrak({"-e", "g.txt", "-a", "foremost", "-n", "d.txt", "--print"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  // The line on stdout stays; stderr says which file and counts are meant.
+  EXPECT_EQ(r.err,
+            "lindrak: warning: d.txt: the file declares 3 vertices but the graph has 4; its dwell "
+            "times are not read and every bound stays 0\n");
   std::vector<std::string> out = testutil::lines(r.out);
   ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[0], "Error: #Nodes of file do not correspond to #Nodes in graph!");
   // Bound 0 everywhere: 1 cannot wait for its edge at 3.
-  EXPECT_EQ(values(r, 4), (std::vector<long long>{1, 1, inf, inf}));
+  EXPECT_EQ(values(r, 4), (std::vector<long long>{1, 1, infinity, infinity}));
   EXPECT_EQ(testutil::mask_times(out[5]),
             "g.txt,foremost,4,3,0.75,1,4,3,2147483647,T,1,2,2,2,2,2,2,T,T,T,T,T,T,0,,");
 }
@@ -264,7 +273,7 @@ TEST(SourcesThroughDriver, FileFirstThenNumsourceThenSource) {
   ASSERT_EQ(got.size(), 8u);
   EXPECT_EQ(got[3].value, 4);      // from 2: 3 at 4
   EXPECT_EQ(got[4 + 3].value, 4);  // 6 is vertex 2 again
-  EXPECT_EQ(got[4 + 1].value, inf);
+  EXPECT_EQ(got[4 + 1].value, infinity);
   // --numsource wins over an out-of-range --source.
   r = run_lindrak({"-e", "g.txt", "-a", "foremost", "--numsource", "2", "-s", "99"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -338,6 +347,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"DwellBeyondSixtyFourBits", "3 0 1 99999999999999999999 3", "", {},
                      "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): "
                      "99999999999999999999 is out of range"},
+        // The 64-bit range is exact at both ends.
+        BadInputCase{"DwellTwoToTheSixtyThree", "3 0 1 9223372036854775808 3", "", {},
+                     "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): "
+                     "9223372036854775808 is out of range"},
+        BadInputCase{"DwellBelowSixtyFourBits", "3 0 1 -9223372036854775809 3", "", {},
+                     "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): "
+                     "-9223372036854775809 is out of range"},
+        // A huge token is quoted by its first 40 characters only.
+        BadInputCase{"DwellHugeNumberQuotedShort",
+                     "3 0 1 " + std::string(100000, '7') + " 3", "", {},
+                     "d.txt:1: dwell time of vertex 1 (the file declares 3 vertices): " +
+                         std::string(40, '7') + "... is out of range"},
+        BadInputCase{"SourceHugeWordQuotedShort", "", "1\n" + std::string(3000000, 'x') + "\n",
+                     {}, "s.txt:2: source: '" + std::string(40, 'x') + "...' is not an integer"},
         BadInputCase{"SourceFileMissing", "", "", {"-f", "nope.txt"},
                      "nope.txt: cannot open source file: No such file or directory"},
         BadInputCase{"SourceNotAnInteger", "", "1\nabc\n2\n", {},
@@ -357,6 +380,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "nope.txt: cannot open source file: No such file or directory"}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
+// The lowest 64-bit value is read as what it is (no negation of it as a
+// signed number, which sanitizers report), and both ends are exact.
+TEST(DwellFile, SixtyFourBitEndsAreReadExactly) {
+  std::unique_ptr<TestRun> g = graph(3, 3);
+  write_file("d.txt", "3 0 -9223372036854775808 9223372036854775807 -0");
+  g->dwell_for_file(testutil::temp_dir() + "/d.txt");
+  EXPECT_EQ(g->dwell_time, (std::vector<long long>{INT64_MIN, INT64_MAX, 0}));
+}
+
 // The mismatch line is no error: the run goes on, and a later bad source
 // file is still reported, after the line.
 TEST(BadInputAfterMismatch, SourceFileErrorFollowsTheLine) {
@@ -366,7 +398,10 @@ TEST(BadInputAfterMismatch, SourceFileErrorFollowsTheLine) {
       run_lindrak({"-e", "g.txt", "-a", "foremost", "-n", "d.txt", "-f", "nope.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, mismatch);
-  EXPECT_EQ(r.err, "lindrak: error: nope.txt: cannot open source file: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "lindrak: warning: d.txt: the file declares 4 vertices but the graph has 3; its dwell "
+            "times are not read and every bound stays 0\n"
+            "lindrak: error: nope.txt: cannot open source file: No such file or directory\n");
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "brute_force.h"
-#include "graph/graph.h"
 #include "reference_foremost.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
@@ -32,10 +32,11 @@ void spread_times(std::mt19937& rng, brute::Graph& g) {
   for (const brute::Edge& e : g.edges) distinct.push_back(e.t);
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   std::vector<long long> values;
-  std::uniform_int_distribution<long long> any(INT_MIN, INT_MAX);
+  // The largest int marks an unreached vertex; no edge may carry it.
+  std::uniform_int_distribution<long long> any(INT_MIN, INT_MAX - 1LL);
   while (values.size() < distinct.size()) {
     const int pick = static_cast<int>(rng() % 4);
-    long long v = pick == 0 ? INT_MIN : pick == 1 ? INT_MAX : any(rng);
+    long long v = pick == 0 ? INT_MIN : pick == 1 ? INT_MAX - 1LL : any(rng);
     if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
   }
   std::sort(values.begin(), values.end());
@@ -68,9 +69,9 @@ std::vector<long long> bounds_for(std::mt19937& rng, int V, Bounds kind) {
   return d;
 }
 
-std::unique_ptr<Graph> load(const std::string& text, const std::vector<long long>& dwell,
-                            bool records) {
-  auto g = std::make_unique<Graph>(1);
+std::unique_ptr<testgraph::TestRun> load(const std::string& text, const std::vector<long long>& dwell,
+                                         bool records) {
+  auto g = std::make_unique<testgraph::TestRun>();
   g->read_input(testutil::write_file("g.txt", text), false, records);
   g->dwell_time = dwell;
   return g;
@@ -126,14 +127,15 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
                         std::all_of(bg.dwell.begin(), bg.dwell.end(), [](long long d) { return d >= 0; });
   int failures = 0;
   for (bool records : {false, true}) {
-    std::unique_ptr<Graph> fresh = load(text, bg.dwell, records);
-    std::unique_ptr<Graph> old = load(text, bg.dwell, records);
+    std::unique_ptr<testgraph::TestRun> fresh = load(text, bg.dwell, records);
+    std::unique_ptr<testgraph::TestRun> old = load(text, bg.dwell, records);
+    reference::State old_state;
     for (ForemostSearch::Mode mode :
          {ForemostSearch::Mode::adaptive, ForemostSearch::Mode::entries, ForemostSearch::Mode::scan}) {
       fresh->foremost_search.mode = mode;
       for (int source = 0; source < bg.V; ++source) {
         fresh->run_algo1(source);
-        reference::run_foremost(*old, source);
+        reference::run_foremost(*old, old_state, source);
         std::ostringstream where;
         where << shape.name << " graph " << index << " source " << source << " records " << records
               << " mode " << static_cast<int>(mode) << "\n"
@@ -141,12 +143,7 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         EXPECT_EQ(fresh->arr_time, old->arr_time) << where.str();
         EXPECT_EQ(fresh->f_time, old->f_time) << where.str();
-        // At the last time 2147483647 the old search counts reaches of the
-        // vertices it leaves at the unreached mark again; nothing shows it
-        // without records.
-        if (records || bg.edges.back().t != INT_MAX) {
-          EXPECT_EQ(fresh->nodes_to_reach, old->nodes_to_reach) << where.str();
-        }
+        EXPECT_EQ(fresh->nodes_to_reach, old->nodes_to_reach) << where.str();
         EXPECT_EQ(fresh->predecessor, old->predecessor) << where.str();
         EXPECT_EQ(fresh->backtracking_opt, old->backtracking_opt) << where.str();
         if (brute_ok && !records && mode == ForemostSearch::Mode::adaptive) {

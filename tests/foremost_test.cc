@@ -10,12 +10,17 @@
 
 #include "brute_force.h"
 #include "graph/graph.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 // The test build compiles tests/*_test.cc only; the reference search is
 // compiled here so that every test file can use brute_force.h.
 
 namespace {
+
+using testutil::operator<<;
+
+using testgraph::TestRun;
 
 using brute::unbounded;
 using Opt = std::vector<std::optional<long long>>;
@@ -72,28 +77,17 @@ TEST(BruteForce, ParsesOptimumLinesAndPaths) {
 
 // ---- The search, in-process -------------------------------------------
 
-constexpr long long inf = 2147483647;
 
-// A graph read from `edges`, with the bound `dwell` at every vertex (or the
-// per-vertex `bounds` when given).
-std::unique_ptr<Graph> load(const std::string& edges, bool backtrack, long long dwell = inf,
-                            const std::vector<long long>& bounds = {}) {
-  auto g = std::make_unique<Graph>(1);
-  g->read_input(testutil::write_file("g.txt", edges), false, backtrack);
-  for (int i = 0; i < g->V; ++i)
-    g->dwell_time[static_cast<std::size_t>(i)] =
-        bounds.empty() ? dwell : bounds[static_cast<std::size_t>(i)];
-  return g;
-}
+using testgraph::load;
 
-std::vector<long long> arrivals(const Graph& g) { return g.arr_time; }
+std::vector<long long> arrivals(const TestRun& g) { return g.arr_time; }
 
 TEST(Foremost, SourceWithoutOutEdgeReachesNothing) {
   // Vertex 2 has no out-edge; the others reach each other.
-  std::unique_ptr<Graph> g = load("3 3 3\n0 1 1 0\n1 0 2 0\n1 2 3 0\n", true);
+  std::unique_ptr<TestRun> g = load("3 3 3\n0 1 1 0\n1 0 2 0\n1 2 3 0\n", true);
   g->run_algo1(2);
-  EXPECT_EQ(arrivals(*g), (std::vector<long long>{inf, inf, inf}));
-  EXPECT_EQ(g->f_time, (std::vector<long long>{inf, inf, inf}));
+  EXPECT_EQ(arrivals(*g), (std::vector<long long>{infinity, infinity, infinity}));
+  EXPECT_EQ(g->f_time, (std::vector<long long>{infinity, infinity, infinity}));
   EXPECT_EQ(g->nodes_to_reach, 2);
   EXPECT_EQ(g->source_length, 0);
   EXPECT_EQ(g->run_time.size(), 1u);
@@ -114,11 +108,11 @@ class ForemostArrivals : public ::testing::TestWithParam<ArrivalCase> {};
 TEST_P(ForemostArrivals, MatchExpected) {
   const ArrivalCase& c = GetParam();
   for (bool backtrack : {false, true}) {
-    std::unique_ptr<Graph> g = load(c.edges, backtrack, inf, c.dwell);
+    std::unique_ptr<TestRun> g = load(c.edges, backtrack, infinity, c.dwell);
     g->run_algo1(c.source);
     EXPECT_EQ(arrivals(*g), c.arr_time) << "backtracking " << backtrack;
     for (int v = 0; v < g->V; ++v) {
-      const long long expected_f = v == c.source ? inf : c.arr_time[static_cast<std::size_t>(v)];
+      const long long expected_f = v == c.source ? infinity : c.arr_time[static_cast<std::size_t>(v)];
       EXPECT_EQ(g->f_time[static_cast<std::size_t>(v)], expected_f) << "vertex " << v;
     }
   }
@@ -131,25 +125,25 @@ INSTANTIATE_TEST_SUITE_P(
         // at 5 must still land on step 5.
         ArrivalCase{"SkippedStepsKeepWakeUpsAligned",
                     "4 5 4\n2 3 1 0\n2 3 2 0\n0 1 3 0\n1 2 5 0\n2 3 5 0\n",
-                    {inf, 2, 0, inf}, 0, {3, 3, 5, 5}},
+                    {infinity, 2, 0, infinity}, 0, {3, 3, 5, 5}},
         // 1 -> 0 comes back to the source; 2 must still be reached at 3.
         ArrivalCase{"ReturnToSourceKeepsItsValue", "3 3 3\n0 1 1 0\n1 0 2 0\n0 2 3 0\n",
-                    {inf, inf, inf}, 0, {1, 1, 3}},
+                    {infinity, infinity, infinity}, 0, {1, 1, 3}},
         ArrivalCase{"ReturnToSourceThenOnward", "3 3 3\n0 1 1 0\n1 0 2 0\n0 2 2 0\n",
                     {0, 0, 0}, 0, {1, 1, 2}},
         ArrivalCase{"DwellZeroLeavesOnlyAtArrivalStep",
-                    "4 3 4\n0 1 2 0\n1 2 2 0\n1 3 3 0\n", {inf, 0, inf, inf}, 0,
-                    {2, 2, 2, inf}},
+                    "4 3 4\n0 1 2 0\n1 2 2 0\n1 3 3 0\n", {infinity, 0, infinity, infinity}, 0,
+                    {2, 2, 2, infinity}},
         ArrivalCase{"DwellOneWaitsOneStep", "4 3 4\n0 1 2 0\n1 2 2 0\n1 3 3 0\n",
-                    {inf, 1, inf, inf}, 0, {2, 2, 2, 3}},
-        ArrivalCase{"DwellTooShortForLaterEdge", "3 2 3\n0 1 3 0\n1 2 6 0\n", {inf, 2, inf},
-                    0, {3, 3, inf}},
+                    {infinity, 1, infinity, infinity}, 0, {2, 2, 2, 3}},
+        ArrivalCase{"DwellTooShortForLaterEdge", "3 2 3\n0 1 3 0\n1 2 6 0\n", {infinity, 2, infinity},
+                    0, {3, 3, infinity}},
         ArrivalCase{"ReachAgainRefreshesDwell", "3 3 3\n0 1 3 0\n0 1 5 0\n1 2 6 0\n",
-                    {inf, 2, inf}, 0, {3, 3, 6}},
+                    {infinity, 2, infinity}, 0, {3, 3, 6}},
         // The refresh counts only from the later reach: a reach at 5 via 2
         // (not the source) also renews 1's dwell.
         ArrivalCase{"ReachAgainViaOtherVertex",
-                    "4 4 4\n0 1 3 0\n0 2 5 0\n2 1 5 0\n1 3 6 0\n", {inf, 2, 0, inf}, 0,
+                    "4 4 4\n0 1 3 0\n0 2 5 0\n2 1 5 0\n1 3 6 0\n", {infinity, 2, 0, infinity}, 0,
                     {3, 3, 5, 6}},
         // A vertex reached at 2 and again at 4 waits from 4; the dwell bound
         // of the source itself plays no part.
@@ -170,16 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 0, 0, 0}, 0, {4, 4, 4, 4}},
         // Unbounded dwell at a vertex reached at a large time.
         ArrivalCase{"UnboundedDwellNearTheTopTime", "3 2 3\n0 1 5 0\n1 2 2147483646 0\n",
-                    {inf, inf, inf}, 0, {5, 5, 2147483646}},
+                    {infinity, infinity, infinity}, 0, {5, 5, 2147483646}},
         ArrivalCase{"EarlierEdgeOfSourceNotTakenBackwards",
-                    "3 3 3\n1 2 1 0\n0 1 2 0\n1 2 2 0\n", {inf, inf, inf}, 0, {2, 2, 2}},
+                    "3 3 3\n1 2 1 0\n0 1 2 0\n1 2 2 0\n", {infinity, infinity, infinity}, 0, {2, 2, 2}},
         ArrivalCase{"SelfLoopsAndUnreachable", "3 3 3\n0 0 1 0\n1 1 1 0\n0 1 4 0\n",
-                    {inf, inf, inf}, 0, {1, 4, inf}}),
+                    {infinity, infinity, infinity}, 0, {1, 4, infinity}}),
     [](const ::testing::TestParamInfo<ArrivalCase>& info) { return info.param.name; });
 
 TEST(Foremost, ParallelSourceEdgesGiveTwoRecords) {
   // Vertex 2 stays unreached, so the search does not stop after the first edge.
-  std::unique_ptr<Graph> g = load("3 2 3\n0 1 4 0\n0 1 4 0\n", true);
+  std::unique_ptr<TestRun> g = load("3 2 3\n0 1 4 0\n0 1 4 0\n", true);
   g->run_algo1(0);
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{4, 0, 4}, {4, 0, 4}}));
   EXPECT_EQ(g->backtracking_opt[1], Record(4, 0, 4));
@@ -187,7 +181,7 @@ TEST(Foremost, ParallelSourceEdgesGiveTwoRecords) {
 }
 
 TEST(Foremost, NoRecordsWithoutBacktracking) {
-  std::unique_ptr<Graph> g = load("3 2 3\n0 1 4 0\n1 2 4 0\n", false);
+  std::unique_ptr<TestRun> g = load("3 2 3\n0 1 4 0\n1 2 4 0\n", false);
   g->run_algo1(0);
   for (const auto& records : g->predecessor) EXPECT_TRUE(records.empty());
   for (const Record& r : g->backtracking_opt) EXPECT_EQ(r, Record(0, 0, 0));
@@ -197,14 +191,14 @@ TEST(Foremost, NoRecordsWithoutBacktracking) {
 TEST(Foremost, RecordsNameThePredecessorsReach) {
   // 1 reached at 1 from the source, 2 from 1 at 3 (1 waited from 1); 3 is
   // never reached, so the search does not stop early.
-  std::unique_ptr<Graph> g = load("4 3 4\n0 1 1 0\n1 2 3 0\n2 1 3 0\n", true);
+  std::unique_ptr<TestRun> g = load("4 3 4\n0 1 1 0\n1 2 3 0\n2 1 3 0\n", true);
   g->run_algo1(0);
   EXPECT_EQ(g->backtracking_opt[2], Record(3, 1, 1));
   EXPECT_EQ(g->predecessor[2], (std::vector<Record>{{3, 1, 1}}));
   // 2 -> 1 at 3 re-reaches 1: 1's latest reach was at 1, before 3.
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 0, 1}, {3, 2, 3}}));
   EXPECT_EQ(g->backtracking_opt[1], Record(1, 0, 1));
-  EXPECT_EQ(std::get<0>(g->reached_algo1[1]), 3);
+  EXPECT_EQ(g->foremost_search.latest_reach(1), 3);
 }
 
 // Early stop: once every other vertex is reached the search returns, in the
@@ -221,11 +215,11 @@ class ForemostEarlyStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(ForemostEarlyStop, LeavesTheRestUnprocessed) {
   const StopCase& c = GetParam();
-  std::unique_ptr<Graph> g = load(c.edges, true);
+  std::unique_ptr<TestRun> g = load(c.edges, true);
   g->run_algo1(0);
   EXPECT_EQ(g->nodes_to_reach, c.nodes_left);
   EXPECT_EQ(g->predecessor[1].size(), c.records_of_1);
-  EXPECT_EQ(std::get<0>(g->reached_algo1[1]), c.last_reach_of_1);
+  EXPECT_EQ(g->foremost_search.latest_reach(1), c.last_reach_of_1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Foremost, StopMidBreadthFirstStepLeavesLastVertexUnregistered) {
   // 2 is the last vertex, reached at 1 through 1; its edge at 2 is never
   // registered and step 2 does not run.
-  std::unique_ptr<Graph> g = load("3 3 3\n0 1 1 0\n1 2 1 0\n2 0 2 0\n", true);
+  std::unique_ptr<TestRun> g = load("3 3 3\n0 1 1 0\n1 2 1 0\n2 0 2 0\n", true);
   g->run_algo1(0);
   EXPECT_EQ(arrivals(*g), (std::vector<long long>{1, 1, 1}));
   EXPECT_TRUE(g->node_list[1].empty());
@@ -249,14 +243,14 @@ TEST(Foremost, StopMidBreadthFirstStepLeavesLastVertexUnregistered) {
 }
 
 TEST(Foremost, ResetBetweenRuns) {
-  std::unique_ptr<Graph> g = load("3 3 3\n0 1 1 0\n1 2 2 0\n2 0 3 0\n", true, 0);
+  std::unique_ptr<TestRun> g = load("3 3 3\n0 1 1 0\n1 2 2 0\n2 0 3 0\n", true, 0);
   g->run_algo1(0);
-  EXPECT_EQ(arrivals(*g), (std::vector<long long>{1, 1, inf}));
+  EXPECT_EQ(arrivals(*g), (std::vector<long long>{1, 1, infinity}));
   g->run_algo1(1);
-  EXPECT_EQ(arrivals(*g), (std::vector<long long>{inf, 2, 2}));
+  EXPECT_EQ(arrivals(*g), (std::vector<long long>{infinity, 2, 2}));
   EXPECT_TRUE(g->predecessor[1].empty());
   g->run_algo1(0);
-  EXPECT_EQ(arrivals(*g), (std::vector<long long>{1, 1, inf}));
+  EXPECT_EQ(arrivals(*g), (std::vector<long long>{1, 1, infinity}));
   EXPECT_EQ(g->run_time.size(), 3u);
 }
 

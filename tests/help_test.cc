@@ -12,6 +12,8 @@ using testutil::run_lindrak;
 
 namespace {
 
+using testutil::operator<<;
+
 std::string expected_help() { return read_file(LINDRAK_SOURCE_DIR "/tests/data/help.txt"); }
 
 TEST(Help, FixtureHoldsTheFiftyEightLines) {

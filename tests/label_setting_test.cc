@@ -3,7 +3,11 @@
 // source, 32-bit overflow, negative costs) and the dispatch by name.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -13,12 +17,15 @@
 
 #include "brute_force.h"
 #include "graph/graph.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
 
-constexpr long long inf = 2147483647;
-constexpr long long rinf = -2147483647;  // unreached under reverse
+using testutil::operator<<;
+
+using testgraph::TestRun;
+
 
 using Labels = std::vector<std::pair<int, int>>;
 
@@ -32,13 +39,7 @@ Labels labels_of(const LabelList& list) {
   return out;
 }
 
-std::unique_ptr<Graph> load(const std::string& edges, bool backtrack, long long dwell = inf) {
-  auto g = std::make_unique<Graph>(1);
-  g->read_input(testutil::write_file("g.txt", edges), false, backtrack);
-  for (int i = 0; i < g->V; ++i) g->dwell_time[static_cast<std::size_t>(i)] = dwell;
-  g->sources.push_back(0);
-  return g;
-}
+using testgraph::load;
 
 // Runs lindrak on the edge list `edges` (written as g.txt in the test's own
 // folder, which is the working directory) with `args` and --print, source 0.
@@ -88,12 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A label from step 3 at a vertex with dwell 2 serves step 5, not 6.
         ValueCase{"LabelUsableAtDwellBound", "4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n",
-                  {"-a", "hopcount", "-b", "2"}, {0, 1, 2, inf}},
+                  {"-a", "hopcount", "-b", "2"}, {0, 1, 2, infinity}},
         ValueCase{"LabelStillUsableOneStepLater", "4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n",
                   {"-a", "hopcount", "-b", "3"}, {0, 1, 2, 2}},
         // Dwell 0: a walk through 1 leaves at the step it arrived.
         ValueCase{"DwellZeroNeverUsesALabel", "4 3 4\n0 1 3 0\n1 2 3 0\n1 3 4 0\n",
-                  {"-a", "hopcount", "-b", "0"}, {0, 1, 2, inf}},
+                  {"-a", "hopcount", "-b", "0"}, {0, 1, 2, infinity}},
         // Arrivals (2, 10) then (5, 8): the later, cheaper one serves step 6.
         ValueCase{"CheaperLaterArrivalReplacesLabel", "3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n",
                   {"-a", "cheapest", "-b", "3"}, {0, 8, 8}},
@@ -128,16 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-a", "fastest"}, {0, 0, 2}},
         // The source comes back at 2 after leaving at 1: its value becomes 1.
         ValueCase{"ReverseMarksUnreachedAndSourceReturn", "3 3 3\n0 1 1 0\n1 0 2 0\n0 1 4 0\n",
-                  {"-a", "reverse"}, {1, 4, rinf}},
+                  {"-a", "reverse"}, {1, 4, reverse_unreached}},
         ValueCase{"FastestMarksUnreachedWithInfinity", "3 3 3\n0 1 1 0\n1 0 2 0\n0 1 4 0\n",
-                  {"-a", "fastest"}, {0, 0, inf}},
+                  {"-a", "fastest"}, {0, 0, infinity}},
         // Steps before the source's value 0 are skipped.
         ValueCase{"NegativeTimesSkipped", "3 2 3\n0 1 -1 0\n0 2 0 0\n", {"-a", "hopcount"},
-                  {0, inf, 1}},
+                  {0, infinity, 1}},
         ValueCase{"SourceWithoutOutEdges", "3 1 3\n1 2 0 0\n", {"-a", "cheapest"},
-                  {0, inf, inf}},
+                  {0, infinity, infinity}},
         ValueCase{"SourceWithoutOutEdgesReverse", "3 1 3\n1 2 0 0\n", {"-a", "reverse"},
-                  {0, rinf, rinf}},
+                  {0, reverse_unreached, reverse_unreached}},
         // Parallel edges from the source at one step: the cheapest counts,
         // whichever comes first in the file.
         ValueCase{"ParallelSourceEdgesCheaperSecond", "3 3 3\n0 1 1 5\n0 1 1 2\n1 2 1 0\n",
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A walk back to the source at a Unix time: the source's value drops
         // below -2^31; the next step starts it clamped, without error.
         ValueCase{"SourceValueBelow32Bits", "3 3 3\n0 1 1600000000 0\n1 0 1600000000 0\n2 1 1600000005 0\n",
-                  linear(0, 2, 0, 0, 0, 0), {-3200000000LL, -3200000000LL, inf}},
+                  linear(0, 2, 0, 0, 0, 0), {-3200000000LL, -3200000000LL, infinity}},
         // Same at step 1600000000; at the next step a walk comes back to the
         // source (cost 1e9) while the source leaves over an edge of cost
         // 1.2e9. Narrowed without clamping, the source's value would wrap to
@@ -213,6 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "g.txt:2: cheapest: the cost of this edge, -1, is negative"},
         ErrorCase{"NegativeWeightLineAfterSplitHeader", "3 3\n3\n0 1 0 1\n\n1 2 0 -7\n0 2 1 -1\n",
                   {"-a", "cheapest"}, "g.txt:5: cheapest: the cost of this edge, -7, is negative"},
+        // Lines of edges that share a line or stand after blank lines.
+        ErrorCase{"NegativeWeightOnASharedLine", "3 3 3 0 1 0 1 1 2 0 -4\n0 2 1 1\n",
+                  {"-a", "cheapest"}, "g.txt:1: cheapest: the cost of this edge, -4, is negative"},
+        ErrorCase{"NegativeWeightAfterSharedAndBlankLines",
+                  "3 4 3\n0 1 0 1 1 2 0 1\n\n\n0 2 1 1\n1 0 1 -3\n", {"-a", "cheapest"},
+                  "g.txt:6: cheapest: the cost of this edge, -3, is negative"},
+        ErrorCase{"NegativeWeightTailOnItsOwnLine", "3 2 3\n0 1 0 1\n1\n2 0 -3\n",
+                  {"-a", "cheapest"}, "g.txt:3: cheapest: the cost of this edge, -3, is negative"},
         ErrorCase{"WeightReachingInfinity", "3 2 3\n0 1 0 1\n1 2 0 2147483647\n",
                   {"-a", "cheapest"},
                   "g.txt:3: cheapest: the cost of this edge, 2147483647, leaves the 32-bit "
@@ -229,9 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-a", "reverse"},
                   "g.txt:2: reverse: the cost of this edge as an edge of the source, "
                   "4000000000, leaves the 32-bit cost range 0 to 2147483646"},
+        // Times stay below 2147483647, the unreached mark, so the reader
+        // refuses this walk's last edge before its waiting is charged.
         ErrorCase{"WaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 2147483647 0\n", {"-a", "minwait"},
-                  "minwait: a walk's cost plus its waiting charge leaves the 32-bit cost range 0 "
-                  "to 2147483646"},
+                  "g.txt:3: edge 2 of 2: time 2147483647 is not below 2147483647, the mark of an "
+                  "unreached vertex"},
         ErrorCase{"LinearWaitingBeyond32Bits", "3 2 3\n0 1 0 0\n1 2 1500000000 0\n",
                   {"--linear", "-u", "0", "-v", "0", "-w", "0", "-z", "2"},
                   "linear combination: a walk's cost plus its waiting charge leaves the 32-bit "
@@ -268,6 +279,44 @@ TEST(CostChecks, WeightsThatNoCostUsesAreNotChecked) {
   }
 }
 
+// The check names the line from what was read once: an edge file that can
+// be read only once (a FIFO, standard input) gets the same message.
+TEST(CostChecks, EdgeFileReadOnceFromAFifo) {
+  const std::string dir = testutil::temp_dir();
+  const std::string fifo = dir + "/edges";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = "3 3 3\n0 1 1 2\n\n1 2 2 -5\n2 0 3 1\n";
+  const std::string file = testutil::write_file("g.txt", text);
+  const std::string expected =
+      "lindrak: error: edges:4: cheapest: the cost of this edge, -5, is negative\n";
+  // Writer and reader both give up after a while, so that a reader opening
+  // the FIFO a second time fails the test instead of hanging.
+  const std::string writer = "timeout 10 sh -c 'cat " + file + " > " + fifo + "' &";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+  const std::string reader = "cd " + dir + " && timeout 10 " LINDRAK_BIN
+                             " -e edges -a cheapest > out.txt 2> err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(reader.c_str())), 1);
+  EXPECT_EQ(testutil::read_file(dir + "/out.txt"), "");
+  EXPECT_EQ(testutil::read_file(dir + "/err.txt"), expected);
+  // Through /dev/stdin as well.
+  const std::string command = "cd " + dir + " && timeout 10 " LINDRAK_BIN
+                              " -e /dev/stdin -a cheapest < g.txt 2> err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_EQ(testutil::read_file(dir + "/err.txt"),
+            "lindrak: error: /dev/stdin:4: cheapest: the cost of this edge, -5, is negative\n");
+}
+
+// A bad source file is reported before a bad edge cost, as the sources are
+// read before the costs are checked.
+TEST(CostChecks, SourceErrorsComeFirst) {
+  testutil::write_file("s.txt", "x\n");
+  testutil::write_file("g.txt", "3 2 3\n0 1 0 -5\n1 2 1 1\n");
+  const testutil::RunResult r =
+      testutil::run_lindrak({"-e", "g.txt", "-a", "cheapest", "-f", "s.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lindrak: error: s.txt:1: source: 'x' is not an integer\n");
+}
+
 TEST(CostChecks, NoSourceNoCheck) {
   testutil::write_file("g.txt", "3 2 3\n0 1 0 -5\n1 2 1 1\n");
   const testutil::RunResult r =
@@ -279,26 +328,42 @@ TEST(CostChecks, NoSourceNoCheck) {
 
 TEST(RunAlgo, NameMustMatchExactly) {
   const std::string edges = "3 2 3\n0 1 1 0\n1 2 2 0\n";
-  for (const char* name : {"Fastest", "fastes", "cheapest ", "HOPCOUNT", "min", "", "algo1"}) {
+  for (const char* name : {"Fastest", "fastes", "cheapest ", "HOPCOUNT", "min", "", "linear"}) {
     const testutil::RunResult r = run(edges, {"-a", name});
-    ASSERT_EQ(r.status, 0) << name;
-    // The reader's zeros are left and counted; no run time is recorded.
-    EXPECT_EQ(printed(r), (std::vector<long long>{0, 0, 0})) << name;
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, "lindrak: error: unknown criterion '" + std::string(name) +
+                         "'; the criteria are foremost, fastest, reverse, hopcount, cheapest, "
+                         "minwait\n")
+        << name;
+  }
+}
+
+// "algo1", the default of -a, names no criterion: nothing runs.
+TEST(RunAlgo, DefaultNameRunsNothing) {
+  const std::string edges = "3 2 3\n0 1 1 0\n1 2 2 0\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-a", "algo1"}, std::vector<std::string>{}}) {
+    const testutil::RunResult r = run(edges, args);
+    ASSERT_EQ(r.status, 0);
+    // The starting zeros are left and counted; no run time is recorded.
+    EXPECT_EQ(printed(r), (std::vector<long long>{0, 0, 0}));
     const std::vector<std::string> out = testutil::lines(r.out);
     ASSERT_EQ(out.size(), 4u);
     const std::vector<std::string> f = testutil::split_fields(out.back());
     ASSERT_GE(f.size(), 24u);
-    for (std::size_t i = 11; i < 17; ++i) EXPECT_EQ(f[i], "3") << name << " field " << i;
-    for (std::size_t i = 17; i < 23; ++i) EXPECT_EQ(f[i], "") << name << " field " << i;
+    EXPECT_EQ(f[1], "algo1");
+    for (std::size_t i = 11; i < 17; ++i) EXPECT_EQ(f[i], "3") << " field " << i;
+    for (std::size_t i = 17; i < 23; ++i) EXPECT_EQ(f[i], "") << " field " << i;
   }
 }
 
 TEST(RunAlgo, EveryNameRunsOnceAndCounts) {
-  std::unique_ptr<Graph> g = load("4 3 4\n0 1 1 3\n1 2 2 1\n2 0 3 1\n", false);
+  std::unique_ptr<TestRun> g = load("4 3 4\n0 1 1 3\n1 2 2 1\n2 0 3 1\n", false);
   const std::vector<std::pair<std::string, std::vector<long long>>> expected = {
-      {"foremost", {1, 1, 2, inf}}, {"fastest", {0, 0, 1, inf}},
-      {"reverse", {1, 1, 1, rinf}}, {"hopcount", {0, 1, 2, inf}},
-      {"cheapest", {0, 3, 4, inf}}, {"minwait", {0, 0, 1, inf}}};
+      {"foremost", {1, 1, 2, infinity}}, {"fastest", {0, 0, 1, infinity}},
+      {"reverse", {1, 1, 1, reverse_unreached}}, {"hopcount", {0, 1, 2, infinity}},
+      {"cheapest", {0, 3, 4, infinity}}, {"minwait", {0, 0, 1, infinity}}};
   std::size_t runs = 0;
   for (const auto& [name, values] : expected) {
     g->run_algo(name, 0);
@@ -313,18 +378,18 @@ TEST(RunAlgo, EveryNameRunsOnceAndCounts) {
   EXPECT_EQ(g->run_time.size(), runs);
   EXPECT_EQ(g->visited.size(), runs + 1);
   EXPECT_EQ(g->visited.back(), 3.0);
-  EXPECT_EQ(g->c_waiting, 1);
+  EXPECT_EQ(g->weights.c_waiting, 1);
 }
 
 TEST(RunAlgo, LinearCombinationSetsWeightsAndCounts) {
-  std::unique_ptr<Graph> g = load("4 3 4\n0 1 1 3\n1 2 2 1\n2 0 3 1\n", false);
+  std::unique_ptr<TestRun> g = load("4 3 4\n0 1 1 3\n1 2 2 1\n2 0 3 1\n", false);
   g->run_algo_linear_combination(0, 1, 2, 3, 4, 5, 6);
-  EXPECT_EQ(g->c_foremost, 1);
-  EXPECT_EQ(g->c_reverse, 2);
-  EXPECT_EQ(g->c_fastest, 3);
-  EXPECT_EQ(g->c_weight, 4);
-  EXPECT_EQ(g->c_hopcount, 5);
-  EXPECT_EQ(g->c_waiting, 6);
+  EXPECT_EQ(g->weights.c_foremost, 1);
+  EXPECT_EQ(g->weights.c_reverse, 2);
+  EXPECT_EQ(g->weights.c_fastest, 3);
+  EXPECT_EQ(g->weights.c_weight, 4);
+  EXPECT_EQ(g->weights.c_hopcount, 5);
+  EXPECT_EQ(g->weights.c_waiting, 6);
   EXPECT_EQ(g->run_time.size(), 1u);
   EXPECT_EQ(g->visited, (std::vector<double>{3.0}));
   // Vertex 2: arrival 2, departure 1, 2 edges, weight 4, waiting 1.
@@ -333,13 +398,16 @@ TEST(RunAlgo, LinearCombinationSetsWeightsAndCounts) {
 
 // ---- The search's own state, step by step -----------------------------
 
-// Runs `criterion`'s preparation, then the steps one by one, calling
-// `after_step(k)` after step k.
+// Runs a criterion made of `prepare` and `f` with the given flags: its
+// preparation, then the steps one by one, calling `after_step(k)` after step k.
 template <typename F>
-void step_through(Graph& g, bool cheapest, bool minwait, CostFunction f, void (Graph::*prepare)(int),
+void step_through(TestRun& g, bool cheapest, bool minwait, CostFunction f, Preparation prepare,
                   F after_step) {
+  const Criterion c{"test", false, false, Search::label_setting, prepare, nullptr, f,
+                    cheapest,   minwait, infinity};
+  g.prepare_costs(c, Weights{});
+  g.set_criterion(c, Weights{});
   g.initial_variations(0);
-  (g.*prepare)(0);
   for (std::size_t k = 0; k < g.timestamps.size(); ++k) {
     const int time = g.timestamps[k];
     if (time >= g.arr_time[0]) {
@@ -351,38 +419,38 @@ void step_through(Graph& g, bool cheapest, bool minwait, CostFunction f, void (G
 }
 
 TEST(Labels, CheaperLaterArrivalRemovesTheOlderLabel) {
-  std::unique_ptr<Graph> g = load("3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n", false, 3);
+  std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
-  step_through(*g, true, false, &Graph::cheapest_function, &Graph::initial_cheapest,
+  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{5, 8}}, {{5, 8}}}));
 }
 
 TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
-  std::unique_ptr<Graph> g = load("3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n", false, 3);
+  std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
-  step_through(*g, true, false, &Graph::cheapest_function, &Graph::initial_cheapest,
+  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{2, 10}, {5, 12}}, {{5, 12}}}));
   EXPECT_EQ(g->arr_time[2], 12);
 }
 
 TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
-  std::unique_ptr<Graph> g = load("4 5 4\n0 1 1 2\n1 2 1 1\n0 2 1 5\n2 3 2 1\n1 3 3 1\n", true);
-  step_through(*g, true, false, &Graph::cheapest_function, &Graph::initial_cheapest,
+  std::unique_ptr<TestRun> g = load("4 5 4\n0 1 1 2\n1 2 1 1\n0 2 1 5\n2 3 2 1\n1 3 3 1\n", true);
+  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t k) {
                  for (int v = 1; v < g->V; ++v) {
-                   EXPECT_EQ(g->distance[static_cast<std::size_t>(v)], inf) << k << " " << v;
-                   EXPECT_EQ(g->reached_algo2[static_cast<std::size_t>(v)], Record(inf, 0, 0));
+                   EXPECT_EQ(g->distance[static_cast<std::size_t>(v)], infinity) << k << " " << v;
+                   EXPECT_EQ(g->reached_algo2[static_cast<std::size_t>(v)], Record(infinity, 0, 0));
                  }
                });
   EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 3, 3}));
 }
 
 TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
-  std::unique_ptr<Graph> g = load("4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n", false, 2);
+  std::unique_ptr<TestRun> g = load("4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n", false, 2);
   std::vector<Labels> seen;
-  step_through(*g, false, false, &Graph::min_hop_count_function, &Graph::initial_hop_count,
+  step_through(*g, false, false, &min_hop_count_function, &initial_hop_count,
                [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{3, 1}}, {{3, 1}}, {}}));
 }
@@ -390,8 +458,8 @@ TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
 // Vertex 1 is reached at step 1 first over 0->1 (cost 5), then improved to
 // 2 over 0->2->1: the arrival is settled once, with no second record or label.
 TEST(RepeatedArrivals, SettledOncePerStep) {
-  std::unique_ptr<Graph> g = load("3 3 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n", true);
-  g->run_cheapest(0);
+  std::unique_ptr<TestRun> g = load("3 3 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n", true);
+  g->run_algo("cheapest", 0);
   EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 1}));
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}}));
   EXPECT_EQ(g->backtracking_opt[1], Record(1, 2, 1));
@@ -401,7 +469,7 @@ TEST(RepeatedArrivals, SettledOncePerStep) {
 TEST(RepeatedArrivals, SettledOncePerStepWithWaiting) {
   // The same improvement under the linear combination, which charges
   // waiting, and a later arrival at 1 that compares with 1's labels.
-  std::unique_ptr<Graph> g = load("3 4 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n0 1 3 0\n", true);
+  std::unique_ptr<TestRun> g = load("3 4 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n0 1 3 0\n", true);
   g->run_algo_linear_combination(0, 0, 0, 0, 1, 0, 1);
   EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 0, 1}));
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}, {3, 0, 3}}));
@@ -413,8 +481,8 @@ TEST(RepeatedArrivals, SettledOncePerStepWithWaiting) {
 // first, and the first equal-cost arrival keeps the record.
 TEST(Queue, EqualCostsComeOutInVertexOrder) {
   const std::string edges = "4 4 4\n0 2 1 1\n0 1 1 1\n2 3 1 1\n1 3 1 1\n";
-  std::unique_ptr<Graph> g = load(edges, true);
-  g->run_cheapest(0);
+  std::unique_ptr<TestRun> g = load(edges, true);
+  g->run_algo("cheapest", 0);
   EXPECT_EQ(g->arr_time[3], 2);
   EXPECT_EQ(g->backtracking_opt[3], Record(1, 1, 1));
   EXPECT_EQ(g->predecessor[3], (std::vector<Record>{{1, 1, 1}}));
@@ -442,8 +510,8 @@ TEST(ParallelSourceEdges, RecordAndLeavingStep) {
       {"3 4 3\n0 1 0 5\n0 1 1 6\n0 1 1 2\n1 2 1 0\n", 2, 2, {1, 0, 1}, {1, 1, 1}},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<Graph> g = load(c.edges, true);
-    g->run_cheapest(0);
+    std::unique_ptr<TestRun> g = load(c.edges, true);
+    g->run_algo("cheapest", 0);
     EXPECT_EQ(g->arr_time[1], c.arr1) << c.edges;
     EXPECT_EQ(g->arr_time[2], c.arr2) << c.edges;
     ASSERT_EQ(g->predecessor[1].size(), 2u) << c.edges;
@@ -453,7 +521,7 @@ TEST(ParallelSourceEdges, RecordAndLeavingStep) {
 }
 
 TEST(SourceValue, ClampedAtTheStartOfAStep) {
-  std::unique_ptr<Graph> g =
+  std::unique_ptr<TestRun> g =
       load("3 3 3\n0 1 1600000000 0\n1 0 1600000000 0\n2 1 1600000005 0\n", false);
   g->run_algo_linear_combination(0, 0, 2, 0, 0, 0, 0);
   EXPECT_EQ(g->arr_time[0], -3200000000LL);
@@ -461,48 +529,50 @@ TEST(SourceValue, ClampedAtTheStartOfAStep) {
 }
 
 TEST(CostFunctions, UnreachedMarkIsNoValueYet) {
-  Graph g(1);
+  TestRun g;
   g.t_last = 10;
-  g.c_foremost = 3;
-  EXPECT_EQ(g.fastest_function(inf, 5, 7), 2);
-  EXPECT_EQ(g.fastest_function(1, 5, 7), 1);
-  EXPECT_EQ(g.reverse_foremost_function(rinf, 4, 0), 6);
-  EXPECT_EQ(g.reverse_foremost_function(7, 4, 0), 7);
-  EXPECT_EQ(g.cheapest_function(inf, 9, 0), 9);
-  EXPECT_EQ(g.min_hop_count_function(3, 9, 0), 3);
-  EXPECT_EQ(g.min_waiting_time_function(inf, 0, 0), 0);
+  g.weights.c_foremost = 3;
+  EXPECT_EQ(fastest_function(g, infinity, 5, 7), 2);
+  EXPECT_EQ(fastest_function(g, 1, 5, 7), 1);
+  EXPECT_EQ(reverse_foremost_function(g, reverse_unreached, 4, 0), 6);
+  EXPECT_EQ(reverse_foremost_function(g, 7, 4, 0), 7);
+  EXPECT_EQ(cheapest_function(g, infinity, 9, 0), 9);
+  EXPECT_EQ(min_hop_count_function(g, 3, 9, 0), 3);
+  EXPECT_EQ(min_waiting_time_function(g, infinity, 0, 0), 0);
   // A value beyond 32 bits replaces the mark, and is kept against a larger one.
-  g.c_foremost = 2;
+  g.weights.c_foremost = 2;
   g.t_last = 1600000000;
-  EXPECT_EQ(g.linear_combination_function(inf, 4, 1600000000), 3200000004LL);
-  EXPECT_EQ(g.linear_combination_function(3200000004LL, 9, 1600000000), 3200000004LL);
-  EXPECT_EQ(g.linear_combination_function(3200000004LL, 1, 1600000000), 3200000001LL);
+  EXPECT_EQ(linear_combination_function(g, infinity, 4, 1600000000), 3200000004LL);
+  EXPECT_EQ(linear_combination_function(g, 3200000004LL, 9, 1600000000), 3200000004LL);
+  EXPECT_EQ(linear_combination_function(g, 3200000004LL, 1, 1600000000), 3200000001LL);
 }
 
 TEST(Preparations, EdgeCostsPerCriterion) {
-  std::unique_ptr<Graph> g = load("3 3 3\n0 1 2 7\n1 2 4 3\n0 2 6 5\n", false);
-  auto costs = [&]() {
+  std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 7\n1 2 4 3\n0 2 6 5\n", false);
+  // The cost of each edge in a run from `source`: the prepared `o`, and on
+  // the source's edges the span charge the search adds.
+  Weights weights;
+  auto costs = [&](const char* name, int source) {
+    const Criterion& c = name == nullptr ? linear_criterion() : *find_criterion(name);
+    g->prepare_costs(c, weights);
+    g->set_criterion(c, weights);
     std::vector<int> o;
-    for (const Edge& e : g->edge_matrix) o.push_back(e.o);
+    for (const Edge& e : g->edge_matrix)
+      o.push_back(static_cast<int>(e.o + (e.u == source ? g->span * (g->t_last - e.t) : 0)));
     return o;
   };
   // Tail order: 0->1 (t2), 0->2 (t6), 1->2 (t4); t_last 6.
-  g->initial_algo2(0);
-  EXPECT_EQ(costs(), (std::vector<int>{4, 0, 0}));
-  g->initial_algo2(1);
-  EXPECT_EQ(costs(), (std::vector<int>{0, 0, 2}));
-  g->initial_hop_count(0);
-  EXPECT_EQ(costs(), (std::vector<int>{1, 1, 1}));
-  g->initial_cheapest(0);
-  EXPECT_EQ(costs(), (std::vector<int>{7, 5, 3}));
-  g->initial_min_waiting_time(0);
-  EXPECT_EQ(costs(), (std::vector<int>{0, 0, 0}));
-  g->c_weight = 2;
-  g->c_hopcount = 3;
-  g->c_reverse = 1;
-  g->c_fastest = 4;
-  g->initial_linear_combination(0);
-  EXPECT_EQ(costs(), (std::vector<int>{2 * 7 + 3 + 5 * 4, 2 * 5 + 3, 2 * 3 + 3}));
+  EXPECT_EQ(costs("fastest", 0), (std::vector<int>{4, 0, 0}));
+  EXPECT_EQ(costs("fastest", 1), (std::vector<int>{0, 0, 2}));
+  EXPECT_EQ(costs("reverse", 0), (std::vector<int>{4, 0, 0}));
+  EXPECT_EQ(costs("hopcount", 0), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(costs("cheapest", 0), (std::vector<int>{7, 5, 3}));
+  EXPECT_EQ(costs("minwait", 0), (std::vector<int>{0, 0, 0}));
+  weights.c_weight = 2;
+  weights.c_hopcount = 3;
+  weights.c_reverse = 1;
+  weights.c_fastest = 4;
+  EXPECT_EQ(costs(nullptr, 0), (std::vector<int>{2 * 7 + 3 + 5 * 4, 2 * 5 + 3, 2 * 3 + 3}));
 }
 
 // ---- The linear combination reproduces single criteria ----------------
@@ -525,7 +595,7 @@ TEST(LinearCombination, ReproducesForemostCheapestAndHopCount) {
   for (int i = 0; i < 40; ++i) {
     brute::Graph g = brute::random_graph(rng, o);
     testutil::write_file("g.txt", brute::edge_file_text(g));
-    const std::string beta = std::to_string(i % 4 == 3 ? inf : i % 4);
+    const std::string beta = std::to_string(i % 4 == 3 ? infinity : i % 4);
     for (const Pair& p : pairs) {
       std::vector<std::string> single{"-e", "g.txt", "-s", "0", "--print", "-b", beta, "-a", p.algo};
       std::vector<std::string> lin{"-e", "g.txt", "-s", "0", "--print", "-b", beta, "--linear"};
@@ -537,6 +607,55 @@ TEST(LinearCombination, ReproducesForemostCheapestAndHopCount) {
       a.erase(a.begin());  // the source's own value differs by definition
       b.erase(b.begin());
       EXPECT_EQ(a, b) << p.algo << " -b " << beta << "\n" << brute::describe(g);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The graph is only read during runs: runs on separate workspaces over one
+// graph, in any order, give what a fresh workspace per source gives, and
+// leave the edge costs as prepared.
+TEST(Workspaces, ShareOneReadOnlyGraph) {
+  std::mt19937 rng(11);
+  brute::GraphOptions o;
+  o.max_vertices = 8;
+  o.max_edges = 20;
+  o.auxiliary = true;
+  Weights weights{1, 2, 1, 1, 1, 1};
+  for (std::size_t k = 0; k < criteria_count; ++k) {
+    const Criterion& c = criteria[k];
+    for (int i = 0; i < 20; ++i) {
+      brute::Graph bg = brute::random_graph(rng, o);
+      Graph g;
+      const CostPlan plan{&c, &weights};
+      g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, true, plan);
+      g.dwell_for_number(2);
+      std::vector<int> costs;
+      for (const Edge& e : g.edge_matrix) costs.push_back(e.o);
+      auto fresh_run = [&](int s) {
+        Workspace w(g);
+        w.set_criterion(c, weights);
+        run_source(w, c, s);
+        return w.arr_time;
+      };
+      Workspace a(g), b(g);
+      a.set_criterion(c, weights);
+      b.set_criterion(c, weights);
+      for (int s = g.V - 1; s >= 0; --s) {
+        Workspace& w = s % 2 == 0 ? a : b;
+        try {
+          run_source(w, c, s);
+        } catch (const Error&) {
+          continue;  // a cost beyond 32 bits: no values to compare
+        }
+        EXPECT_EQ(w.arr_time, fresh_run(s)) << c.name << " case " << i << " source " << s;
+      }
+      std::vector<int> after;
+      for (const Edge& e : g.edge_matrix) after.push_back(e.o);
+      EXPECT_EQ(after, costs) << c.name;
     }
   }
 }

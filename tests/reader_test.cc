@@ -8,9 +8,16 @@
 
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/lexer.h"
+#include "graph/workspace.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
+
+using testutil::operator<<;
+
+using testgraph::TestRun;
 
 struct ReadCase {
   const char* name;
@@ -26,7 +33,7 @@ class ReaderTable : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
   const ReadCase& c = GetParam();
-  Graph g(1);
+  TestRun g;
   g.read_input(testutil::write_file("g.txt", c.file), c.compression, false);
 
   std::vector<int> stored;
@@ -34,9 +41,9 @@ TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
     for (const Edge& e : g.edge_matrix[x]) stored.push_back(e.t);
   EXPECT_EQ(stored, c.stored_times);
   EXPECT_EQ(g.timestamps, c.timestamps);
-  std::map<int, int> expected_map;
-  for (std::size_t k = 0; k < c.timestamps.size(); ++k) expected_map[c.timestamps[k]] = int(k);
-  EXPECT_EQ(g.timemap, expected_map);
+  // Every stored time finds its step.
+  for (std::size_t k = 0; k < c.timestamps.size(); ++k)
+    EXPECT_EQ(g.edge_matrix.step_of(g.timestamps, c.timestamps[k]), int(k)) << k;
   EXPECT_EQ(g.node_list.size(), c.timestamps.size());
   for (const auto& list : g.node_list) EXPECT_TRUE(list.empty());
   EXPECT_EQ(g.t_start, c.t_start);
@@ -64,8 +71,50 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AnyWhiteSpace", "  2\t1\n\n 2 \r\n0\n1\t\t4 1", false, {4}, {4}, 4, 4}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// The integer lexer shared by the readers and the command line.
+TEST(IntegerLexer, RangesSignsAndBases) {
+  struct Case {
+    const char* text;
+    bool hex;
+    std::int64_t lo, hi;
+    IntegerLexer::Result result;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"0", false, int64_min, int64_max, IntegerLexer::ok, 0},
+      {"-0", false, int64_min, int64_max, IntegerLexer::ok, 0},
+      {"+17", false, int64_min, int64_max, IntegerLexer::ok, 17},
+      {"0000000000000000000000000000042", false, int64_min, int64_max, IntegerLexer::ok, 42},
+      {"9223372036854775807", false, int64_min, int64_max, IntegerLexer::ok, INT64_MAX},
+      {"9223372036854775808", false, int64_min, int64_max, IntegerLexer::out_of_range, 0},
+      {"-9223372036854775808", false, int64_min, int64_max, IntegerLexer::ok, INT64_MIN},
+      {"-9223372036854775809", false, int64_min, int64_max, IntegerLexer::out_of_range, 0},
+      {"18446744073709551616", false, int64_min, int64_max, IntegerLexer::out_of_range, 0},
+      {"2147483647", false, int32_min, int32_max, IntegerLexer::ok, 2147483647},
+      {"2147483648", false, int32_min, int32_max, IntegerLexer::out_of_range, 0},
+      {"-2147483648", false, int32_min, int32_max, IntegerLexer::ok, -2147483648LL},
+      {"0x7fffffff", true, int32_min, int32_max, IntegerLexer::ok, 2147483647},
+      {"-0x80000000", true, int32_min, int32_max, IntegerLexer::ok, -2147483648LL},
+      {"0x80000000", true, int32_min, int32_max, IntegerLexer::out_of_range, 0},
+      {"0x10", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"0x", true, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"-", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"1-", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+      {"--1", false, int32_min, int32_max, IntegerLexer::not_integer, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t value = 0;
+    const std::string text = c.text;
+    EXPECT_EQ(lex_integer(text.data(), text.size(), c.lo, c.hi, value, c.hex), c.result) << text;
+    if (c.result == IntegerLexer::ok) {
+      EXPECT_EQ(value, c.value) << text;
+    }
+  }
+}
+
 TEST(Reader, KeepsEachTailsEdgesInFileOrderAndLeavesSinksEmpty) {
-  Graph g(1);
+  TestRun g;
   g.read_input(testutil::write_file("g.txt",
                                     "4 4 3\n1 3 1 10\n0 2 1 20\n1 0 2 30\n1 3 2 40\n"),
                false, true);
@@ -97,7 +146,7 @@ class BadEdgeFile : public ::testing::TestWithParam<BadFile> {};
 TEST_P(BadEdgeFile, IsRejectedWithFileLineAndReason) {
   const BadFile& c = GetParam();
   const std::string path = testutil::write_file("bad.txt", c.content);
-  Graph g(1);
+  TestRun g;
   try {
     g.read_input(path, false, false);
     FAIL() << "accepted";
@@ -128,6 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "3: edge 2 of 2: '1x' is not an integer"},
         BadFile{"WeightOutOfRange", "2 1 2\n0 1 0 2147483648\n",
                 "2: edge 1 of 1: 2147483648 is out of range"},
+        // A token longer than the read block (and than any message should
+        // be) is quoted by its first 40 characters.
+        BadFile{"HugeTokenQuotedShort", "2 1 2\n0 1 " + std::string(3000000, '9') + " 0\n",
+                "2: edge 1 of 1: " + std::string(40, '9') + "... is out of range"},
+        BadFile{"LowestSixtyFourBitToken", "2 1 2\n0 1 -9223372036854775808 0\n",
+                "2: edge 1 of 1: -9223372036854775808 is out of range"},
         BadFile{"TailOutside", "2 2 2\n0 1 0 0\n2 0 1 1\n",
                 "3: edge 2 of 2: tail vertex 2 outside 0 to 1"},
         BadFile{"HeadNegative", "2 1 2\n0 -1 0 0\n",
@@ -138,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Reader, MissingFileIsNamed) {
   const std::string path = testutil::temp_dir() + "/missing.txt";
-  Graph g(1);
+  TestRun g;
   try {
     g.read_input(path, false, false);
     FAIL() << "accepted";
@@ -149,7 +204,7 @@ TEST(Reader, MissingFileIsNamed) {
 
 TEST(Reader, DirectoryIsNotAnEdgeFile) {
   const std::string path = testutil::temp_dir();
-  Graph g(1);
+  TestRun g;
   try {
     g.read_input(path, false, false);
     FAIL() << "accepted";
@@ -186,7 +241,7 @@ TEST(Reader, ReadsLargeFilesAcrossBlocksExactly) {
     text += std::to_string(e.u) + (k % 2 ? "\t" : " ") + std::to_string(e.v) + "  " +
             std::to_string(e.t) + " " + std::to_string(e.w) + (k % 5 ? "\n" : "\r\n");
   }
-  Graph g(1);
+  TestRun g;
   g.read_input(testutil::write_file("big.txt", text), false, false);
   std::vector<std::vector<Edge>> by_tail(V);
   for (const Edge& e : expected) by_tail[e.u].push_back(e);

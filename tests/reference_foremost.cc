@@ -3,23 +3,28 @@
 #include <algorithm>
 #include <vector>
 
-#include "graph/graph.h"
+#include "graph/prefetch.h"
+#include "graph/workspace.h"
 
 namespace reference {
 namespace {
 
-void mod_bfs(Graph& g, int time, int source, int counter, std::vector<int>& q);
+void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::vector<int>& q);
 
-void initial_algo1(Graph& g, int var) {
-  const int V = g.V;
-  auto& arr_time = g.arr_time;
-  auto& reached_algo1 = g.reached_algo1;
-  auto& edge_track = g.edge_track;
-  auto& predecessor = g.predecessor;
-  auto& f_time = g.f_time;
-  auto& backtracking_opt = g.backtracking_opt;
-  auto& edge_matrix = g.edge_matrix;
-  auto& node_list = g.node_list;
+void initial_algo1(Workspace& w, State& st, int var) {
+  const Graph& graph = w.graph;
+  auto& arr_time = w.arr_time;
+  auto& reached_algo1 = st.reached_algo1;
+  auto& edge_track = w.edge_track;
+  auto& predecessor = w.predecessor;
+  auto& f_time = w.f_time;
+  auto& backtracking_opt = w.backtracking_opt;
+  auto& node_list = w.node_list;
+  auto& nodes_to_reach = w.nodes_to_reach;
+  auto& source_length = w.source_length;
+  (void)source_length;
+  (void)predecessor;
+  const int V = graph.V;
   for (int i = 0; i < V; ++i) {
     arr_time[i] = infinity;
     reached_algo1[i] = std::make_tuple(0LL, 0, 0);
@@ -29,46 +34,47 @@ void initial_algo1(Graph& g, int var) {
     backtracking_opt[i] = Record(0, 0, 0);
   }
   int min = infinity;
-  for (const Edge& e : edge_matrix[var]) min = std::min(min, e.t);
+  for (const Edge& e : graph.edge_matrix[var]) min = std::min(min, e.t);
   for (std::vector<int>& list : node_list) list.clear();
   arr_time[var] = min;
   reached_algo1[var] = std::make_tuple(static_cast<long long>(min), var, min);
-  g.nodes_to_reach = V - 1;
-  g.source_length = static_cast<int>(edge_matrix[var].size());
+  nodes_to_reach = V - 1;
+  source_length = static_cast<int>(graph.edge_matrix[var].size());
 }
 
-void single_source_optimal_walk(Graph& g, int source) {
-  auto& arr_time = g.arr_time;
-  auto& nodes_to_reach = g.nodes_to_reach;
+void single_source_optimal_walk(Workspace& w, State& st, int source) {
+  const Graph& graph = w.graph;
+  auto& arr_time = w.arr_time;
+  auto& nodes_to_reach = w.nodes_to_reach;
   int counter = 0;
   std::vector<int> q;
   q.reserve(64);
-  for (int time : g.timestamps) {
+  for (int time : graph.timestamps) {
     if (time >= arr_time[source]) {
-      mod_bfs(g, time, source, counter, q);
+      mod_bfs(w, st, time, source, counter, q);
       if (nodes_to_reach == 0) break;
     }
     ++counter;
   }
 }
 
-// How many queue or wake-up entries ahead the per-vertex data is fetched.
-constexpr std::size_t prefetch_distance = 8;
-
-void mod_bfs(Graph& g, int time, int source, int counter, std::vector<int>& q) {
-  auto& arr_time = g.arr_time;
-  auto& reached_algo1 = g.reached_algo1;
-  auto& edge_track = g.edge_track;
-  auto& predecessor = g.predecessor;
-  auto& f_time = g.f_time;
-  auto& backtracking_opt = g.backtracking_opt;
-  auto& edge_matrix = g.edge_matrix;
-  auto& node_list = g.node_list;
-  auto& nodes_to_reach = g.nodes_to_reach;
-  const auto& timestamps = g.timestamps;
-  const auto& dwell_time = g.dwell_time;
-  const bool backtracking = g.backtracking;
-  const int source_length = g.source_length;
+void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::vector<int>& q) {
+  const Graph& graph = w.graph;
+  auto& arr_time = w.arr_time;
+  auto& reached_algo1 = st.reached_algo1;
+  auto& edge_track = w.edge_track;
+  auto& predecessor = w.predecessor;
+  auto& f_time = w.f_time;
+  auto& backtracking_opt = w.backtracking_opt;
+  auto& node_list = w.node_list;
+  auto& nodes_to_reach = w.nodes_to_reach;
+  auto& source_length = w.source_length;
+  (void)source_length;
+  (void)predecessor;
+  const EdgeLists& edge_matrix = graph.edge_matrix;
+  const std::vector<int>& timestamps = graph.timestamps;
+  const std::vector<long long>& dwell_time = graph.dwell_time;
+  const bool backtracking = graph.backtracking;
   q.clear();
   std::size_t head = 0;
 
@@ -126,29 +132,19 @@ void mod_bfs(Graph& g, int time, int source, int counter, std::vector<int>& q) {
   std::vector<int>& waking = node_list[counter];
   const std::size_t n_waking = waking.size();
   for (std::size_t k = 0; k < n_waking; ++k) {
-    if (k + prefetch_distance < n_waking) {
-      const int y = waking[k + prefetch_distance];
-      __builtin_prefetch(&reached_algo1[y]);
-      __builtin_prefetch(&dwell_time[y]);
-      __builtin_prefetch(&edge_track[y]);
-      __builtin_prefetch(&edge_matrix.offsets[y]);
-    }
+    if (const int* y = ahead(waking, k, prefetch_distance))
+      fetch(reached_algo1[*y], dwell_time[*y], edge_track[*y], edge_matrix.offsets[*y]);
     const int x = waking[k];
-    if (time - std::get<0>(reached_algo1[x]) <= dwell_time[x]) q.push_back(x);
+    if (time - record_arrival(reached_algo1[x]) <= dwell_time[x]) q.push_back(x);
   }
   waking.clear();
 
   // Breadth-first expansion over the edges at this step.
   while (head < q.size()) {
-    if (head + prefetch_distance < q.size()) {
-      const int y = q[head + prefetch_distance];
-      __builtin_prefetch(&edge_track[y]);
-      __builtin_prefetch(&edge_matrix.offsets[y]);
-    }
-    if (head + prefetch_distance / 2 < q.size()) {
-      const int y = q[head + prefetch_distance / 2];
-      __builtin_prefetch(edge_matrix.edges.data() + edge_matrix.offsets[y] + edge_track[y]);
-    }
+    if (const int* y = ahead(q, head, prefetch_distance))
+      fetch(edge_track[*y], edge_matrix.offsets[*y]);
+    if (const int* y = ahead(q, head, prefetch_distance / 2))
+      fetch_address(edge_matrix.edges.data() + edge_matrix.offsets[*y] + edge_track[*y]);
     const int cur = q[head++];
     EdgeRange out = edge_matrix[cur];
     std::size_t i = static_cast<std::size_t>(edge_track[cur]);
@@ -158,8 +154,8 @@ void mod_bfs(Graph& g, int time, int source, int counter, std::vector<int>& q) {
       const Edge& e = out[i];
       if (e.t < time) continue;
       if (e.t > time) break;
-      if (std::get<0>(reached_algo1[e.v]) >= time && arr_time[e.v] != infinity) continue;
-      const long long a = std::get<0>(reached_algo1[cur]);
+      if (record_arrival(reached_algo1[e.v]) >= time && arr_time[e.v] != infinity) continue;
+      const long long a = record_arrival(reached_algo1[cur]);
       reached_algo1[e.v] = std::make_tuple(static_cast<long long>(time), cur, static_cast<int>(a));
       if (backtracking) predecessor[e.v].emplace_back(time, cur, static_cast<int>(a));
       q.push_back(e.v);
@@ -178,9 +174,11 @@ void mod_bfs(Graph& g, int time, int source, int counter, std::vector<int>& q) {
 
 }  // namespace
 
-void run_foremost(Graph& g, int source) {
-  initial_algo1(g, source);
-  single_source_optimal_walk(g, source);
+void run_foremost(Workspace& w, State& st, int source) {
+  if (st.reached_algo1.size() != static_cast<std::size_t>(w.graph.V))
+    st.reached_algo1.assign(static_cast<std::size_t>(w.graph.V), ForemostRecord(0LL, 0, 0));
+  initial_algo1(w, st, source);
+  single_source_optimal_walk(w, st, source);
 }
 
 }  // namespace reference

@@ -15,14 +15,18 @@
 #include "brute_force.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "test_graph.h"
 #include "test_util.h"
 
 namespace {
 
+using testutil::operator<<;
+
+using testgraph::TestRun;
+
 using testutil::run_lindrak;
 using testutil::write_file;
 
-constexpr long long inf = 2147483647;
 
 using testutil::CoutCapture;
 
@@ -38,10 +42,10 @@ class Boxplot : public ::testing::TestWithParam<BoxplotCase> {};
 
 TEST_P(Boxplot, WritesSixFields) {
   const BoxplotCase& c = GetParam();
-  Graph g(1);
+  TestRun g;
   std::vector<double> list = c.values;
   CoutCapture capture;
-  g.boxplot(list);
+  boxplot(list);
   EXPECT_EQ(capture.text(), c.out);
   EXPECT_EQ(list, c.values);  // the caller's list keeps its order
 }
@@ -72,12 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BoxplotCase>& info) { return info.param.name; });
 
 TEST(Boxplot, LeavesTheGraphsListsInRunOrder) {
-  Graph g(1);
+  TestRun g;
   g.visited = {3, 1, 2};
   g.run_time = {0.5, 0.25};
   CoutCapture capture;
-  g.boxplot(g.visited);
-  g.boxplot(g.run_time);
+  boxplot(g.visited);
+  boxplot(g.run_time);
   EXPECT_EQ(g.visited, (std::vector<double>{3, 1, 2}));
   EXPECT_EQ(g.run_time, (std::vector<double>{0.5, 0.25}));
   EXPECT_EQ(capture.text(), "1,3,2,1,3,2,0.25,0.5,0.375,0.25,0.5,0.375,");
@@ -86,7 +90,7 @@ TEST(Boxplot, LeavesTheGraphsListsInRunOrder) {
 // ---- count_visited -------------------------------------------------------
 
 TEST(CountVisited, CountsOwnVerticesWithoutSentinels) {
-  Graph g(1);
+  TestRun g;
   g.V = 5;
   g.original_V = 4;
   g.arr_time = {-2147483647, 5, 2147483647, -3, 7};  // vertex 4 is auxiliary
@@ -95,7 +99,7 @@ TEST(CountVisited, CountsOwnVerticesWithoutSentinels) {
 }
 
 TEST(CountVisited, ForemostFromSourceWithoutOutEdgeIsZero) {
-  Graph g(1);
+  TestRun g;
   g.read_input(write_file("g.txt", "3 1 3\n0 1 1 0\n"), false, false);
   g.dwell_for_number(infinity);
   g.run_algo("foremost", 2);
@@ -183,16 +187,35 @@ TEST(Report, StatisticsOverSeveralSources) {
   for (std::size_t p = 30; p < 36; ++p) EXPECT_FALSE(f[p].empty()) << "field " << p + 1;
 }
 
-TEST(Report, EdgeFileNameWithCommaShiftsTheFields) {
-  write_file("a,b.txt", ring());
-  testutil::RunResult r = run_lindrak({"-e", "a,b.txt", "-a", "foremost"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> f = testutil::split_fields(last_line(r.out));
-  ASSERT_EQ(f.size(), 27u);
-  EXPECT_EQ(f[0], "a");
-  EXPECT_EQ(f[1], "b.txt");
-  EXPECT_EQ(f[2], "foremost");
-  EXPECT_EQ(f[5], "2.5");
+// The edge file's path is the report's first field: a comma in it would
+// shift every field, a newline split the line. Such a path is refused
+// before anything is read or printed.
+TEST(Report, EdgeFilePathThatWouldBreakTheLineIsRefused) {
+  struct Case {
+    std::string path;
+    std::string err;
+  };
+  const std::string tail = ", which would break the report line that names it\n";
+  for (const Case& c : {Case{"a,b.txt", "'a,b.txt': the path holds a comma" + tail},
+                        Case{",", "',': the path holds a comma" + tail},
+                        Case{"a\nb.txt", "'a\\nb.txt': the path holds a newline" + tail},
+                        Case{"x,\n.txt", "'x,\\n.txt': the path holds a newline" + tail}}) {
+    write_file(c.path, ring());
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"-a", "foremost"},
+          std::vector<std::string>{"-a", "fastest", "-p", "--print"},
+          std::vector<std::string>{"--linear", "-n", "missing.txt"}}) {
+      std::vector<std::string> args{"-e", c.path};
+      args.insert(args.end(), extra.begin(), extra.end());
+      testutil::RunResult r = run_lindrak(args);
+      EXPECT_EQ(r.status, 2) << c.path;
+      EXPECT_EQ(r.out, "") << c.path;
+      EXPECT_EQ(r.err, "lindrak: error: edge file " + c.err) << c.path;
+    }
+  }
+  // The same graph under a plain name runs.
+  write_file("ab.txt", ring());
+  EXPECT_EQ(run_lindrak({"-e", "ab.txt", "-a", "foremost"}).status, 0);
 }
 
 TEST(Report, ComesLastAfterTheValuesAndWalks) {
@@ -260,23 +283,25 @@ struct WalkCase {
 
 // A graph that holds only what walk reconstruction reads: every vertex
 // reached, the target's record, and the given records by vertex.
-Graph graph_with_records(int V, int target, Record opt,
-                         const std::vector<std::vector<Record>>& records) {
-  Graph g(1);
+std::unique_ptr<TestRun> graph_with_records(int V, int target, Record opt,
+                                            const std::vector<std::vector<Record>>& records) {
+  auto run = std::make_unique<TestRun>();
+  TestRun& g = *run;
   g.V = V;
   g.f_time.assign(static_cast<std::size_t>(V), 1);
   g.backtracking_opt.assign(static_cast<std::size_t>(V), Record(0, 0, 0));
   g.backtracking_opt[static_cast<std::size_t>(target)] = opt;
   g.predecessor = records;
   g.predecessor.resize(static_cast<std::size_t>(V));
-  return g;
+  return run;
 }
 
 class Pathing : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(Pathing, FollowsTheRecords) {
   const WalkCase& c = GetParam();
-  Graph g = graph_with_records(c.V, c.target, c.opt, c.records);
+  std::unique_ptr<TestRun> run = graph_with_records(c.V, c.target, c.opt, c.records);
+  TestRun& g = *run;
   // Stale state of an earlier rebuild must not matter.
   g.path = {9, 9, 9};
   g.cycle = 5;
@@ -332,7 +357,8 @@ class PathingLoop : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(PathingLoop, Ends) {
   const LoopCase& c = GetParam();
-  Graph g = graph_with_records(c.V, c.V - 1, c.opt, c.records);
+  std::unique_ptr<TestRun> run = graph_with_records(c.V, c.V - 1, c.opt, c.records);
+  TestRun& g = *run;
   std::size_t total = 0;
   for (const auto& r : c.records) total += r.size();
   g.pathing(c.V - 1, 0);
@@ -351,9 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
 TEST(Pathing, UnreachedTargetLeavesPathEmpty) {
-  Graph g(1);
+  TestRun g;
   g.V = 3;
-  g.f_time = {inf, 1, inf};
+  g.f_time = {infinity, 1, infinity};
   g.backtracking_opt.assign(3, Record(4, 1, 4));
   g.predecessor.assign(3, {Record(4, 1, 4)});
   g.path = {1, 0};
@@ -365,7 +391,7 @@ TEST(Pathing, UnreachedTargetLeavesPathEmpty) {
 }
 
 TEST(PrintPath, WritesTheWalkTargetFirst) {
-  Graph g(1);
+  TestRun g;
   {
     g.path = {7, 3, 0};
     CoutCapture capture;
@@ -382,25 +408,12 @@ TEST(PrintPath, WritesTheWalkTargetFirst) {
 
 // ---- Rebuilt walks of random graphs ----------------------------------------
 
-// One criterion as the tests see it: its name, the objective its values
-// stand for, and its mark of an unreached vertex.
-struct Criterion {
-  const char* name;
-  brute::Objective objective;
-  brute::Sense sense;
-  long long unreached;
-};
-
+using Criterion = testgraph::TestCriterion;
+// The single criteria: every one but the linear combination.
 const std::vector<Criterion>& criteria() {
-  static const std::vector<Criterion> all{
-      {"foremost", brute::arrival_of, brute::Sense::min, inf},
-      {"fastest", brute::duration_of, brute::Sense::min, inf},
-      {"reverse", brute::departure_of, brute::Sense::max, -2147483647},
-      {"hopcount", brute::edges_of, brute::Sense::min, inf},
-      {"cheapest", brute::weight_of, brute::Sense::min, inf},
-      {"minwait", brute::waiting_of, brute::Sense::min, inf},
-  };
-  return all;
+  static const std::vector<Criterion> single(testgraph::test_criteria().begin(),
+                                             testgraph::test_criteria().end() - 1);
+  return single;
 }
 
 // What one process printed for one source.
@@ -505,7 +518,7 @@ WalkFindings check_rebuilt_walks(unsigned seed, const Criterion& c) {
     std::vector<int> targets;
     for (int j = 0; j < g.original_V; ++j) {
       const long long v = run.values[static_cast<std::size_t>(j)];
-      if (j != run.source && v != inf && v != -2147483647) targets.push_back(j);
+      if (j != run.source && v != infinity && v != reverse_unreached) targets.push_back(j);
     }
     if (run.paths.size() != targets.size()) {
       ADD_FAILURE() << "source " << run.source << ": " << run.paths.size() << " walks for "
@@ -547,11 +560,10 @@ WalkFindings check_rebuilt_walks(unsigned seed, const Criterion& c) {
     cycles.push_back(with_cycle);
   }
   // The report's cycle statistics are those of the per-source counts.
-  Graph stats(1);
   std::string expected;
   {
     CoutCapture capture;
-    stats.boxplot(cycles);
+    boxplot(cycles);
     expected = capture.text();
   }
   std::vector<std::string> f = testutil::split_fields(report);
@@ -568,7 +580,7 @@ WalkFindings check_rebuilt_walks(unsigned seed, const Criterion& c) {
 // The rebuilt walk of `target` with the time of each of its vertices, read
 // from the same records that pathing follows; source first. Empty when the
 // records do not lead back to the source.
-std::vector<brute::TimedVertex> timed_rebuild(const Graph& g, int target, int source) {
+std::vector<brute::TimedVertex> timed_rebuild(const TestRun& g, int target, int source) {
   std::vector<brute::TimedVertex> back{{target, std::get<0>(g.backtracking_opt[target])}};
   int next = std::get<1>(g.backtracking_opt[target]);
   int next_time = std::get<2>(g.backtracking_opt[target]);
@@ -603,7 +615,7 @@ WalkFindings check_timed_walks(unsigned seed, const Criterion& c, const Weights*
   WalkFindings found;
   std::vector<std::string> args;
   brute::Graph bg = random_case(seed, args);
-  Graph g(1);
+  TestRun g;
   g.read_input(args[1], false, true);
   g.dwell_for_file(args[3]);
   const std::string where = std::string(weights ? "linear" : c.name) + ", seed " +
@@ -620,7 +632,7 @@ WalkFindings check_timed_walks(unsigned seed, const Criterion& c, const Weights*
     }
     for (int j = 0; j < g.original_V; ++j) {
       const long long value = g.arr_time[static_cast<std::size_t>(j)];
-      if (j == s || value == inf || value == -2147483647) continue;
+      if (j == s || value == infinity || value == reverse_unreached) continue;
       g.pathing(j, s);
       ++found.walks;
       std::vector<brute::TimedVertex> walk = timed_rebuild(g, j, s);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,6 +75,151 @@ RunResult run_lindrak(const std::vector<std::string>& args, const std::string& w
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = read_file(out_path);
   r.err = read_file(err_path);
+  return r;
+}
+
+namespace {
+std::vector<char*> argv_of(std::vector<std::string>& text) {
+  std::vector<char*> argv;
+  for (std::string& a : text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int status_of(int wstatus) {
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+}  // namespace
+
+RunResult run_lindrak_with(const std::vector<std::string>& args, const RunOptions& options) {
+  const std::string dir = options.workdir.empty() ? temp_dir() : options.workdir;
+  const std::string out_path = temp_dir() + "/.stdout";
+  const std::string err_path = temp_dir() + "/.stderr";
+  std::vector<std::string> argv_text{LINDRAK_BIN};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv = argv_of(argv_text);
+  int pipe_ends[2] = {-1, -1};
+  const bool to_pipe =
+      options.stdout_to == Stdout::closed_pipe || options.stdout_to == Stdout::closed_pipe_signal;
+  if (to_pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "no pipe";
+  // The file size limit binds every file the run writes, so its stderr goes
+  // through a pipe, which the limit does not bind.
+  const bool limited = options.stdout_to == Stdout::file_limit;
+  int err_pipe[2] = {-1, -1};
+  if (limited && pipe(err_pipe) != 0) ADD_FAILURE() << "no pipe";
+  RunResult r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    int out = -1;
+    switch (options.stdout_to) {
+      case Stdout::file:
+      case Stdout::file_limit:
+        out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        break;
+      case Stdout::dev_full:
+        out = open("/dev/full", O_WRONLY);
+        break;
+      case Stdout::closed:
+        break;
+      case Stdout::closed_pipe:
+      case Stdout::closed_pipe_signal:
+        close(pipe_ends[0]);
+        out = pipe_ends[1];
+        break;
+    }
+    if (out >= 0 && out != 1) {
+      dup2(out, 1);
+      close(out);
+    }
+    if (out < 0) close(1);
+    if (limited) {
+      close(err_pipe[0]);
+      dup2(err_pipe[1], 2);
+      close(err_pipe[1]);
+    } else {
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      close(err);
+    }
+    signal(SIGPIPE, options.stdout_to == Stdout::closed_pipe ? SIG_IGN : SIG_DFL);
+    if (options.stdout_to == Stdout::file_limit) {
+      // Past the limit, write() fails with EFBIG once SIGXFSZ is ignored.
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.limit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  if (to_pipe) {
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+  }
+  if (limited) close(err_pipe[1]);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot fork";
+    return r;
+  }
+  if (limited) {
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(err_pipe[0], buffer, sizeof buffer)) > 0)
+      r.err.append(buffer, static_cast<std::size_t>(got));
+    close(err_pipe[0]);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = status_of(wstatus);
+  if (options.stdout_to == Stdout::file || limited) r.out = read_file(out_path);
+  if (!limited) r.err = read_file(err_path);
+  return r;
+}
+
+Started start_lindrak(const std::vector<std::string>& args, const std::string& workdir,
+                      const std::string& tag) {
+  Started run;
+  run.out_path = temp_dir() + "/.stdout." + tag;
+  run.err_path = temp_dir() + "/.stderr." + tag;
+  std::vector<std::string> argv_text{LINDRAK_BIN};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv = argv_of(argv_text);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    ADD_FAILURE() << "cannot start " << LINDRAK_BIN;
+  else
+    run.pid = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+bool finished(const Started& run, RunResult& r) {
+  if (run.pid < 0) return true;
+  int wstatus = 0;
+  if (waitpid(run.pid, &wstatus, WNOHANG) != run.pid) return false;
+  r.status = status_of(wstatus);
+  r.out = read_file(run.out_path);
+  r.err = read_file(run.err_path);
+  return true;
+}
+
+RunResult finish(const Started& run) {
+  RunResult r;
+  if (run.pid < 0) return r;
+  int wstatus = 0;
+  waitpid(run.pid, &wstatus, 0);
+  r.status = status_of(wstatus);
+  r.out = read_file(run.out_path);
+  r.err = read_file(run.err_path);
   return r;
 }
 

@@ -24,6 +24,37 @@ struct RunResult {
 // Runs build/lindrak with `args` in `workdir` (default: the test's folder).
 RunResult run_lindrak(const std::vector<std::string>& args, const std::string& workdir = "");
 
+// Where a run's standard output goes, for the tests of failing writes.
+enum class Stdout {
+  file,               // a file of the test's folder, read back into `out`
+  dev_full,           // /dev/full: every write fails with ENOSPC
+  closed,             // no descriptor 1 at all
+  closed_pipe,        // a pipe whose reading end is closed, SIGPIPE ignored
+  closed_pipe_signal, // the same with SIGPIPE at its default: the run dies
+  file_limit,         // the file, cut by RLIMIT_FSIZE after `limit` bytes
+};
+
+struct RunOptions {
+  Stdout stdout_to = Stdout::file;
+  long limit = 0;  // bytes, for Stdout::file_limit
+  std::string workdir;
+};
+
+// run_lindrak with standard output sent elsewhere (fork and exec).
+RunResult run_lindrak_with(const std::vector<std::string>& args, const RunOptions& options);
+
+// A run left going in the background, for the tests that stop or race it.
+struct Started {
+  int pid = -1;
+  std::string out_path, err_path;
+};
+Started start_lindrak(const std::vector<std::string>& args, const std::string& workdir,
+                      const std::string& tag);
+// True, with `r` filled in, once the run has ended; never blocks.
+bool finished(const Started& run, RunResult& r);
+// Waits for the run's end; a run killed by signal s has status 128 + s.
+RunResult finish(const Started& run);
+
 // Splits a line at commas (the trailing empty fields included).
 std::vector<std::string> split_fields(const std::string& line);
 // Replaces the read-in time, the run-time statistics and the rebuild-time
@@ -31,6 +62,14 @@ std::vector<std::string> split_fields(const std::string& line);
 std::string mask_times(const std::string& report_line);
 
 std::vector<std::string> lines(const std::string& text);
+
+// Prints a test-table row by its name, so that a parameterised test names
+// its case instead of dumping the row's bytes. A file brings it into the
+// rows' namespace with `using testutil::operator<<;`.
+template <typename Row>
+auto operator<<(std::ostream& os, const Row& row) -> decltype(std::string(row.name), os) {
+  return os << row.name;
+}
 
 // Captures what the code under test writes to std::cout while it lives.
 class CoutCapture {

@@ -1,13 +1,21 @@
 #include "driver/driver.h"
 
+#include <malloc.h>
+
 #include <cxxopts.hpp>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "driver/arguments.h"
+#include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/lexer.h"
+#include "graph/results.h"
+#include "graph/workspace.h"
+#include "util/output.h"
 #include "util/timer.h"
 
 namespace {
@@ -51,31 +59,9 @@ cxxopts::Options build_options() {
 // True when `text`, as the parser reads an integer (decimal, or hexadecimal
 // after "0x"), lies in the 32-bit signed range.
 bool fits_32_bits(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  unsigned base = 10;
-  if (text.size() >= i + 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
-  unsigned long long magnitude = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
-  }
-  return true;
+  std::int64_t value = 0;
+  return lex_integer(text.data(), text.size(), int32_min, int32_max, value, true) ==
+         IntegerLexer::ok;
 }
 
 // The parser silently wraps some integers beyond 32 bits; reject them here.
@@ -89,27 +75,28 @@ void check_int_ranges(const cxxopts::ParseResult& result) {
   }
 }
 
-void print_optimum_values(const Graph& g) {
-  for (int i = 0; i < g.original_V; ++i)
-    std::cout << "i: " << i << " opt: " << g.arr_time[i] << '\n';
+void print_optimum_values(const Workspace& w) {
+  for (int i = 0; i < w.graph.original_V; ++i)
+    std::cout << "i: " << i << " opt: " << w.arr_time[i] << '\n';
 }
 
 // Rebuilds, times and optionally prints a walk to every reached vertex.
-void rebuild_walks(Graph& g, int source, bool print, Timer& t, std::vector<double>& pathruntime) {
+void rebuild_walks(Workspace& w, int source, bool print, SourceResult& r) {
+  Timer t;
   int num_cycle = 0;
-  for (int j = 0; j < g.original_V; ++j) {
-    if (j == source || is_unreached(g.arr_time[j])) continue;
+  for (int j = 0; j < w.graph.original_V; ++j) {
+    if (j == source || is_unreached(w.arr_time[j])) continue;
     t.start();
-    g.pathing(j, source);
-    if (print) g.print_path();
+    w.pathing(j, source);
+    if (print) w.print_path();
     t.stop();
-    pathruntime.push_back(t.GetRuntime());
-    if (g.cycle != 0) {
+    r.walk_times.push_back(t.GetRuntime());
+    if (w.cycle != 0) {
       ++num_cycle;
-      g.cycle = 0;
+      w.cycle = 0;
     }
   }
-  g.cycles.push_back(num_cycle);
+  r.cycles = num_cycle;
 }
 
 template <typename T>
@@ -117,8 +104,8 @@ void field(const T& value) {
   std::cout << value << ',' << std::flush;
 }
 
-void print_report(Graph& g, const std::string& edge, const std::string& algo, int beta,
-                  const Timer& readin, bool backtracking, const std::vector<double>& pathruntime) {
+void print_report(const Graph& g, const Measurements& m, const std::string& edge,
+                  const std::string& algo, int beta, const Timer& readin, bool backtracking) {
   field(edge);
   field(algo);
   field(g.V);
@@ -130,14 +117,25 @@ void print_report(Graph& g, const std::string& edge, const std::string& algo, in
   field(beta);
   field(readin.GetRuntime());
   field(g.sources.size());
-  g.boxplot(g.visited);
-  g.boxplot(g.run_time);
+  boxplot(m.visited);
+  boxplot(m.run_time);
   field(backtracking ? 1 : 0);
   if (backtracking) {
-    g.boxplot(g.cycles);
-    g.boxplot(pathruntime);
+    boxplot(m.cycles);
+    boxplot(m.walk_times);
   }
   std::cout << ',' << std::endl;
+}
+
+// The criterion -a or --linear chose; nullptr for the default "algo1",
+// which runs none and reports the untouched values.
+const Criterion* chosen_criterion(const std::string& algo, bool linear) {
+  if (linear) return &linear_criterion();
+  const Criterion* c = find_criterion(algo);
+  if (c == nullptr && algo != "algo1")
+    throw command_line_error("unknown criterion '" + algo + "'; the criteria are " +
+                             criterion_names());
+  return c;
 }
 
 int run(int argc, char** argv) {
@@ -167,12 +165,24 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  check_report_path(edge);
+  const std::string algo = result["algo"].as<std::string>();
+  const bool linear = result.count("linear") > 0;
+  const Criterion* criterion = chosen_criterion(algo, linear);
+  // The six weights of the linear combination, in the order it takes them.
+  Weights weights;
+  int* const c[6] = {&weights.c_foremost, &weights.c_reverse,  &weights.c_fastest,
+                     &weights.c_weight,   &weights.c_hopcount, &weights.c_waiting};
+  const char* const weight_names[6] = {"foremost", "reverse", "fastest",
+                                       "weight",   "hopcount", "waiting"};
+  for (int k = 0; k < 6; ++k) *c[k] = result[weight_names[k]].as<int>();
+
   const bool backtracking = result["backtracking"].as<bool>();
   const bool print = result["print"].as<bool>();
-  Graph g(1);
+  Graph g;
   Timer readin;
   readin.start();
-  g.read_input(edge, false, backtracking);
+  g.read_input(edge, false, backtracking, CostPlan{criterion, &weights});
   if (result.count("node") > 0)
     g.dwell_for_file(result["node"].as<std::string>());
   else
@@ -192,28 +202,24 @@ int run(int argc, char** argv) {
     g.sources.push_back(source);
   }
 
-  const std::string algo = result["algo"].as<std::string>();
-  const bool linear = result.count("linear") > 0;
-  Timer t;
-  std::vector<double> pathruntime;
-  // The six weights of the linear combination, in the order it takes them.
-  int c[6] = {};
-  const char* const weight_names[6] = {"foremost", "reverse", "fastest",
-                                       "weight",   "hopcount", "waiting"};
-  for (int k = 0; k < 6; ++k) c[k] = result[weight_names[k]].as<int>();
-  if (linear)
-    g.check_linear_costs(c[0], c[1], c[2], c[3], c[4], c[5]);
-  else
-    g.check_costs(algo);
+  if (criterion != nullptr) check_costs(g, *criterion, weights);
+  Workspace w(g);
+  if (criterion != nullptr) w.set_criterion(*criterion, weights);
+  Measurements m;
   for (int source : g.sources) {
-    if (linear)
-      g.run_algo_linear_combination(source, c[0], c[1], c[2], c[3], c[4], c[5]);
-    else
-      g.run_algo(algo, source);
-    if (print) print_optimum_values(g);
-    if (backtracking) rebuild_walks(g, source, print, t, pathruntime);
+    SourceResult r;
+    if (criterion != nullptr) {
+      r = run_source(w, *criterion, source);
+    } else {
+      r.source = source;
+      r.visited = w.count_visited();
+    }
+    if (print) print_optimum_values(w);
+    if (backtracking) rebuild_walks(w, source, print, r);
+    m.add(r, backtracking);
+    check_standard_output();
   }
-  print_report(g, edge, algo, beta, readin, backtracking, pathruntime);
+  print_report(g, m, edge, algo, beta, readin, backtracking);
   return 0;
 }
 
@@ -227,8 +233,16 @@ int fail(const std::string& message, int status) {
 
 int lindrak_main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Every large array in a mapping of its own, as on a fresh heap: once the
+  // reader frees its file-order buffer, the C library would otherwise raise
+  // its threshold and pack the run's per-vertex arrays into the heap, where
+  // the searches' random accesses run measurably slower.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   try {
-    return run(argc, argv);
+    check_argument_lengths(argc, argv);
+    const int status = run(argc, argv);
+    check_standard_output();
+    return status;
   } catch (const Error& e) {
     return fail(e.message(), e.status);
   } catch (const cxxopts::exceptions::exception& e) {

@@ -12,7 +12,8 @@ struct Edge {
   int v;  // head
   int t;  // stored time
   int w;  // weight from the file
-  int o;  // cost under the criterion being run
+  int o;  // cost as prepared for the criterion, without the source's charge
+          // (an edge of the source costs Workspace::span * (t_last - t) more)
 };
 
 // One vertex's out-edges, usable like a vector.

@@ -1,26 +1,21 @@
-// Foremost walks: earliest arrival under dwell bounds (graph/foremost_search.h).
-#include <algorithm>
+// Foremost walks: earliest arrival under dwell bounds. The search itself is
+// graph/foremost_search.h; this is its reset and its entry for a workspace.
+#include "graph/workspace.h"
 
-#include "graph/graph.h"
-#include "util/timer.h"
-
-void Graph::run_algo1(int source) {
-  initial_algo1(source);
-  foremost_search.prepare(time_major, dwell_time, source, backtracking);
-  Timer t;
-  t.start();
-  foremost_search.run(time_major, dwell_time, source, backtracking,
-                      ForemostOutput{arr_time, f_time, backtracking_opt, predecessor, nodes_to_reach});
-  t.stop();
-  run_time.push_back(t.GetRuntime());
-}
-
-void Graph::initial_algo1(int var) {
-  (void)var;
+void Workspace::initial_algo1(int var) {
+  const int V = graph.V;
   for (int i = 0; i < V; ++i) {
     arr_time[i] = infinity;
     predecessor[i].clear();
     f_time[i] = infinity;
     backtracking_opt[i] = Record(0, 0, 0);
   }
+  nodes_to_reach = V - 1;
+  source_length = graph.time_major.out_degree(static_cast<std::uint32_t>(var));
+  foremost_search.prepare(graph.time_major, graph.dwell_time, var, graph.backtracking);
+}
+
+void Workspace::single_source_optimal_walk(int source) {
+  foremost_search.run(graph.time_major, source, graph.backtracking,
+                      ForemostOutput{arr_time, f_time, backtracking_opt, predecessor, nodes_to_reach});
 }

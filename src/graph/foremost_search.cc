@@ -62,15 +62,14 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   }
 }
 
-void ForemostSearch::run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
-                         bool records, ForemostOutput out) {
+void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out) {
   const std::uint32_t src = static_cast<std::uint32_t>(source);
   out.nodes_to_reach = g.V - 1;
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
   if (deadlines_)
     unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
   else
-    run_exact(g, dwell, src, records, out);
+    run_exact(g, src, records, out);
 }
 
 // ---- Deadline search ------------------------------------------------------
@@ -205,7 +204,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 // one vertex at one step are identical, so only the first reach of a vertex
 // at a step is recorded by the queue, and every reach from the source is.
 
-void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long long>& dwell,
+void ForemostSearch::run_exact(const TimeMajorEdges& g,
                                std::uint32_t src, bool records, ForemostOutput& out) {
   const std::size_t S = g.steps();
   const std::uint32_t* tail = g.tail.data();
@@ -260,11 +259,6 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
     const std::int32_t T = g.times[s];
     const std::uint32_t now = s + 1;
     if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
-    if (T == INT32_MAX) {
-      // The last step, at the time that also marks "unreached".
-      run_last_step_at_unreached_mark(g, dwell, src, s, next_rank, records, out);
-      return;
-    }
     if (!scanning && use_scan(g, s)) scanning = true;
     const std::uint32_t first_rank_now = next_rank;
     reached_now_.clear();
@@ -291,7 +285,9 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
         if (!again) reached_now_.push_back(v);
         mark[v].stamp = now;
         reached_at(v, T);
-        if (node[v].rank == none) {
+        if (node[v].rank != none && node[v].rank >= first_rank_now) {
+          leave[v] = T;  // reached first now by an earlier edge: may leave now
+        } else if (node[v].rank == none) {
           if (!first_reach(v, T, src, T)) return;
           leave[v] = T;  // may leave now whatever its bound
           first_now_.push_back(v);
@@ -380,81 +376,5 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, const std::vector<long l
         if (x != src && pending_[x] == none) enter(x, s + 1);
     }
     if (to_reach == 0) return;
-  }
-}
-
-// At time 2147483647, a reach leaves arr_time at the "unreached" mark: the
-// breadth-first search then counts every reach of such a vertex as a first
-// reach and never skips it as a head, so this step is run as that search
-// runs it, queue and all. It can only be the last step.
-void ForemostSearch::run_last_step_at_unreached_mark(const TimeMajorEdges& g,
-                                                     const std::vector<long long>& dwell,
-                                                     std::uint32_t src, std::uint32_t s,
-                                                     std::uint32_t first_rank_now, bool records,
-                                                     ForemostOutput& out) {
-  constexpr std::int32_t T = INT32_MAX;
-  constexpr long long unreached = INT32_MAX;
-  const std::uint32_t vertex_mask = g.vertex_mask;
-  const std::uint32_t now = s + 1;
-  const std::uint32_t* head = g.head.data();
-  int& to_reach = out.nodes_to_reach;
-  std::vector<std::uint32_t>& q = reached_now_;
-  q.clear();
-  // The first head of each vertex's group at this step, none without one.
-  auto group_now = [&](std::uint32_t x) -> std::uint32_t {
-    const Group* c = group_from(g, x, s);
-    return c != g.groups_end(x) && c->step == s ? c->first_head : none;
-  };
-  auto reach = [&](std::uint32_t v, std::uint32_t from, std::int32_t a) {
-    node_[v].reach = T;
-    node_[v].stamp = now;
-    if (records) out.predecessor[v].emplace_back(T, static_cast<int>(from), a);
-    if (out.arr_time[v] != unreached) return true;
-    out.arr_time[v] = T;
-    out.f_time[v] = T;
-    if (records) out.backtracking_opt[v] = std::tuple<int, int, int>(T, static_cast<int>(from), a);
-    return --to_reach != 0;
-  };
-
-  const std::uint32_t source_first = group_now(src);
-  if (source_first != none) {
-    std::uint32_t h = source_first;
-    std::uint32_t w;
-    do {
-      w = head[h++];
-      const std::uint32_t v = w & vertex_mask;
-      const bool first = out.arr_time[v] == unreached;
-      if (!reach(v, src, T)) return;
-      if (first && group_now(v) != none) q.push_back(v);
-    } while ((w & last_of_group) == 0);
-  }
-  // Woken: the vertices first reached before this step, in that order.
-  order_.clear();
-  for (std::uint32_t h = g.step_heads[s]; h < g.step_heads[s + 1]; ++h) {
-    const std::uint32_t x = g.tail[h];
-    if ((head[h] & last_of_group) != 0 && x != src && node_[x].rank < first_rank_now)
-      order_.emplace_back(node_[x].rank, x);
-  }
-  std::sort(order_.begin(), order_.end());
-  for (const auto& [r, x] : order_)
-    if (static_cast<long long>(T) - node_[x].reach <= dwell[x]) q.push_back(x);
-
-  // A vertex's edges at this step are taken at its first turn in the queue.
-  for (std::size_t i = 0; i < q.size(); ++i) {
-    const std::uint32_t x = q[i];
-    if (node_[x].queued == now + 1) continue;
-    node_[x].queued = now + 1;
-    const std::uint32_t first = group_now(x);
-    if (first == none) continue;
-    std::uint32_t h = first;
-    std::uint32_t w;
-    do {
-      w = head[h++];
-      const std::uint32_t v = w & vertex_mask;
-      if (out.arr_time[v] != unreached && node_[v].stamp == now) continue;
-      const std::int32_t a = node_[x].reach;
-      if (!reach(v, x, a)) return;
-      q.push_back(v);
-    } while ((w & last_of_group) == 0);
   }
 }

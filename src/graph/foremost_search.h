@@ -31,12 +31,14 @@ class ForemostSearch {
   enum class Mode { adaptive, entries, scan };
   Mode mode = Mode::adaptive;
 
-  // Resets the state for a run from `source`: once per run, before run().
+  // Resets the state for a run from `source`, with one dwell bound per
+  // vertex: once per run, before run().
   void prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records);
-  // `dwell` has one bound per vertex. With `records`, every reach is
-  // recorded as the breadth-first search records it.
-  void run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records,
-           ForemostOutput out);
+  // The search from `source`, with the bounds given to prepare(). With
+  // `records`, every reach is recorded as the breadth-first search records it.
+  void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
+  // The latest reach of x in the last run with records, for the tests.
+  std::int32_t latest_reach(std::uint32_t x) const { return node_[x].reach; }
 
  private:
   using Group = TimeMajorEdges::VertexGroup;
@@ -48,12 +50,8 @@ class ForemostSearch {
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
-  void run_exact(const TimeMajorEdges& g, const std::vector<long long>& dwell, std::uint32_t source,
+  void run_exact(const TimeMajorEdges& g, std::uint32_t source,
                  bool records, ForemostOutput& out);
-
-  void run_last_step_at_unreached_mark(const TimeMajorEdges& g, const std::vector<long long>& dwell,
-                                       std::uint32_t src, std::uint32_t s, std::uint32_t first_rank_now,
-                                       bool records, ForemostOutput& out);
 
   // The group of x at step s or later, moving x's cursor there.
   const Group* group_from(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t s) {
@@ -114,7 +112,6 @@ class ForemostSearch {
   // smallest int while unreached.
   std::vector<std::int32_t> leave_;
   std::vector<std::uint64_t> queue_;  // initial queue: key above, first head below
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;  // vertex, first head
   std::vector<std::uint32_t> reached_now_;
   std::vector<std::uint32_t> first_now_;  // first reached from the source at this step

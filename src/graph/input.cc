@@ -1,18 +1,18 @@
 // Reading the edge list, the dwell-time file and the source file into Graph.
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
+#include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/header.h"
 #include "graph/scanner.h"
+#include "util/huge_pages.h"
 
 namespace {
-constexpr std::int64_t int_min = -2147483647LL - 1;
-constexpr std::int64_t int_max = 2147483647LL;
 
 int read_int(Scanner& in, std::int64_t lo, std::int64_t hi, const std::string& what) {
   std::int64_t value = 0;
@@ -25,7 +25,7 @@ int read_int(Scanner& in, std::int64_t lo, std::int64_t hi, const std::string& w
 int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int64_t hi,
                        const std::string& rule) {
   std::int64_t value = 0;
-  Scanner::Result r = in.next(int_min, int_max, value);
+  Scanner::Result r = in.next(int32_min, int32_max, value);
   if (r != Scanner::ok)
     throw input_error(in.path(), in.line(),
                       in.describe(r, std::string("header: ") + name));
@@ -33,26 +33,6 @@ int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int6
     throw input_error(in.path(), in.line(),
                       std::string("header: ") + name + " " + std::to_string(value) + " " + rule);
   return static_cast<int>(value);
-}
-
-// Asks for transparent huge pages on a large array before it is first
-// touched: the searches hit the per-vertex and edge arrays at random, and
-// with 4 KiB pages nearly every such access also misses the TLB.
-void advise_huge(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-  if (bytes < 2 * huge) return;
-  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-// v = n copies of value, in fresh storage advised as above.
-template <typename T>
-void fresh(std::vector<T>& v, std::size_t n, const T& value) {
-  std::vector<T>().swap(v);
-  v.reserve(n);
-  advise_huge(v.data(), n * sizeof(T));
-  v.assign(n, value);
 }
 
 // An upper bound on the number of edges a file of this size can hold, so a
@@ -64,57 +44,85 @@ std::size_t edges_that_fit(const std::string& path) {
 }
 }  // namespace
 
-Graph::Graph(int tmp) { (void)tmp; }
-
-void Graph::read_input(const std::string& edge, bool compression, bool backtrack) {
-  Scanner file(edge, "edge file");
-  edge_file = edge;
-  V = read_header_number(file, "vertex count", 1, int_max, "is below 1");
-  dynamic_E = read_header_number(file, "edge count", 1, int_max, "is below 1");
-  original_V = read_header_number(file, "original vertex count", 0, V,
-                                  "is outside 0 to the vertex count " + std::to_string(V));
-  fresh(reached_algo1, V, std::make_tuple(0LL, 0, 0));
-  fresh(f_time, V, 0LL);
-  fresh(reached_algo2, V, Record(0, 0, 0));
-  fresh(distance, V, 0);
-  fresh(d_list, V, LabelList());
-  read_graph(file, !compression, backtrack);
+EdgeListHeader read_edge_list_header(Scanner& in, HeaderUse use) {
+  EdgeListHeader h;
+  if (use == HeaderUse::source_list) {
+    // The edge count is read so that a header that is not two integers is
+    // refused as the graph reader would; only the vertex count is checked.
+    h.V = read_header_number(in, "vertex count", int32_min, int32_max, "");
+    const long v_line = in.line();
+    h.E = read_header_number(in, "edge count", int32_min, int32_max, "");
+    if (h.V < 1)
+      throw input_error(in.path(), v_line,
+                        "header: vertex count " + std::to_string(h.V) +
+                            " is below 1, so there is no vertex to draw");
+    return h;
+  }
+  h.V = read_header_number(in, "vertex count", 1, int32_max, "is below 1");
+  h.E = read_header_number(in, "edge count", 1, int32_max, "is below 1");
+  h.original_V = read_header_number(in, "original vertex count", 0, h.V,
+                                    "is outside 0 to the vertex count " + std::to_string(h.V));
+  return h;
 }
 
-void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
-  fresh(arr_time, V, 0LL);
+long Graph::line_of_edge(int k) const {
+  auto after = std::upper_bound(line_jumps.begin(), line_jumps.end(), k,
+                                [](int edge, const LineJump& j) { return edge < j.edge; });
+  if (after == line_jumps.begin()) return 0;
+  const LineJump& j = *(after - 1);
+  return j.line + (k - j.edge);
+}
+
+void Graph::read_input(const std::string& edge, bool compression, bool backtrack,
+                       const CostPlan& plan) {
+  Scanner file(edge, "edge file");
+  edge_file = edge;
+  const EdgeListHeader header = read_edge_list_header(file, HeaderUse::graph);
+  V = header.V;
+  dynamic_E = header.E;
+  original_V = header.original_V;
+  read_graph(file, !compression, backtrack, plan);
+}
+
+void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
+                       const CostPlan& plan) {
   fresh(dwell_time, V, 0LL);
-  fresh(predecessor, V, std::vector<Record>());
-  fresh(edge_track, V, 0);
-  fresh(backtracking_tmp, V, 0);
-  fresh(backtracking_opt, V, Record(0, 0, 0));
   backtracking = backtrack;
 
-  // Edges in file order first, without their times (each step's first edge
-  // is noted instead); the per-tail lists are built from them once the
-  // out-degrees are known.
-  struct Read {
-    int u, v, w;
-  };
+  // Only the layout the criterion searches is built: edges by step for the
+  // foremost search, per-tail lists for the others; both without a plan.
+  const bool foremost_only = plan.criterion != nullptr && plan.criterion->search == Search::foremost;
+  const bool by_tail = !foremost_only;
+  const bool by_step = plan.criterion == nullptr || foremost_only;
+  const std::size_t at_most =
+      std::min<std::size_t>(static_cast<std::size_t>(dynamic_E), edges_that_fit(file.path()));
+  TimeMajorBuilder steps;
+  if (by_step) steps.start(V, at_most, time_major);
+
+  // For per-tail lists, edges in file order first, without their times
+  // (each step's first edge is noted instead); the lists are built from them
+  // once the out-degrees are known.
   std::vector<Read> in_file_order;
-  in_file_order.reserve(std::min<std::size_t>(static_cast<std::size_t>(dynamic_E),
-                                              edges_that_fit(file.path())));
+  if (by_tail) in_file_order.reserve(at_most);
   std::vector<std::size_t> step_begin;
   int curr_time = 0;
   int num_timestamps = 0;
   int k = 0;
+  long previous_line = 0;
   // The description of the edge being read, built only for a message.
   auto what = [&]() {
     return "edge " + std::to_string(k + 1) + " of " + std::to_string(dynamic_E);
   };
   auto vertex_range = [&]() { return " outside 0 to " + std::to_string(V - 1); };
   auto number = [&](int& x) {
-    if (!file.next_int32(x)) x = read_int(file, int_min, int_max, what());
+    if (!file.next_int32(x)) x = read_int(file, int32_min, int32_max, what());
   };
   for (; k < dynamic_E; ++k) {
     Read e;
     int time_as_read;
     number(e.u);
+    if (file.line() != previous_line + 1 || k == 0) line_jumps.push_back({k, file.line()});
+    previous_line = file.line();
     if (e.u < 0 || e.u >= V)
       throw input_error(file.path(), file.line(),
                         what() + ": tail vertex " + std::to_string(e.u) + vertex_range());
@@ -123,33 +131,44 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
       throw input_error(file.path(), file.line(),
                         what() + ": head vertex " + std::to_string(e.v) + vertex_range());
     number(time_as_read);
+    // The largest int marks an unreached vertex, so no edge may carry it.
+    if (time_as_read == infinity)
+      throw input_error(file.path(), file.line(),
+                        what() + ": time " + std::to_string(time_as_read) +
+                            " is not below 2147483647, the mark of an unreached vertex");
     number(e.w);
     if (k == 0) {
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : 0;
       t_start = stored;
-      timemap[stored] = 0;
       timestamps.push_back(stored);
       step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
+      if (by_step) steps.end_step(timestamps.back());
       ++num_timestamps;
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : num_timestamps;
-      timemap[stored] = num_timestamps;
       timestamps.push_back(stored);
-      node_list.emplace_back();
       step_begin.push_back(static_cast<std::size_t>(k));
     } else if (time_as_read < curr_time) {
       throw input_error(file.path(), file.line(),
                         what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
     }
-    in_file_order.push_back(e);
+    if (by_tail) in_file_order.push_back(e);
+    if (by_step) steps.add(static_cast<std::uint32_t>(e.u), static_cast<std::uint32_t>(e.v));
   }
-  node_list.emplace_back();
   t_last = timestamps.back();
-  step_begin.push_back(in_file_order.size());
+  step_begin.push_back(static_cast<std::size_t>(k));
+  if (by_step) {
+    steps.end_step(timestamps.back());
+    steps.finish();
+  }
+  if (by_tail) build_per_tail_lists(in_file_order, step_begin, plan);
+}
 
+void Graph::build_per_tail_lists(const std::vector<Read>& in_file_order,
+                                 const std::vector<std::size_t>& step_begin, const CostPlan& plan) {
   // Out-degrees, counted in a loop of their own: the counters are hit at
   // random, and a tight loop keeps many of those misses in flight at once.
   // Every count and offset fits 32 bits since dynamic_E does.
@@ -168,36 +187,63 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack) {
   edge_matrix.edges.reserve(in_file_order.size());
   advise_huge(edge_matrix.edges.data(), in_file_order.size() * sizeof(Edge));
   edge_matrix.edges.resize(in_file_order.size());
+  // The edges go to their lists in file order, so this is also where the
+  // criterion's costs are prepared and the first failing edge is found.
   Edge* out = edge_matrix.edges.data();
+  const Criterion* c = plan.criterion != nullptr && plan.criterion->prepare != nullptr
+                           ? plan.criterion
+                           : nullptr;
   for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
     const int t = timestamps[s];
     for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
       const Read& e = in_file_order[i];
-      out[fill[e.u]++] = Edge{e.u, e.v, t, e.w, 0};
+      Edge edge{e.u, e.v, t, e.w, 0};
+      if (c != nullptr) {
+        // Only the low 32 bits are kept; the check below refuses the run
+        // where they are not the whole cost.
+        edge.o = static_cast<int>(c->prepare(edge, *plan.weights));
+        if (!cost_error) {
+          const std::string problem = cost_problem(*c, *plan.weights, t, e.w, t_last);
+          if (!problem.empty())
+            cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
+        }
+      }
+      out[fill[e.u]++] = edge;
     }
   }
+  prepared = c;
   edge_matrix.step_of.build(timestamps);
-  TimeMajorBuilder by_step;
-  by_step.start(V, in_file_order.size(), time_major);
-  for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
-    for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i)
-      by_step.add(static_cast<std::uint32_t>(in_file_order[i].u), static_cast<std::uint32_t>(in_file_order[i].v));
-    by_step.end_step(timestamps[s]);
+}
+
+void Graph::prepare_costs(const Criterion& c, const Weights& weights) {
+  prepared = c.prepare != nullptr ? &c : nullptr;
+  cost_error.reset();
+  if (prepared == nullptr) return;
+  for (Edge& e : edge_matrix.edges) {
+    e.o = static_cast<int>(c.prepare(e, weights));
+    if (!cost_error) {
+      const std::string problem = cost_problem(c, weights, e.t, e.w, t_last);
+      if (!problem.empty()) cost_error = input_error(edge_file, 0, problem);
+    }
   }
-  by_step.finish();
 }
 
 void Graph::dwell_for_file(const std::string& filePath) {
   Scanner file(filePath, "dwell-time file");
-  const int num_nodes = read_int(file, int_min, int_max, "header: vertex count");
-  read_int(file, int_min, int_max, "header: mode");
+  const int num_nodes = read_int(file, int32_min, int32_max, "header: vertex count");
+  read_int(file, int32_min, int32_max, "header: mode");
   if (num_nodes != V) {
     std::cout << "Error: #Nodes of file do not correspond to #Nodes in graph!" << std::endl;
+    // The line above is the tool's traditional output; say on stderr, too,
+    // which file and counts are meant, since the run goes on without them.
+    std::cerr << "lindrak: warning: " << filePath << ": the file declares " << num_nodes
+              << " vertices but the graph has " << V
+              << "; its dwell times are not read and every bound stays 0" << std::endl;
     return;
   }
   for (int i = 0; i < num_nodes; ++i) {
     std::int64_t bound = 0;
-    Scanner::Result r = file.next(INT64_MIN, INT64_MAX, bound);
+    Scanner::Result r = file.next(int64_min, int64_max, bound);
     if (r != Scanner::ok)
       throw input_error(file.path(), file.line(),
                         file.describe(r, "dwell time of vertex " + std::to_string(i) +
@@ -220,7 +266,7 @@ void Graph::initial_file_query(const std::string& filePath) {
   Scanner file(filePath, "source file");
   for (;;) {
     std::int64_t s = 0;
-    Scanner::Result r = file.next(int_min, int_max, s);
+    Scanner::Result r = file.next(int32_min, int32_max, s);
     if (r == Scanner::end_of_file) return;
     if (r != Scanner::ok) throw input_error(file.path(), file.line(), file.describe(r, "source"));
     if (s < 0)

@@ -2,16 +2,17 @@
 #include <algorithm>
 #include <iostream>
 
-#include "graph/graph.h"
+#include "graph/results.h"
+#include "graph/workspace.h"
 
-void Graph::count_visited() {
+int Workspace::count_visited() const {
   int count = 0;
-  for (int i = 0; i < original_V; ++i)
+  for (int i = 0; i < graph.original_V; ++i)
     if (!is_unreached(arr_time[i])) ++count;
-  visited.push_back(count);
+  return count;
 }
 
-void Graph::boxplot(std::vector<double> values) {
+void boxplot(std::vector<double> values) {
   if (values.empty()) {
     // No statistics exist for no values; empty fields keep the columns.
     std::cout << ",,,,,," << std::flush;
@@ -45,17 +46,17 @@ void Graph::boxplot(std::vector<double> values) {
   for (double f : fields) std::cout << f << ',' << std::flush;
 }
 
-void Graph::pathing(int target, int source) {
+void Workspace::pathing(int target, int source) {
   path.clear();
   cycle = 0;
-  if (visit.size() != static_cast<std::size_t>(V)) visit.assign(V, 0);
+  if (visit.size() != static_cast<std::size_t>(graph.V)) visit.assign(graph.V, 0);
   for (int x : visited_in_walk) visit[x] = 0;
   visited_in_walk.clear();
   if (f_time[target] == infinity) return;
 
   path.push_back(target);
-  int next = std::get<1>(backtracking_opt[target]);
-  int next_time = std::get<2>(backtracking_opt[target]);
+  int next = record_from(backtracking_opt[target]);
+  int next_time = record_from_time(backtracking_opt[target]);
   path.push_back(next);
   while (next != source) {
     if (visit[next] == 0) visited_in_walk.push_back(next);
@@ -66,15 +67,15 @@ void Graph::pathing(int target, int source) {
     const std::vector<Record>& records = predecessor[next];
     if (static_cast<std::size_t>(visit[next]) > records.size()) break;
     auto match = std::find_if(records.begin(), records.end(),
-                              [&](const Record& r) { return std::get<0>(r) == next_time; });
+                              [&](const Record& r) { return record_value(r) == next_time; });
     if (match == records.end()) break;  // no record continues the walk: it ends here
-    next_time = std::get<2>(*match);
-    next = std::get<1>(*match);
+    next_time = record_from_time(*match);
+    next = record_from(*match);
     path.push_back(next);
   }
 }
 
-void Graph::print_path() {
+void Workspace::print_path() const {
   std::cout << "Path: " << '\n';
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (i > 0) std::cout << "->" << std::flush;

@@ -56,74 +56,42 @@ Scanner::Result Scanner::next(std::int64_t lo, std::int64_t hi, std::int64_t& va
   }
   token_line_ = line_;
   last_content_line_ = line_;
-  // Fast path: the whole token lies in the buffer and is a plain integer.
-  const std::size_t start = pos_;
-  std::size_t p = pos_;
-  bool negative = false;
-  if (buffer_[p] == '-' || buffer_[p] == '+') {
-    negative = buffer_[p] == '-';
-    ++p;
-  }
-  std::uint64_t magnitude = 0;
-  std::size_t digits = 0;
-  while (p < end_ && buffer_[p] >= '0' && buffer_[p] <= '9' && digits < 19) {
-    magnitude = magnitude * 10 + static_cast<unsigned>(buffer_[p] - '0');
-    ++p;
-    ++digits;
-  }
-  if (p < end_ && digits > 0 && is_space(buffer_[p])) {
-    pos_ = p;
-    std::int64_t v = negative ? -static_cast<std::int64_t>(magnitude)
-                              : static_cast<std::int64_t>(magnitude);
-    if (v < lo || v > hi) {
-      token_.assign(buffer_.data() + start, buffer_.data() + p);
-      return out_of_range;
-    }
-    value = v;
-    return ok;
-  }
-  // Slow path: collect the token across block boundaries.
+  // The token may cross block boundaries; only its start is kept, for
+  // messages, however long it is.
   token_.clear();
+  token_cut_ = false;
+  IntegerLexer lexer;
   for (;;) {
     if (pos_ == end_ && !fill()) break;
-    char c = buffer_[pos_];
+    const char c = buffer_[pos_];
     if (is_space(c)) break;
-    token_.push_back(c);
+    lexer.feed(c);
+    if (token_.size() < quoted_length)
+      token_.push_back(c);
+    else
+      token_cut_ = true;
     ++pos_;
   }
-  std::size_t i = 0;
-  negative = false;
-  if (i < token_.size() && (token_[i] == '-' || token_[i] == '+')) {
-    negative = token_[i] == '-';
-    ++i;
+  switch (lexer.finish(lo, hi, value)) {
+    case IntegerLexer::ok:
+      return ok;
+    case IntegerLexer::not_integer:
+      return not_integer;
+    case IntegerLexer::out_of_range:
+      return out_of_range;
   }
-  if (i == token_.size()) return not_integer;
-  magnitude = 0;
-  bool overflow = false;
-  for (; i < token_.size(); ++i) {
-    char c = token_[i];
-    if (c < '0' || c > '9') return not_integer;
-    if (magnitude > (UINT64_MAX - 9) / 10)
-      overflow = true;
-    else
-      magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (overflow || magnitude > static_cast<std::uint64_t>(INT64_MAX)) return out_of_range;
-  std::int64_t v = negative ? -static_cast<std::int64_t>(magnitude)
-                            : static_cast<std::int64_t>(magnitude);
-  if (v < lo || v > hi) return out_of_range;
-  value = v;
-  return ok;
+  return not_integer;
 }
 
 std::string Scanner::describe(Result r, const std::string& what) const {
+  const std::string token = token_cut_ ? token_ + "..." : token_;
   switch (r) {
     case end_of_file:
       return what + ": the file ends";
     case not_integer:
-      return what + ": '" + token_ + "' is not an integer";
+      return what + ": '" + token + "' is not an integer";
     case out_of_range:
-      return what + ": " + token_ + " is out of range";
+      return what + ": " + token + " is out of range";
     case ok:
       break;
   }

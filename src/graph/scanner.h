@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "graph/lexer.h"
+
 class Scanner {
  public:
   // Throws Error when the file cannot be opened.
@@ -17,8 +19,9 @@ class Scanner {
 
   enum Result { ok, end_of_file, not_integer, out_of_range };
 
-  // Reads the next token as a signed integer within [lo, hi]. On anything
-  // but ok, `token` holds the offending text (empty at the end of the file).
+  // Reads the next token as a signed integer within [lo, hi] (IntegerLexer).
+  // On anything but ok, `token` holds the offending text (empty at the end
+  // of the file), cut after quoted_length characters.
   Result next(std::int64_t lo, std::int64_t hi, std::int64_t& value);
 
   // Fast path of next() for the common token: a plain decimal integer in the
@@ -59,9 +62,10 @@ class Scanner {
     const char c = b[p];
     if (!(c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'))
       return false;
+    // At most 10 digits: the magnitude is far from the 64-bit limit.
     const std::int64_t v = negative ? -static_cast<std::int64_t>(magnitude)
                                     : static_cast<std::int64_t>(magnitude);
-    if (v < -2147483647LL - 1 || v > 2147483647LL) return false;
+    if (v < int32_min || v > int32_max) return false;
     token_line_ = line_;
     last_content_line_ = line_;
     pos_ = p;
@@ -91,4 +95,6 @@ class Scanner {
   long token_line_ = 1;
   long last_content_line_ = 1;
   std::string token_;
+  bool token_cut_ = false;  // the token is longer than token_
+  static constexpr std::size_t quoted_length = 40;
 };

@@ -41,6 +41,16 @@ struct TimeMajorEdges {
   const VertexGroup* groups_end(std::uint32_t x) const {
     return vertex_groups.data() + vertex_offsets[x + 1];
   }
+  // Number of out-edges of x.
+  int out_degree(std::uint32_t x) const {
+    int d = 0;
+    for (const VertexGroup* c = groups_begin(x); c != groups_end(x); ++c)
+      for (std::uint32_t h = c->first_head;; ++h) {
+        ++d;
+        if (head[h] & last_of_group) break;
+      }
+    return d;
+  }
 };
 
 // Builds the layout while the edges are read in file order: start(), then

@@ -1,0 +1,126 @@
+// One run's state: everything a search from one source writes, over a Graph
+// that it only reads. A workspace is reused from source to source (each run
+// resets what it reads); runs on separate workspaces may share one Graph.
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "graph/criteria.h"
+#include "graph/foremost_search.h"
+#include "graph/graph.h"
+#include "graph/label_list.h"
+
+// Reach record: (value, vertex left from, time that vertex was reached).
+// The value is an arrival step or a cost, as the search keeps it.
+using Record = std::tuple<int, int, int>;
+inline int& record_value(Record& r) { return std::get<0>(r); }
+inline int record_value(const Record& r) { return std::get<0>(r); }
+inline int record_from(const Record& r) { return std::get<1>(r); }
+inline int record_from_time(const Record& r) { return std::get<2>(r); }
+
+// Foremost reach record: (arrival step, vertex left from, its arrival step).
+using ForemostRecord = std::tuple<long long, int, int>;
+inline long long record_arrival(const ForemostRecord& r) { return std::get<0>(r); }
+
+// Priority-queue element of the label-setting search.
+struct tuples {
+  int d;  // cost with which vertex a can leave at the current step
+  int a;  // vertex
+
+  bool operator>(const tuples& that) const {
+    if (d != that.d) return d > that.d;
+    return a > that.a;
+  }
+};
+
+// What one run from one source measured; the driver collects them in source
+// order.
+struct SourceResult {
+  int source = 0;
+  bool ran = false;        // false for "algo1", which names no criterion
+  double run_time = 0;     // seconds of the search proper
+  double visited = 0;      // input vertices with a value
+  double cycles = 0;       // rebuilt walks that repeat a vertex (-p)
+  std::vector<double> walk_times;  // seconds of each rebuilt walk (-p)
+};
+
+class Workspace {
+ public:
+  explicit Workspace(const Graph& g);
+  // It refers to its graph: neither copied nor moved.
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  // Allocates every per-vertex and per-step array afresh for the graph as it
+  // is now (the constructor does this; again after the graph is read anew).
+  void size_for_graph();
+
+  const Graph& graph;
+
+  // ---- The criterion being run ------------------------------------------
+  const char* criterion = "";  // its name in messages
+  Weights weights;             // c_foremost .. c_waiting as the run takes them
+  long long span = 0;          // source edges cost span * (t_last - t) more
+
+  // ---- Per-vertex values, both searches ----------------------------------
+  std::vector<long long> arr_time;  // the criterion's value: time, cost or hop count
+  std::vector<long long> f_time;    // first step reached; infinity while unreached
+  std::vector<int> edge_track;      // first out-edge not yet behind the current step
+  std::vector<std::vector<int>> node_list;  // per step: vertices with out-edges then
+  int source_length = 0;                    // out-degree of the source
+
+  // ---- Walk records (-p) ---------------------------------------------------
+  std::vector<std::vector<Record>> predecessor;  // every arrival of each vertex
+  std::vector<Record> backtracking_opt;          // the arrival that set arr_time
+  std::vector<int> backtracking_tmp;             // step of the label a vertex left with
+
+  // ---- Foremost search ----------------------------------------------------
+  ForemostSearch foremost_search;  // its state, over graph.time_major
+  int nodes_to_reach = 0;          // vertices still unreached
+
+  // ---- Label-setting search -------------------------------------------------
+  std::vector<Record> reached_algo2;  // cheapest arrival in the current step
+  std::vector<int> distance;          // cheapest leaving cost in the current step
+  std::vector<LabelList> d_list;      // stored labels (arrival step, cost)
+  // Buffers of one step, kept so that a step allocates nothing.
+  std::vector<tuples> dijkstra_queue;
+  std::vector<int> dijkstra_reset;
+  std::vector<int> dijkstra_nodes;
+
+  // ---- Walk rebuild ----------------------------------------------------------
+  std::vector<int> path;             // the walk rebuilt last, target first
+  int cycle = 0;                     // repeated vertices in it
+  std::vector<int> visit;            // visits per vertex in the current rebuild
+  std::vector<int> visited_in_walk;  // vertices with visits, to clear them
+
+  // Takes the criterion `c` with the command line's weights.
+  void set_criterion(const Criterion& c, const Weights& from_command_line);
+
+  // ---- Foremost search ---------------------------------------------------
+  void initial_algo1(int var);  // resets the run, outside the timed search
+  void single_source_optimal_walk(int source);
+
+  // ---- Label-setting search ------------------------------------------------
+  void initial_variations(int var);
+  void single_source_label_setting(int source, const Criterion& c);
+  void mod_dijkstra(int time, int source, int counter, bool cheapest, bool minwait,
+                    CostFunction fptr);
+
+  // ---- Results ---------------------------------------------------------------
+  int count_visited() const;
+  void pathing(int target, int source);
+  void print_path() const;
+
+ private:
+  // Phases of one label-setting step (label_setting.cc).
+  void leave_source(int time, int source, bool cheapest, bool minwait);
+  void wake_stored_labels(int time, int counter, bool minwait);
+  void expand_step(int time, int source);
+  void settle_arrivals(int time, bool minwait, CostFunction fptr);
+  // Their helpers.
+  void register_wakeups(int x, int time);
+  bool usable_front(int x, int time);
+  int leave_cost(int x, int a0, int c, int time, bool minwait) const;
+  unsigned source_charge_ = 0;  // span * (t_last - time) of the current step, modulo 2^32
+};

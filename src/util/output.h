@@ -1,0 +1,8 @@
+// Standard output is the product: a write that fails there (full disk,
+// closed descriptor, broken pipe with SIGPIPE ignored) must not pass for
+// success.
+#pragma once
+
+// Flushes std::cout and throws Error (bad_input status, exit 1) with
+// "standard output: <reason>" when any write to it so far has failed.
+void check_standard_output();
