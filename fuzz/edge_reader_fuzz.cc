@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   const std::string path = fuzz::write_input("edges.txt", data, size);
   for (bool backtracking : {false, true}) {
-    Graph g(1);
+    Graph g;
     try {
       g.read_input(path, false, backtracking);
     } catch (const Error& e) {

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Read once: each reader opens its file with a block of a megabyte,
   // which would otherwise take most of the time of a run.
   static Graph& g = *[] {
-    Graph* graph = new Graph(1);
+    Graph* graph = new Graph();
     graph->read_input(fuzz::write_input("graph.txt", fuzz::small_graph()), false, false);
     return graph;
   }();

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "graph/criteria.h"
@@ -35,6 +37,48 @@ int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int6
   return static_cast<int>(value);
 }
 
+// What a file's first bytes say it is when it is compressed, or nullptr.
+// Only a regular file is opened again: a pipe's bytes are gone.
+const char* compression_of(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  unsigned char magic[6] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  const std::size_t n = std::fread(magic, 1, sizeof magic, f);
+  std::fclose(f);
+  if (n >= 2 && magic[0] == 0x1f && magic[1] == 0x8b) return "gzip-compressed file";
+  if (n >= 3 && std::memcmp(magic, "BZh", 3) == 0) return "bzip2-compressed file";
+  if (n >= 6 && std::memcmp(magic, "\xFD" "7zXZ\0", 6) == 0) return "xz-compressed file";
+  if (n >= 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0) return "zip archive";
+  return nullptr;
+}
+
+bool is_number(const std::string& token) {
+  std::size_t i = token.size() > 0 && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+  if (i == token.size()) return false;
+  for (; i < token.size(); ++i)
+    if (token[i] < '0' || token[i] > '9') return false;
+  return true;
+}
+
+// The first header number. A file without one is most often a data set as
+// published, compressed or not, so the message names the converter.
+int read_vertex_count(Scanner& in) {
+  try {
+    return read_header_number(in, "vertex count", 1, int32_max, "is below 1");
+  } catch (const Error& e) {
+    if (const char* kind = compression_of(in.path()))
+      throw input_error(in.path(), 0,
+                        std::string(kind) + "; lindrak -e reads a plain edge " +
+                            "list: convert the file with lindrak-import");
+    if (in.token().empty() || is_number(in.token())) throw;
+    throw input_error(e.file, e.line,
+                      e.what + "; the file has no numeric header 'V E original_V': convert it " +
+                          "with lindrak-import");
+  }
+}
+
 // An upper bound on the number of edges a file of this size can hold, so a
 // header that promises more does not make us reserve memory for nothing.
 std::size_t edges_that_fit(const std::string& path) {
@@ -58,7 +102,7 @@ EdgeListHeader read_edge_list_header(Scanner& in, HeaderUse use) {
                             " is below 1, so there is no vertex to draw");
     return h;
   }
-  h.V = read_header_number(in, "vertex count", 1, int32_max, "is below 1");
+  h.V = read_vertex_count(in);
   h.E = read_header_number(in, "edge count", 1, int32_max, "is below 1");
   h.original_V = read_header_number(in, "original vertex count", 0, h.V,
                                     "is outside 0 to the vertex count " + std::to_string(h.V));
@@ -131,7 +175,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       throw input_error(file.path(), file.line(),
                         what() + ": head vertex " + std::to_string(e.v) + vertex_range());
     number(time_as_read);
-    // The largest int marks an unreached vertex, so no edge may carry it.
+    // The unreached mark is the largest int, so no edge may carry it.
     if (time_as_read == infinity)
       throw input_error(file.path(), file.line(),
                         what() + ": time " + std::to_string(time_as_read) +
