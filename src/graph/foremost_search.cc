@@ -151,9 +151,12 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       // Both loads issue at every edge and the branch is rarely taken: the
       // scattered loads of successive edges overlap.
       const std::uint32_t end = g.step_heads[s + 1];
+      const std::int32_t now = T;
+      const std::int32_t last = static_cast<std::int32_t>(t_max);
+      const std::uint32_t mask = vertex_mask;
       for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
         const std::uint32_t w = head[i];
-        if ((deadline[tail[i]] >= T) & (deadline[w & vertex_mask] < t_max)) relax(w, i);
+        if ((deadline[tail[i]] >= now) & (deadline[w & mask] < last)) relax(w, i);
       }
       while (!chain_.empty()) {
         const std::uint32_t h0 = chain_.back();
