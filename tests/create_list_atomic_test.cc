@@ -144,7 +144,8 @@ TEST(CreateListWhole, ConcurrentRunsAndReadersSeeOnlyWholeLists) {
   }
   for (const RunResult& r : results) {
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The one line on stderr names the list written.
+    EXPECT_EQ(r.err, "graphs/source_" + std::to_string(amount) + ".road.txt\n");
   }
   EXPECT_EQ(cut, 0) << "of " << reads << " reads of the list";
   EXPECT_EQ(read_file(list_path(amount)), whole);

@@ -67,7 +67,11 @@ TEST_P(ListName, WritesTheDrawnSourcesBesideTheEdgeFile) {
   testutil::RunResult r = run_lindrak({"-e", c.edge, "--createList", std::to_string(c.amount)});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  // The list's path, as written (not normalised), is the one line on stderr.
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.back(), '\n');
+  EXPECT_EQ(fs::path(r.err.substr(0, r.err.size() - 1)).lexically_normal().string(),
+            fs::path(c.list).lexically_normal().string());
 
   std::map<std::string, std::string> after = snapshot(temp_dir());
   const std::string list = fs::path(c.list).lexically_normal().string();

@@ -48,10 +48,15 @@ std::string read_file(const std::string& path) {
 }
 
 RunResult run_lindrak(const std::vector<std::string>& args, const std::string& workdir) {
+  return run_program(LINDRAK_BIN, args, workdir);
+}
+
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& workdir) {
   const std::string dir = workdir.empty() ? temp_dir() : workdir;
   const std::string out_path = temp_dir() + "/.stdout";
   const std::string err_path = temp_dir() + "/.stderr";
-  std::vector<std::string> argv_text{LINDRAK_BIN};
+  std::vector<std::string> argv_text{binary};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
@@ -66,7 +71,7 @@ RunResult run_lindrak(const std::vector<std::string>& args, const std::string& w
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
     posix_spawn_file_actions_destroy(&actions);
-    ADD_FAILURE() << "cannot start " << LINDRAK_BIN;
+    ADD_FAILURE() << "cannot start " << binary;
     return r;
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -23,6 +23,9 @@ struct RunResult {
 
 // Runs build/lindrak with `args` in `workdir` (default: the test's folder).
 RunResult run_lindrak(const std::vector<std::string>& args, const std::string& workdir = "");
+// Runs any program the same way, standard output and error captured.
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& workdir = "");
 
 // Where a run's standard output goes, for the tests of failing writes.
 enum class Stdout {

@@ -111,7 +111,7 @@ void write_whole(const std::string& name, std::string temp, int amount, int n) {
 }
 }  // namespace
 
-void create_list(char* filePath, int amount) {
+std::string create_list(char* filePath, int amount) {
   const std::string edge_path = filePath;
   const int n = read_vertex_count(edge_path);
 
@@ -142,4 +142,5 @@ void create_list(char* filePath, int amount) {
       edge_stat.st_dev == list_stat.st_dev && edge_stat.st_ino == list_stat.st_ino)
     throw input_error(name, 0, "the source list would overwrite the edge file");
   write_whole(name, path + ".lindrak-list-XXXXXX", amount, n);
+  return name;
 }

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "driver/arguments.h"
+#include "driver/outputs_from_run.h"
+#include "driver/report.h"
+#include "driver/run_outputs.h"
 #include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
 #include "graph/lexer.h"
 #include "graph/results.h"
+#include "graph/statistics.h"
 #include "graph/workspace.h"
 #include "util/output.h"
 #include "util/timer.h"
@@ -52,6 +56,15 @@ cxxopts::Options build_options() {
       ("y,hopcount", "Weight Hopcount", cxxopts::value<int>()->default_value("1"))
       ("z,waiting", "Weight Waiting", cxxopts::value<int>()->default_value("1"))
       ("print", "Prints optimum values of algorithm as output [Scales badly]",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("per-source", "CSV file with one row per source", cxxopts::value<std::string>())
+      ("values", "CSV file with every source's value of every vertex",
+       cxxopts::value<std::string>())
+      ("header", "Print a line naming the report's fields before it",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("progress", "Show progress on standard error even when it is no terminal",
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("quiet", "Never show progress",
        cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
   return options;
 }
@@ -99,32 +112,27 @@ void rebuild_walks(Workspace& w, int source, bool print, SourceResult& r) {
   r.cycles = num_cycle;
 }
 
-template <typename T>
-void field(const T& value) {
-  std::cout << value << ',' << std::flush;
-}
-
 void print_report(const Graph& g, const Measurements& m, const std::string& edge,
                   const std::string& algo, int beta, const Timer& readin, bool backtracking) {
-  field(edge);
-  field(algo);
-  field(g.V);
-  field(g.dynamic_E);
-  field(static_cast<float>(g.dynamic_E) / static_cast<float>(g.V));
-  field(g.t_start);
-  field(g.t_last);
-  field(g.timestamps.size());
-  field(beta);
-  field(readin.GetRuntime());
-  field(g.sources.size());
-  boxplot(m.visited);
-  boxplot(m.run_time);
-  field(backtracking ? 1 : 0);
+  RunReport r;
+  r.edge = edge;
+  r.algo = algo;
+  r.V = g.V;
+  r.E = g.dynamic_E;
+  r.t_start = g.t_start;
+  r.t_last = g.t_last;
+  r.steps = g.timestamps.size();
+  r.beta = beta;
+  r.readin = readin.GetRuntime();
+  r.sources = g.sources.size();
+  r.visited = summarize(m.visited);
+  r.search_time = summarize(m.run_time);
+  r.backtracking = backtracking;
   if (backtracking) {
-    boxplot(m.cycles);
-    boxplot(m.walk_times);
+    r.cycles = summarize(m.cycles);
+    r.walk_time = summarize(m.walk_times);
   }
-  std::cout << ',' << std::endl;
+  print_report(std::cout, r);
 }
 
 // The criterion -a or --linear chose; nullptr for the default "algo1",
@@ -161,11 +169,12 @@ int run(int argc, char** argv) {
   if (result.count("createList") > 0) {
     std::vector<char> writable(edge.begin(), edge.end());
     writable.push_back('\0');
-    create_list(writable.data(), result["createList"].as<int>());
+    std::cerr << create_list(writable.data(), result["createList"].as<int>()) << std::endl;
     return 0;
   }
 
   check_report_path(edge);
+  const OutputOptions outputs_wanted = output_options(result);
   const std::string algo = result["algo"].as<std::string>();
   const bool linear = result.count("linear") > 0;
   const Criterion* criterion = chosen_criterion(algo, linear);
@@ -206,7 +215,9 @@ int run(int argc, char** argv) {
   Workspace w(g);
   if (criterion != nullptr) w.set_criterion(*criterion, weights);
   Measurements m;
-  for (int source : g.sources) {
+  RunOutputs outputs(run_setup(result, g, readin, linear, weights), outputs_wanted);
+  for (std::size_t i = 0; i < g.sources.size(); ++i) {
+    const int source = g.sources[i];
     SourceResult r;
     if (criterion != nullptr) {
       r = run_source(w, *criterion, source);
@@ -216,9 +227,12 @@ int run(int argc, char** argv) {
     }
     if (print) print_optimum_values(w);
     if (backtracking) rebuild_walks(w, source, print, r);
+    outputs.source_done(i, r, w.arr_time);
     m.add(r, backtracking);
     check_standard_output();
   }
+  outputs.finish();
+  if (result["header"].as<bool>()) std::cout << report_header(backtracking) << '\n';
   print_report(g, m, edge, algo, beta, readin, backtracking);
   return 0;
 }

@@ -1,8 +1,10 @@
 // Per-run visited counts, summary statistics and walk reconstruction.
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "graph/results.h"
+#include "graph/statistics.h"
 #include "graph/workspace.h"
 
 int Workspace::count_visited() const {
@@ -13,37 +15,7 @@ int Workspace::count_visited() const {
 }
 
 void boxplot(std::vector<double> values) {
-  if (values.empty()) {
-    // No statistics exist for no values; empty fields keep the columns.
-    std::cout << ",,,,,," << std::flush;
-    return;
-  }
-  std::sort(values.begin(), values.end());
-  const int n = static_cast<int>(values.size());
-  const std::vector<double>& v = values;
-  double sum = 0.0;
-  for (double x : v) sum += x;
-  double median, first, third;
-  if (n == 1) {
-    median = first = third = v[0];
-  } else if (n == 2) {
-    median = (v[0] + v[1]) * 0.5;
-    first = v[0];
-    third = v[1];
-  } else if (n == 3) {
-    median = v[1];
-    first = v[0];
-    third = v[2];
-  } else {
-    median = n % 2 == 1 ? v[n / 2] : (v[n / 2] + v[n / 2 - 1]) * 0.5;
-    const int k1 = (n + 1) / 4;
-    const int k3 = 3 * (n + 1) / 4;
-    const bool exact = (n + 1) % 4 == 0;
-    first = exact ? v[k1] : (v[k1] + v[k1 - 1]) * 0.5;
-    third = exact ? v[k3] : (v[k3] + v[k3 - 1]) * 0.5;
-  }
-  const double fields[] = {v.front(), v.back(), median, first, third, sum / n};
-  for (double f : fields) std::cout << f << ',' << std::flush;
+  print_summary(std::cout, summarize(std::move(values)));
 }
 
 void Workspace::pathing(int target, int source) {
