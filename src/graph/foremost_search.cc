@@ -27,9 +27,9 @@ void size_only(std::vector<T>& v, std::size_t n) {
 }
 }  // namespace
 
-const ForemostSearch::Group* ForemostSearch::lower_bound_step(const Group* first, const Group* last,
-                                                             std::uint32_t s) {
-  return std::lower_bound(first, last, s, [](const Group& a, std::uint32_t b) { return a.step < b; });
+const ForemostSearch::Group* ForemostSearch::lower_bound_head(const Group* first, const Group* last,
+                                                             std::uint32_t h) {
+  return std::lower_bound(first, last, h, [](const Group& a, std::uint32_t b) { return a.first_head < b; });
 }
 
 void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
@@ -89,8 +89,8 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::uint32_t* bound = bound_.data();
   long long* arr_time = out.arr_time.data();
   long long* f_time = out.f_time.data();
-  const std::uint32_t first_step = g.groups_begin(src)->step;
-  const std::uint32_t last_source_step = (g.groups_end(src) - 1)->step;
+  const std::uint32_t first_step = g.step_of(g.groups_begin(src)->first_head);
+  const std::uint32_t last_source_step = g.step_of((g.groups_end(src) - 1)->first_head);
   int target = g.with_in_edges - g.has_in_edge[src];
   int reached = 0;
   std::int32_t max_deadline = never;  // over the vertices other than the source
@@ -122,7 +122,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       }
       if (g.is_tail_now(w)) {
         const Group* c = group_from(g, v, s);
-        if (c != g.groups_end(v) && c->step == s && c->first_head < streamed_to) chain_.push_back(c->first_head);
+        if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
       }
     }
     if (sparse_step && pending_[v] == none) {
@@ -139,7 +139,9 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   };
   auto enter = [&](std::uint32_t x, std::uint32_t from) {
     const Group* c = group_from(g, x, from);
-    if (c != g.groups_end(x) && deadline[x] >= g.times[c->step]) push_entry(x, c->step);
+    if (c == g.groups_end(x)) return;
+    const std::uint32_t at = g.step_of(c->first_head);
+    if (deadline[x] >= g.times[at]) push_entry(x, at);
   };
 
   for (; s < S && reached < target; ++s) {
@@ -218,8 +220,8 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
   std::int32_t* leave = leave_.data();
   const Group* source_group = g.groups_begin(src);
   const Group* source_end = g.groups_end(src);
-  const std::uint32_t first_step = source_group->step;
-  const std::uint32_t last_source_step = (source_end - 1)->step;
+  const std::uint32_t first_step = g.step_of(source_group->first_head);
+  const std::uint32_t last_source_step = g.step_of((source_end - 1)->first_head);
   int& to_reach = out.nodes_to_reach;
   std::uint32_t next_rank = 1;
   node[src].rank = 0;
@@ -251,11 +253,13 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
   };
   auto enter = [&](std::uint32_t x, std::uint32_t from) {
     const Group* c = group_from(g, x, from);
-    if (c != g.groups_end(x) && g.times[c->step] <= node[x].deadline) push_entry(x, c->step);
+    if (c == g.groups_end(x)) return;
+    const std::uint32_t at = g.step_of(c->first_head);
+    if (g.times[at] <= node[x].deadline) push_entry(x, at);
   };
   auto group_now = [&](std::uint32_t x, std::uint32_t s) -> std::uint32_t {
     const Group* c = group_from(g, x, s);
-    return c != g.groups_end(x) && c->step == s ? c->first_head : none;
+    return c != g.groups_end(x) && g.at_step(c, s) ? c->first_head : none;
   };
 
   for (std::uint32_t s = first_step; s < S; ++s) {
@@ -276,8 +280,8 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
     };
 
     // Leave the source: every edge is a record.
-    while (source_group != source_end && source_group->step < s) ++source_group;
-    if (source_group != source_end && source_group->step == s) {
+    while (source_group != source_end && source_group->first_head < g.step_heads[s]) ++source_group;
+    if (source_group != source_end && g.at_step(source_group, s)) {
       std::uint32_t h = source_group->first_head;
       std::uint32_t w;
       do {

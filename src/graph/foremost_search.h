@@ -57,16 +57,17 @@ class ForemostSearch {
   const Group* group_from(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t s) {
     const Group* end = g.groups_end(x);
     const Group* c = g.vertex_groups.data() + cursor_[x];
-    if (c != end && c->step < s) {
+    const std::uint32_t from = g.step_heads[s];
+    if (c != end && c->first_head < from) {
       // Usually the next group; otherwise a binary search over the rest.
       ++c;
-      if (c != end && c->step < s)
-        c = lower_bound_step(c, end, s);
+      if (c != end && c->first_head < from)
+        c = lower_bound_head(c, end, from);
       cursor_[x] = static_cast<std::uint32_t>(c - g.vertex_groups.data());
     }
     return c;
   }
-  static const Group* lower_bound_step(const Group* first, const Group* last, std::uint32_t s);
+  static const Group* lower_bound_head(const Group* first, const Group* last, std::uint32_t h);
 
   // Wake-up entries: at most one per vertex, in a list per step.
   void push_entry(std::uint32_t x, std::uint32_t s) {

@@ -86,13 +86,13 @@ void TimeMajorBuilder::finish() {
   for (std::size_t i = 0; i < E; ++i)
     if (out.head[i] & TimeMajorEdges::last_of_group) ++out.vertex_offsets[out.tail[i] + 1];
   for (std::size_t x = 0; x < n; ++x) out.vertex_offsets[x + 1] += out.vertex_offsets[x];
-  fresh(out.vertex_groups, groups_, TimeMajorEdges::VertexGroup{0, 0});
+  fresh(out.vertex_groups, groups_, TimeMajorEdges::VertexGroup{0});
   std::vector<std::uint32_t> next(out.vertex_offsets.begin(), out.vertex_offsets.end() - 1);
   for (std::size_t s = 0; s < S; ++s) {
     std::uint32_t first = out.step_heads[s];
     for (std::uint32_t i = out.step_heads[s]; i < out.step_heads[s + 1]; ++i) {
       if ((out.head[i] & TimeMajorEdges::last_of_group) == 0) continue;
-      out.vertex_groups[next[out.tail[i]]++] = {static_cast<std::uint32_t>(s), first};
+      out.vertex_groups[next[out.tail[i]]++] = {first};
       first = i + 1;
     }
   }

@@ -5,14 +5,15 @@
 // so that a search can jump straight to one vertex's edges at one step.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 struct TimeMajorEdges {
-  // One group of a vertex's own list: the step and the group's first head.
+  // One group of a vertex's own list: its first head. Groups lie in step
+  // order, so the group of a step s or later starts at step_heads[s] or after.
   struct VertexGroup {
-    std::uint32_t step;
     std::uint32_t first_head;
   };
   // Set on the last head of a group; vertex ids stay below 2^31.
@@ -41,6 +42,13 @@ struct TimeMajorEdges {
   const VertexGroup* groups_end(std::uint32_t x) const {
     return vertex_groups.data() + vertex_offsets[x + 1];
   }
+  // The step of the edge at position h.
+  std::uint32_t step_of(std::uint32_t h) const {
+    return static_cast<std::uint32_t>(std::upper_bound(step_heads.begin(), step_heads.end(), h) -
+                                      step_heads.begin() - 1);
+  }
+  // Whether group c, which is at step s or later, is at step s.
+  bool at_step(const VertexGroup* c, std::uint32_t s) const { return c->first_head < step_heads[s + 1]; }
   // Number of out-edges of x.
   int out_degree(std::uint32_t x) const {
     int d = 0;
