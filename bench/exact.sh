@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Records what lindrak prints (optimum lines with --print, walks with
-# -p --print, the cycle counts of -p alone, and the run report with its
-# run-time fields masked) so that two builds can be compared byte for byte:
+# -p --print, the report of -p alone, which counts the walks' cycles
+# without rebuilding them, and the run report with its run-time fields
+# masked) so that two builds can be compared byte for byte:
 #   bench/exact.sh BIN OUTDIR GRAPH SOURCES [CRITERION...]
 # CRITERION is a name for -a, or "linear" for --linear; default: foremost.
 # Standard error and the exit status are recorded too.

@@ -18,6 +18,7 @@
 #include "graph/lexer.h"
 #include "graph/results.h"
 #include "graph/statistics.h"
+#include "graph/walks.h"
 #include "graph/workspace.h"
 #include "util/output.h"
 #include "util/timer.h"
@@ -93,23 +94,59 @@ void print_optimum_values(const Workspace& w) {
     std::cout << "i: " << i << " opt: " << w.arr_time[i] << '\n';
 }
 
-// Rebuilds, times and optionally prints a walk to every reached vertex.
-void rebuild_walks(Workspace& w, int source, bool print, SourceResult& r) {
+// Written in pieces of about this many bytes.
+constexpr std::size_t walk_text_chunk = 1 << 16;
+
+// Rebuilds, times and prints a walk to every reached vertex, one by one.
+void print_walks(Workspace& w, int source, SourceResult& r) {
   Timer t;
   int num_cycle = 0;
-  for (int j = 0; j < w.graph.original_V; ++j) {
-    if (j == source || is_unreached(w.arr_time[j])) continue;
+  for (int j : w.walk_targets) {
     t.start();
     w.pathing(j, source);
-    if (print) w.print_path();
+    walks::append_path(w.walk_text, w.path);
+    if (w.walk_text.size() >= walk_text_chunk) {
+      std::cout.write(w.walk_text.data(), static_cast<std::streamsize>(w.walk_text.size()));
+      w.walk_text.clear();
+    }
     t.stop();
     r.walk_times.push_back(t.GetRuntime());
-    if (w.cycle != 0) {
-      ++num_cycle;
-      w.cycle = 0;
-    }
+    if (w.cycle != 0) ++num_cycle;
   }
+  w.cycle = 0;
+  std::cout.write(w.walk_text.data(), static_cast<std::streamsize>(w.walk_text.size()));
+  w.walk_text.clear();
   r.cycles = num_cycle;
+}
+
+// Counts the reached vertices whose rebuilt walk has a cycle, in one pass
+// over the records instead of a rebuild per walk. The pass is timed as a
+// whole; each walk gets an equal share, so the report still has one time
+// per walk.
+void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
+  Timer t;
+  t.start();
+  w.walk_with_path.clear();
+  for (int j : w.walk_targets)
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  r.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
+                                   w.graph.V);
+  t.stop();
+  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
+}
+
+// The walks of one source: printed, or only their cycles counted.
+void rebuild_walks(Workspace& w, int source, bool print, SourceResult& r) {
+  w.walk_targets.clear();
+  for (int j = 0; j < w.graph.original_V; ++j)
+    if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
+      w.walk_targets.push_back(j);
+  r.cycles = 0;
+  if (print)
+    print_walks(w, source, r);
+  else if (!w.walk_targets.empty())
+    count_cycle_walks(w, source, r);
 }
 
 void print_report(const Graph& g, const Measurements& m, const std::string& edge,

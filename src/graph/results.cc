@@ -5,6 +5,7 @@
 
 #include "graph/results.h"
 #include "graph/statistics.h"
+#include "graph/walks.h"
 #include "graph/workspace.h"
 
 int Workspace::count_visited() const {
@@ -21,7 +22,7 @@ void boxplot(std::vector<double> values) {
 void Workspace::pathing(int target, int source) {
   path.clear();
   cycle = 0;
-  if (visit.size() != static_cast<std::size_t>(graph.V)) visit.assign(graph.V, 0);
+  visit.resize(graph.V);
   for (int x : visited_in_walk) visit[x] = 0;
   visited_in_walk.clear();
   if (f_time[target] == infinity) return;
@@ -36,22 +37,18 @@ void Workspace::pathing(int target, int source) {
     ++visit[next];
     // Each visit of a vertex uses one of its records; more visits than
     // records means the records lead round in a circle, so stop there.
-    const std::vector<Record>& records = predecessor[next];
+    const auto& records = predecessor[static_cast<std::size_t>(next)];
     if (static_cast<std::size_t>(visit[next]) > records.size()) break;
-    auto match = std::find_if(records.begin(), records.end(),
-                              [&](const Record& r) { return record_value(r) == next_time; });
-    if (match == records.end()) break;  // no record continues the walk: it ends here
-    next_time = record_from_time(*match);
-    next = record_from(*match);
+    const std::size_t match = walks::first_record_at(records, next_time);
+    if (match == records.size()) break;  // no record continues the walk: it ends here
+    next_time = record_from_time(records[match]);
+    next = record_from(records[match]);
     path.push_back(next);
   }
 }
 
 void Workspace::print_path() const {
-  std::cout << "Path: " << '\n';
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) std::cout << "->" << std::flush;
-    std::cout << path[i];
-  }
-  std::cout << '\n';
+  std::string text;
+  walks::append_path(text, path);
+  std::cout << text;
 }

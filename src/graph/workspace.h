@@ -11,6 +11,7 @@
 #include "graph/foremost_search.h"
 #include "graph/graph.h"
 #include "graph/label_list.h"
+#include "graph/walks.h"
 
 // Reach record: (value, vertex left from, time that vertex was reached).
 // The value is an arrival step or a cost, as the search keeps it.
@@ -91,8 +92,14 @@ class Workspace {
   // ---- Walk rebuild ----------------------------------------------------------
   std::vector<int> path;             // the walk rebuilt last, target first
   int cycle = 0;                     // repeated vertices in it
-  std::vector<int> visit;            // visits per vertex in the current rebuild
+  // Visits per vertex in the current rebuild; paged, so that a few short
+  // walks in a big graph stay cheap.
+  walks::PagedVertexArray<int> visit;
   std::vector<int> visited_in_walk;  // vertices with visits, to clear them
+  walks::CycleCounter cycle_counter;  // cycles of all walks without a rebuild
+  std::vector<int> walk_targets;      // reached vertices but the source
+  std::vector<int> walk_with_path;    // those of them that pathing gives a walk
+  std::string walk_text;              // printed walks not yet written
 
   // Takes the criterion `c` with the command line's weights.
   void set_criterion(const Criterion& c, const Weights& from_command_line);

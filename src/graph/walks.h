@@ -1,0 +1,236 @@
+// Walks rebuilt from a search's reach records.
+//
+// predecessor[v] holds v's records (t, u, a) in the order the search
+// appended them: v reached at step t from u, where the walk had reached u
+// at step a. A walk is rebuilt backwards from backtracking_opt[target] =
+// (t, u, a): go to u, continue with u's first record whose field 0 equals
+// a, and so on until the source. Each search appends a vertex's records one
+// step after the other, so field 0 never decreases along predecessor[v] and
+// the first matching record is found by binary search.
+//
+// The code here reads the records only through size() and operator[], so
+// that it does not depend on how a search stores them.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace walks {
+
+// Index of the first record of `records` whose field 0 equals `time`, or
+// records.size() when none does. `records` must be sorted by field 0.
+template <class Records>
+std::size_t first_record_at(const Records& records, int time) {
+  std::size_t lo = 0;
+  std::size_t hi = records.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (std::get<0>(records[mid]) < time)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < records.size() && std::get<0>(records[lo]) == time ? lo : records.size();
+}
+
+// Per-vertex values of a run, in pages allocated when one of their
+// vertices is first used, each page filled with `fill`: a run that reaches
+// few vertices of a big graph costs little. Values written stay until
+// written again; sized for V vertices by resize().
+template <class T>
+class PagedVertexArray {
+ public:
+  explicit PagedVertexArray(T fill = T()) : fill_(fill) {}
+  void resize(int V) {
+    const std::size_t pages = (static_cast<std::size_t>(V) >> page_bits) + 1;
+    if (pages_.size() != pages) {
+      pages_.clear();
+      pages_.resize(pages);
+    }
+  }
+  T& operator[](int vertex) {
+    std::unique_ptr<T[]>& page = pages_[static_cast<std::size_t>(vertex) >> page_bits];
+    if (!page) {
+      page.reset(new T[page_size]);
+      std::fill(page.get(), page.get() + page_size, fill_);
+    }
+    return page[static_cast<std::size_t>(vertex) & (page_size - 1)];
+  }
+
+ private:
+  static constexpr int page_bits = 6;
+  static constexpr std::size_t page_size = std::size_t{1} << page_bits;
+  std::vector<std::unique_ptr<T[]>> pages_;
+  T fill_;
+};
+
+// Appends a walk as it is printed: "Path: ", then the vertices joined by
+// "->", each on a line of its own.
+void append_path(std::string& out, const std::vector<int>& path);
+
+// Tells, for many targets of one run at once, whether the walk that
+// pathing rebuilds passes some vertex twice (pathing's cycle != 0),
+// without rebuilding any walk.
+//
+// A rebuild is a chain of states (vertex u, wanted time a): the state
+// processes u and moves to the state named by u's first record at a; it
+// ends at the source (not processed) or after a vertex without such a
+// record (processed). The next state depends on the state alone, so the
+// states used by all targets form a forest whose roots are the states that
+// end a walk, plus states whose chain runs round forever. A walk has a
+// cycle exactly when its chain repeats a vertex before it ends: pathing's
+// stop after more visits than records only ever fires at such a repeat,
+// and an endless chain repeats a vertex for sure. One depth-first pass
+// from the roots, over the reversed chains, with the vertices of the
+// current chain marked, answers every state at once.
+//
+// The chains are followed in rounds, one state further per round, and
+// each round's lookups sorted by vertex, so that the records of a vertex
+// are read together instead of at random. A state is a record of its
+// vertex (the first at its time) or the vertex's one dead end; the states
+// of a vertex are numbered in a block of its own.
+//
+// The buffers live here between runs, so that a run allocates nothing once
+// they have grown, and a run clears only what it used: its cost follows the
+// number of walks, not the number of vertices.
+class CycleCounter {
+ public:
+  // Marks has_cycle()[k] for targets[k], reached from `source`, whose first
+  // state is (std::get<1>(opt[t]), std::get<2>(opt[t])) for t = targets[k];
+  // returns the number of marked targets. Vertices lie in [0, V).
+  template <class Predecessors, class Opt>
+  int count(const Predecessors& predecessor, const Opt& backtracking_opt,
+            const std::vector<int>& targets, int source, int V);
+
+  const std::vector<char>& has_cycle() const { return has_cycle_; }
+
+ private:
+  static constexpr int none = -1;
+  // How many lookups ahead their data is fetched.
+  static constexpr std::size_t ahead = 8;
+
+  // A state to find: `who` moves to it (a state, or target ~who if negative).
+  struct Lookup {
+    int vertex;
+    int time;
+    int who;
+  };
+  struct State {
+    int vertex;
+    int next;  // the state it moves to, none where the walk ends
+  };
+
+  void reset(std::size_t targets, int V);
+  // Orders `lookups` by vertex, through `scratch`.
+  void sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup>& scratch);
+  // The first index of the vertex's block in block_, numbering its states:
+  // one per record and the dead end after them.
+  std::size_t block_of(int vertex, std::size_t records);
+  // Depth-first pass from the roots: fills state_cycle_.
+  void mark_cycles();
+  // Leaves the per-vertex buffers clear for the next run.
+  void clear_used();
+
+  std::vector<Lookup> lookups_;
+  std::vector<Lookup> next_lookups_;
+  // Per-vertex data, in pages: a run's cost follows what it reaches.
+  struct VertexData {
+    int block_start;  // none where untouched
+    int on_chain;     // on the current chain of the depth-first pass
+  };
+  PagedVertexArray<VertexData> vertex_data_{VertexData{none, 0}};
+  VertexData& vertex_data(int vertex) { return vertex_data_[vertex]; }
+  int V_ = 0;
+  std::vector<int> touched_;
+  std::vector<int> block_;        // states by block index, none where unused
+  std::vector<State> state_;
+  std::vector<char> state_cycle_;
+  // Reversed chains: arrows_[from_[s].begin .. from_[s].end) are the
+  // states moving to state s.
+  struct Range {
+    int begin;
+    int end;
+  };
+  struct Arrow {
+    int to;
+    int from;    // the state moving to `to`
+    int vertex;  // its vertex
+  };
+  std::vector<Arrow> arrows_;
+  std::vector<Arrow> sorted_arrows_;
+  std::vector<Range> from_;
+  std::vector<std::size_t> radix_count_;
+  // Pending steps of the depth-first pass: enter a state (an arrow to it),
+  // or leave a vertex of the chain (arrow.to == leave).
+  std::vector<Arrow> steps_;
+  std::vector<int> target_state_;
+  std::vector<char> has_cycle_;
+};
+
+template <class Predecessors, class Opt>
+int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking_opt,
+                        const std::vector<int>& targets, int source, int V) {
+  reset(targets.size(), V);
+  const std::size_t n = targets.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& opt = backtracking_opt[static_cast<std::size_t>(targets[k])];
+    target_state_[k] = none;  // stays so when the walk is target, source
+    if (std::get<1>(opt) != source)
+      lookups_.push_back(Lookup{std::get<1>(opt), std::get<2>(opt), ~static_cast<int>(k)});
+  }
+  // Each round's lookups are sorted through the buffer of the round before.
+  sort_lookups(lookups_, next_lookups_);
+  while (!lookups_.empty()) {
+    next_lookups_.clear();
+    const std::size_t m = lookups_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      // The records and the state to link lie anywhere in memory; fetching
+      // a few lookups ahead keeps several of those loads in flight.
+      if (i + ahead < m) {
+        const Lookup& later = lookups_[i + ahead];
+        const auto& records = predecessor[static_cast<std::size_t>(later.vertex)];
+        if (records.size() > 0) __builtin_prefetch(&records[records.size() / 2]);
+        if (later.who < 0)
+          __builtin_prefetch(&target_state_[static_cast<std::size_t>(~later.who)], 1);
+        else
+          __builtin_prefetch(&state_[static_cast<std::size_t>(later.who)], 1);
+      }
+      const Lookup& l = lookups_[i];
+      const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
+      const std::size_t match = first_record_at(records, l.time);
+      int& state = block_[block_of(l.vertex, records.size()) + match];
+      const bool added = state == none;
+      if (added) {
+        state = static_cast<int>(state_.size());
+        state_.push_back(State{l.vertex, none});
+      }
+      if (l.who < 0)
+        target_state_[static_cast<std::size_t>(~l.who)] = state;
+      else
+        state_[static_cast<std::size_t>(l.who)].next = state;
+      if (!added || match == records.size()) continue;  // known, or the walk ends here
+      const int next = std::get<1>(records[match]);
+      if (next != source) next_lookups_.push_back(Lookup{next, std::get<2>(records[match]), state});
+    }
+    sort_lookups(next_lookups_, lookups_);
+    lookups_.swap(next_lookups_);
+  }
+  mark_cycles();
+  int with_cycle = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int state = target_state_[k];
+    const char cycle = state != none && state_cycle_[static_cast<std::size_t>(state)];
+    has_cycle_[k] = cycle;
+    with_cycle += cycle;
+  }
+  clear_used();
+  return with_cycle;
+}
+
+}  // namespace walks
