@@ -13,6 +13,7 @@
 #include "graph/error.h"
 #include "graph/limits.h"
 #include "graph/step_layout.h"
+#include "graph/time_major.h"
 
 struct Criterion;
 struct Weights;
@@ -36,9 +37,11 @@ class Graph {
   EdgeLists edge_matrix;       // out-edges per tail; `o` as prepared for the criterion
   // The edges by time step, `o` as prepared, for the label-setting search.
   // A reader with a label-setting criterion's plan builds only this layout;
-  // without a plan only the per-tail lists are built, and prepare_costs
-  // builds this one too.
+  // without a plan it is not built, and prepare_costs builds it.
   StepLayout steps;
+  // Edges by step for the foremost search: built alone with the foremost
+  // criterion's plan, beside the per-tail lists without a plan.
+  TimeMajorEdges time_major;
   std::string edge_file;       // the edge file's name, for messages
 
   // Line of every edge in the file, kept sparsely: an edge whose line is not
@@ -68,6 +71,10 @@ class Graph {
                   const CostPlan& plan = {});
   void read_graph(class Scanner& file, bool no_compression, bool backtrack,
                   const CostPlan& plan = {});
+  // An edge as read, its weight in `o` until the costs are prepared.
+  using Read = StepEdge;
+  void build_per_tail_lists(const std::vector<Read>& in_file_order,
+                            const std::vector<std::size_t>& step_begin, const CostPlan& plan);
   void dwell_for_file(const std::string& filePath);
   void dwell_for_number(int x);
   void initial_query(int amount);

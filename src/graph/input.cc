@@ -133,13 +133,21 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   fresh(dwell_time, V, 0LL);
   backtracking = backtrack;
 
-  // Edges in file order first, without their times (each step's first edge
-  // is noted instead), their weight in `o` until the costs are prepared;
-  // the per-tail lists or the step layout are built from them.
-  using Read = StepEdge;
+  // Only the layout the criterion searches is built: edges by step for the
+  // foremost search, the step layout for the label-setting search (from the
+  // edges in file order), per-tail lists and edges by step without a plan.
+  const bool foremost_only = plan.criterion != nullptr && plan.criterion->search == Search::foremost;
+  const bool in_order = !foremost_only;
+  const bool by_time = plan.criterion == nullptr || foremost_only;
+  const std::size_t at_most =
+      std::min<std::size_t>(static_cast<std::size_t>(dynamic_E), edges_that_fit(file.path()));
+  TimeMajorBuilder time_major_builder;
+  if (by_time) time_major_builder.start(V, at_most, time_major);
+
+  // Edges in file order, without their times (each step's first edge is
+  // noted instead), their weight in `o` until the costs are prepared.
   std::vector<Read> in_file_order;
-  in_file_order.reserve(std::min<std::size_t>(static_cast<std::size_t>(dynamic_E),
-                                              edges_that_fit(file.path())));
+  if (in_order) in_file_order.reserve(at_most);
   std::vector<std::size_t> step_begin;
   int curr_time = 0;
   int num_timestamps = 0;
@@ -180,6 +188,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       timestamps.push_back(stored);
       step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
+      if (by_time) time_major_builder.end_step(timestamps.back());
       ++num_timestamps;
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : num_timestamps;
@@ -190,10 +199,16 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                         what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
     }
-    in_file_order.push_back(e);
+    if (in_order) in_file_order.push_back(e);
+    if (by_time)
+      time_major_builder.add(static_cast<std::uint32_t>(e.u), static_cast<std::uint32_t>(e.v));
   }
   t_last = timestamps.back();
-  step_begin.push_back(in_file_order.size());
+  step_begin.push_back(static_cast<std::size_t>(k));
+  if (by_time) {
+    time_major_builder.end_step(timestamps.back());
+    time_major_builder.finish();
+  }
   edge_matrix.step_of.build(timestamps);
 
   const Criterion* c = plan.criterion != nullptr && plan.criterion->prepare != nullptr
@@ -221,7 +236,11 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
     build_step_layout(steps, in_file_order.data(), step_begin, V);
     return;
   }
+  if (in_order) build_per_tail_lists(in_file_order, step_begin, plan);
+}
 
+void Graph::build_per_tail_lists(const std::vector<Read>& in_file_order,
+                                 const std::vector<std::size_t>& step_begin, const CostPlan& plan) {
   // Out-degrees, counted in a loop of their own: the counters are hit at
   // random, and a tight loop keeps many of those misses in flight at once.
   // Every count and offset fits 32 bits since dynamic_E does.
@@ -243,6 +262,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   // The edges go to their lists in file order, so this is also where the
   // criterion's costs are prepared and the first failing edge is found.
   Edge* out = edge_matrix.edges.data();
+  const Criterion* c = prepared;
   for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
     const int t = timestamps[s];
     for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {

@@ -9,7 +9,6 @@ Workspace::Workspace(const Graph& g) : graph(g) { size_for_graph(); }
 void Workspace::size_for_graph() {
   const Graph& g = graph;
   const std::size_t n = static_cast<std::size_t>(g.V);
-  fresh(reached_algo1, n, ForemostRecord(0LL, 0, 0));
   fresh(f_time, n, 0LL);
   fresh(arr_time, n, 0LL);
   fresh(predecessor, n, std::vector<Record>());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/criteria.h"
+#include "graph/foremost_search.h"
 #include "graph/graph.h"
 #include "graph/label_setting.h"
 #include "graph/record.h"
@@ -57,8 +58,8 @@ class Workspace {
   std::vector<Record> backtracking_opt;          // the arrival that set arr_time
 
   // ---- Foremost search ----------------------------------------------------
-  std::vector<ForemostRecord> reached_algo1;  // latest arrival of each vertex
-  int nodes_to_reach = 0;                     // vertices still unreached
+  ForemostSearch foremost_search;  // its state, over graph.time_major
+  int nodes_to_reach = 0;          // vertices still unreached
 
   // ---- Label-setting search -------------------------------------------------
   // Its per-vertex labels and per-step buffers (label_setting.h).
@@ -80,9 +81,8 @@ class Workspace {
   void set_criterion(const Criterion& c, const Weights& from_command_line);
 
   // ---- Foremost search ---------------------------------------------------
-  void initial_algo1(int var);
+  void initial_algo1(int var);  // resets the run, outside the timed search
   void single_source_optimal_walk(int source);
-  void mod_bfs(int time, int source, int counter, std::vector<int>& q);
 
   // ---- Results ---------------------------------------------------------------
   int count_visited() const;
