@@ -6,7 +6,8 @@
 #   bench/exact.sh BIN OUTDIR GRAPH SOURCES [CRITERION...]
 # CRITERION is a name for -a, or "linear" for --linear; default: foremost.
 # Standard error and the exit status are recorded too.
-# With WALK_SOURCES=FILE the walk runs use that (smaller) source file.
+# With WALK_SOURCES=FILE the walk runs use that (smaller) source file; with
+# NO_WALKS=1 only the --print runs are made (for graphs too big for walks).
 set -euo pipefail
 bin=$1 out=$2 graph=$3 sources=$4
 shift 4
@@ -23,6 +24,7 @@ for c in "${crits[@]}"; do
     bopt=()
     [ "$b" = inf ] || bopt=(-b "$b")
     { "$bin" -e "$graph" -f "$sources" "${sel[@]}" "${bopt[@]}" --print 2>&1 && echo "exit 0" || echo "exit $?"; } | awk "$mask" > "$out/$name.$c.b$b.opt"
+    [ "${NO_WALKS:-0}" = 1 ] && continue
     { "$bin" -e "$graph" -f "$walk_sources" "${sel[@]}" "${bopt[@]}" -p --print 2>&1 && echo "exit 0" || echo "exit $?"; } | awk "$mask" > "$out/$name.$c.b$b.walk"
     { "$bin" -e "$graph" -f "$walk_sources" "${sel[@]}" "${bopt[@]}" -p 2>&1 && echo "exit 0" || echo "exit $?"; } | awk "$mask" > "$out/$name.$c.b$b.cycles"
   done

@@ -198,7 +198,7 @@ TEST(Foremost, RecordsNameThePredecessorsReach) {
   // 2 -> 1 at 3 re-reaches 1: 1's latest reach was at 1, before 3.
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 0, 1}, {3, 2, 3}}));
   EXPECT_EQ(g->backtracking_opt[1], Record(1, 0, 1));
-  EXPECT_EQ(std::get<0>(g->reached_algo1[1]), 3);
+  EXPECT_EQ(g->foremost_search.latest_reach(1), 3);
 }
 
 // Early stop: once every other vertex is reached the search returns, in the
@@ -219,7 +219,7 @@ TEST_P(ForemostEarlyStop, LeavesTheRestUnprocessed) {
   g->run_algo1(0);
   EXPECT_EQ(g->nodes_to_reach, c.nodes_left);
   EXPECT_EQ(g->predecessor[1].size(), c.records_of_1);
-  EXPECT_EQ(std::get<0>(g->reached_algo1[1]), c.last_reach_of_1);
+  EXPECT_EQ(g->foremost_search.latest_reach(1), c.last_reach_of_1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

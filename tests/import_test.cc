@@ -32,50 +32,15 @@ extern char** environ;
 namespace {
 
 using testutil::RunResult;
+using testutil::operator<<;
 
 const std::string fixtures = LINDRAK_SOURCE_DIR "/tests/data/import/";
 const std::string shared_data = LINDRAK_SOURCE_DIR "/../shared/data/";
 
-pid_t spawn_import(const std::vector<std::string>& args, const std::string& stdin_path,
-                   const std::string& dir) {
-  const std::string out_path = testutil::temp_dir() + "/.stdout";
-  const std::string err_path = testutil::temp_dir() + "/.stderr";
-  std::vector<std::string> argv_text{LINDRAK_IMPORT_BIN};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdin_path.empty() ? "/dev/null" : stdin_path.c_str(),
-                                   O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-RunResult finish(pid_t pid) {
-  RunResult r;
-  if (pid < 0) {
-    ADD_FAILURE() << "cannot start " << LINDRAK_IMPORT_BIN;
-    return r;
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = testutil::read_file(testutil::temp_dir() + "/.stdout");
-  r.err = testutil::read_file(testutil::temp_dir() + "/.stderr");
-  return r;
-}
-
 // Runs build/lindrak-import in the fixture folder (or `dir`).
 RunResult run_import(const std::vector<std::string>& args, const std::string& stdin_path = "",
                      const std::string& dir = fixtures) {
-  return finish(spawn_import(args, stdin_path, dir));
+  return testutil::run_program(LINDRAK_IMPORT_BIN, args, dir, stdin_path);
 }
 
 // The files in `dir` that are not the test's own captures.
@@ -368,6 +333,31 @@ TEST(Import, ArchiveErrors) {
   }
 }
 
+// A message quotes a field by its start only, however long the field is.
+TEST(Import, LongFieldIsQuotedByItsStart) {
+  struct Case {
+    std::string line;
+    std::string err;
+  };
+  const std::string digits(1000000, '9'), letters(1000000, 'x');
+  const std::string digits40(40, '9'), letters40(40, 'x');
+  const std::vector<Case> cases = {
+      {"1 2 " + digits, "time " + digits40 + "... is outside the 32-bit range"},
+      {"1 2 " + letters, "time '" + letters40 + "...' is not an integer"},
+      {"1 2 3." + letters, "time '3." + letters40.substr(2) + "...' is not an integer"},
+      {"1 2 3 " + letters, "weight '" + letters40 + "...' is not an integer"},
+      {"1 2 3 -" + digits, "weight -" + digits40.substr(1) + "... is outside the 32-bit range"},
+      {"1 2 " + digits40, "time " + digits40 + " is outside the 32-bit range"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = testutil::write_file("long.txt", c.line + "\n");
+    const RunResult r = run_import({path});
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lindrak-import: error: " + path + ":1: " + c.err + "\n");
+  }
+}
+
 TEST(Import, CorruptCompressedInputIsAnError) {
   const std::string gz = testutil::read_file(fixtures + "snap.txt.gz");
   const std::string path = testutil::write_file("cut.txt.gz", gz.substr(0, gz.size() / 2));
@@ -418,8 +408,38 @@ INSTANTIATE_TEST_SUITE_P(
                        "--float-times 'ceil' (error, floor or round)"},
         BadCommandLine{"IdMapIsOutput", {"IN", "-o", "x.txt", "--idmap", "x.txt"},
                        "--idmap and the output are the same file"},
-        BadCommandLine{"MissingValue", {"IN", "-o"}, "Option \xE2\x80\x98o\xE2\x80\x99 is missing an argument"}),
+        BadCommandLine{"MissingValue", {"IN", "-o"}, "Option \xE2\x80\x98o\xE2\x80\x99 is missing an argument"},
+        BadCommandLine{"LongArgument", {"IN", "--" + std::string(5000, 'a')},
+                       "argument 2 ('--aaaaaaaaaaaaaaaaaa...') has 5002 bytes; at most 4096 are accepted"}),
     [](const ::testing::TestParamInfo<BadCommandLine>& info) { return std::string(info.param.name); });
+
+// The input is read whole before the outputs are renamed into place, so an
+// output naming the input would replace the data: refused, the input kept.
+TEST(Import, OutputNamingTheInputIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string dir = testutil::temp_dir();
+  const std::string data = testutil::read_file(fixtures + "snap.txt");
+  testutil::write_file("in.txt", data);
+  ASSERT_EQ(symlink("in.txt", (dir + "/link.txt").c_str()), 0);
+  const std::vector<Case> cases = {
+      {{"in.txt", "-o", "in.txt"}, "the output 'in.txt' is the input file"},
+      {{"in.txt", "-o", "./in.txt"}, "the output './in.txt' is the input file"},
+      {{"in.txt", "-o", "link.txt"}, "the output 'link.txt' is the input file"},
+      {{"in.txt", "-o", "out.txt", "--idmap", "in.txt"}, "--idmap 'in.txt' is the input file"},
+      {{"link.txt", "--idmap", dir + "/in.txt"}, "--idmap '" + dir + "/in.txt' is the input file"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_import(c.args, "", dir);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, "lindrak-import: error: " + c.err + "\n");
+    EXPECT_EQ(testutil::read_file(dir + "/in.txt"), data) << c.err;
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"in.txt", "link.txt"})) << c.err;
+  }
+}
 
 TEST(Import, HelpNamesEveryOption) {
   const RunResult r = run_import({"--help"});
@@ -439,7 +459,9 @@ TEST(Import, InterruptedRunLeavesNoFile) {
   // run's own open of the FIFO does not wait for a writer.
   const int writer = open(fifo.c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
-  const pid_t pid = spawn_import({"-", "-o", "out.txt", "--idmap", "ids.txt"}, fifo, dir);
+  const testutil::Started run = testutil::start_program(
+      LINDRAK_IMPORT_BIN, {"-", "-o", "out.txt", "--idmap", "ids.txt"}, dir, "", fifo);
+  ASSERT_GT(run.pid, 0);
   // Enough text for the format detection, which reads ahead.
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += "1 2 3\n";
@@ -448,8 +470,8 @@ TEST(Import, InterruptedRunLeavesNoFile) {
   for (int i = 0; i < 500 && files_in(dir).size() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(files_in(dir).size(), 3u);
-  kill(pid, SIGTERM);
-  const RunResult r = finish(pid);
+  kill(run.pid, SIGTERM);
+  const RunResult r = testutil::finish(run);
   close(writer);
   EXPECT_EQ(r.status, 128 + SIGTERM);
   EXPECT_EQ(files_in(dir), std::vector<std::string>{".fifo"});

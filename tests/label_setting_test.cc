@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "reference_label_setting.h"
 #include "graph/graph.h"
 #include "test_graph.h"
 #include "test_util.h"
@@ -398,50 +399,68 @@ TEST(RunAlgo, LinearCombinationSetsWeightsAndCounts) {
 
 // ---- The search's own state, step by step -----------------------------
 
-// Runs a criterion made of `prepare` and `f` with the given flags: its
-// preparation, then the steps one by one, calling `after_step(k)` after step k.
+// Runs a criterion made of `prepare` and `f` with the given flags by the
+// search the step layout replaced (reference_label_setting.h), whose state
+// lies open between steps: its preparation, then the steps one by one,
+// calling `after_step(k)` after step k. Then the search itself runs, which
+// must end with the same values and the same stored labels (only the front
+// one where none can run out).
 template <typename F>
-void step_through(TestRun& g, bool cheapest, bool minwait, CostFunction f, Preparation prepare,
-                  F after_step) {
+void step_through(TestRun& g, reference::LabelSetting& ref, bool cheapest, bool minwait,
+                  CostFunction f, Preparation prepare, F after_step) {
   const Criterion c{"test", false, false, Search::label_setting, prepare, nullptr, f,
                     cheapest,   minwait, infinity};
   g.prepare_costs(c, Weights{});
   g.set_criterion(c, Weights{});
-  g.initial_variations(0);
+  ref.initial_variations(0);
   for (std::size_t k = 0; k < g.timestamps.size(); ++k) {
     const int time = g.timestamps[k];
     if (time >= g.arr_time[0]) {
-      g.mod_dijkstra(time, 0, static_cast<int>(k), cheapest, minwait, f);
-      g.node_list[k].clear();
+      ref.mod_dijkstra(time, 0, static_cast<int>(k), cheapest, minwait, f);
+      ref.node_list[k].clear();
     }
     after_step(k);
+  }
+  const std::vector<long long> values = g.arr_time;
+  run_source(g, c, 0);
+  EXPECT_EQ(g.arr_time, values);
+  for (int x = 0; x < g.V; ++x) {
+    const Labels before = labels_of(ref.d_list[static_cast<std::size_t>(x)]);
+    const Labels now = g.labels.labels(x);
+    if (g.dwell_time[static_cast<std::size_t>(x)] >= g.t_last - g.t_start)
+      EXPECT_EQ(now, before.empty() ? Labels{} : Labels{before.front()}) << x;
+    else
+      EXPECT_EQ(now, before) << x;
   }
 }
 
 TEST(Labels, CheaperLaterArrivalRemovesTheOlderLabel) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
-  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
-               [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
+  reference::LabelSetting ref(*g);
+  step_through(*g, ref, true, false, &cheapest_function, &initial_cheapest,
+               [&](std::size_t) { seen.push_back(labels_of(ref.d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{5, 8}}, {{5, 8}}}));
 }
 
 TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
-  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
-               [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
+  reference::LabelSetting ref(*g);
+  step_through(*g, ref, true, false, &cheapest_function, &initial_cheapest,
+               [&](std::size_t) { seen.push_back(labels_of(ref.d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{2, 10}, {5, 12}}, {{5, 12}}}));
   EXPECT_EQ(g->arr_time[2], 12);
 }
 
 TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
   std::unique_ptr<TestRun> g = load("4 5 4\n0 1 1 2\n1 2 1 1\n0 2 1 5\n2 3 2 1\n1 3 3 1\n", true);
-  step_through(*g, true, false, &cheapest_function, &initial_cheapest,
+  reference::LabelSetting ref(*g);
+  step_through(*g, ref, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t k) {
                  for (int v = 1; v < g->V; ++v) {
-                   EXPECT_EQ(g->distance[static_cast<std::size_t>(v)], infinity) << k << " " << v;
-                   EXPECT_EQ(g->reached_algo2[static_cast<std::size_t>(v)], Record(infinity, 0, 0));
+                   EXPECT_EQ(ref.distance[static_cast<std::size_t>(v)], infinity) << k << " " << v;
+                   EXPECT_EQ(ref.reached_algo2[static_cast<std::size_t>(v)], Record(infinity, 0, 0));
                  }
                });
   EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 3, 3}));
@@ -450,8 +469,9 @@ TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
 TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
   std::unique_ptr<TestRun> g = load("4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n", false, 2);
   std::vector<Labels> seen;
-  step_through(*g, false, false, &min_hop_count_function, &initial_hop_count,
-               [&](std::size_t) { seen.push_back(labels_of(g->d_list[1])); });
+  reference::LabelSetting ref(*g);
+  step_through(*g, ref, false, false, &min_hop_count_function, &initial_hop_count,
+               [&](std::size_t) { seen.push_back(labels_of(ref.d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{3, 1}}, {{3, 1}}, {}}));
 }
 
@@ -463,7 +483,7 @@ TEST(RepeatedArrivals, SettledOncePerStep) {
   EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 1}));
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}}));
   EXPECT_EQ(g->backtracking_opt[1], Record(1, 2, 1));
-  EXPECT_EQ(labels_of(g->d_list[1]), (Labels{{1, 2}}));
+  EXPECT_EQ(g->labels.labels(1), (Labels{{1, 2}}));
 }
 
 TEST(RepeatedArrivals, SettledOncePerStepWithWaiting) {
@@ -473,7 +493,7 @@ TEST(RepeatedArrivals, SettledOncePerStepWithWaiting) {
   g->run_algo_linear_combination(0, 0, 0, 0, 1, 0, 1);
   EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 0, 1}));
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}, {3, 0, 3}}));
-  EXPECT_EQ(labels_of(g->d_list[1]), (Labels{{3, 0}}));
+  EXPECT_EQ(g->labels.labels(1), (Labels{{3, 0}}));
 }
 
 // Vertices 1 and 2 both leave step 1 with cost 1 (2 was pushed first) and
@@ -525,7 +545,11 @@ TEST(SourceValue, ClampedAtTheStartOfAStep) {
       load("3 3 3\n0 1 1600000000 0\n1 0 1600000000 0\n2 1 1600000005 0\n", false);
   g->run_algo_linear_combination(0, 0, 2, 0, 0, 0, 0);
   EXPECT_EQ(g->arr_time[0], -3200000000LL);
-  EXPECT_EQ(g->distance[0], INT_MIN);
+  // The clamped start as the search before the step layout kept it.
+  reference::LabelSetting ref(*g);
+  ref.run(linear_criterion(), 0);
+  EXPECT_EQ(g->arr_time[0], -3200000000LL);
+  EXPECT_EQ(ref.distance[0], INT_MIN);
 }
 
 TEST(CostFunctions, UnreachedMarkIsNoValueYet) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
@@ -109,6 +110,46 @@ TEST(StandardOutput, FailureMidRunIsAnError) {
   }
 }
 
+// lindrak-import and lindrak-merge print their product on standard output
+// too: a write that fails there is an error of theirs as well.
+struct ProgramRun {
+  const char* name;
+  std::string binary;
+  std::string program;
+  std::vector<std::string> args;
+  std::string what;  // the error's text before the reason
+};
+
+const std::vector<ProgramRun> program_runs = {
+    {"ImportHelp", LINDRAK_IMPORT_BIN, "lindrak-import", {"-h"}, "standard output: "},
+    {"ImportEdges", LINDRAK_IMPORT_BIN, "lindrak-import", {"snap.txt"}, "<stdout>: cannot write: "},
+    {"MergeHelp", LINDRAK_MERGE_BIN, "lindrak-merge", {"-h"}, "standard output: "},
+    {"MergeReport", LINDRAK_MERGE_BIN, "lindrak-merge", {"ps.csv"}, "standard output: "},
+};
+
+TEST(StandardOutput, EveryProgramReportsAFailingWrite) {
+  write_file("g.txt", graph);
+  write_file("snap.txt", "10 20 5\n20 30 6\n");
+  ASSERT_EQ(run_lindrak({"-e", "g.txt", "-a", "foremost", "--per-source", "ps.csv"}).status, 0);
+  for (const ProgramRun& run : program_runs) {
+    RunOptions fine;
+    fine.binary = run.binary;
+    RunResult ok = run_lindrak_with(run.args, fine);
+    EXPECT_EQ(ok.status, 0) << run.name << ": " << ok.err;
+    EXPECT_FALSE(ok.out.empty()) << run.name;
+    for (const Sink& sink : sinks) {
+      RunOptions options;
+      options.binary = run.binary;
+      options.stdout_to = sink.to;
+      RunResult r = run_lindrak_with(run.args, options);
+      EXPECT_EQ(r.status, 1) << sink.name << " " << run.name;
+      EXPECT_EQ(r.err, run.program + ": error: " + run.what + sink.reason + "\n")
+          << sink.name << " " << run.name;
+      EXPECT_EQ(r.out, "") << sink.name << " " << run.name;
+    }
+  }
+}
+
 TEST(StandardOutput, DefaultSigpipeStillEndsTheRun) {
   write_file("g.txt", graph);
   write_file("d.txt", "2 0\n1 1\n");
@@ -162,6 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "argument 2 ('xxxxxxxxxxxxxxxxxxxx...') has 4097 bytes; at most 4096 are "
                      "accepted"}),
     [](const ::testing::TestParamInfo<LongArgument>& info) { return info.param.name; });
+
+TEST(CommandLine, EveryProgramRefusesALongArgument) {
+  for (const auto& [binary, program] : {std::pair<std::string, std::string>{LINDRAK_IMPORT_BIN, "lindrak-import"},
+                                        {LINDRAK_MERGE_BIN, "lindrak-merge"}}) {
+    RunResult r = testutil::run_program(binary, {"--" + a40000});
+    EXPECT_EQ(r.status, 2) << program;
+    EXPECT_EQ(r.out, "") << program;
+    EXPECT_EQ(r.err, program + ": error: argument 1 ('--aaaaaaaaaaaaaaaaaa...') has 40002 bytes; at most 4096 are accepted\n");
+  }
+}
 
 TEST(CommandLine, ArgumentsUpToTheLimitReachTheParser) {
   // 4096 bytes: the parser takes them, and what follows reports on them.

@@ -149,7 +149,8 @@ TEST_P(OutputFiles, AgreeWithTheReportLineAndPrint) {
   // The six statistics of the visited and search-time columns are the report's.
   EXPECT_EQ(report_summary(numbers(column(ps, "visited"))), fields(report, 12, 17));
   EXPECT_EQ(report_summary(numbers(column(ps, "search_s"))), fields(report, 18, 23));
-  EXPECT_EQ(column(ps, "readin_s")[0], split_fields(report)[9]);
+  // The file keeps every digit of the read-in time; the report prints six.
+  EXPECT_EQ(outputs::as_report(numbers(column(ps, "readin_s"))[0]), split_fields(report)[9]);
   if (walks) {
     EXPECT_EQ(report_summary(numbers(column(ps, "cycles"))), fields(report, 25, 30));
     const std::vector<double> lo = numbers(column(ps, "walk_min_s"));
@@ -330,6 +331,7 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    std::string left_out = "";  // an output that must not have been created
   };
   const Case cases[] = {
       {{"--per-source", "g.txt"}, "g.txt: the per-source file would overwrite the edge file"},
@@ -337,7 +339,7 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
       {{"-n", "dwell.txt", "--values", "dwell.txt"},
        "dwell.txt: the values file would overwrite the dwell-time file"},
       {{"--per-source", "o.csv", "--values", "o.csv"},
-       "o.csv: the values file would overwrite the other output file"},
+       "o.csv: the values file would overwrite the other output file", "o.csv"},
   };
   for (const Case& c : cases) {
     write_inputs();
@@ -351,6 +353,9 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
     EXPECT_EQ(testutil::read_file(temp_dir() + "/g.txt"), g);
     EXPECT_EQ(testutil::read_file(temp_dir() + "/s.txt"), s);
     EXPECT_EQ(testutil::read_file(temp_dir() + "/dwell.txt"), d);
+    if (!c.left_out.empty()) {
+      EXPECT_NE(access((temp_dir() + "/" + c.left_out).c_str(), F_OK), 0) << c.left_out;
+    }
   }
 }
 

@@ -52,35 +52,8 @@ RunResult run_lindrak(const std::vector<std::string>& args, const std::string& w
 }
 
 RunResult run_program(const std::string& binary, const std::vector<std::string>& args,
-                      const std::string& workdir) {
-  const std::string dir = workdir.empty() ? temp_dir() : workdir;
-  const std::string out_path = temp_dir() + "/.stdout";
-  const std::string err_path = temp_dir() + "/.stderr";
-  std::vector<std::string> argv_text{binary};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  RunResult r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    ADD_FAILURE() << "cannot start " << binary;
-    return r;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  return r;
+                      const std::string& workdir, const std::string& stdin_path) {
+  return finish(start_program(binary, args, workdir.empty() ? temp_dir() : workdir, "", stdin_path));
 }
 
 namespace {
@@ -100,7 +73,7 @@ RunResult run_lindrak_with(const std::vector<std::string>& args, const RunOption
   const std::string dir = options.workdir.empty() ? temp_dir() : options.workdir;
   const std::string out_path = temp_dir() + "/.stdout";
   const std::string err_path = temp_dir() + "/.stderr";
-  std::vector<std::string> argv_text{LINDRAK_BIN};
+  std::vector<std::string> argv_text{options.binary};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv = argv_of(argv_text);
   int pipe_ends[2] = {-1, -1};
@@ -185,14 +158,23 @@ RunResult run_lindrak_with(const std::vector<std::string>& args, const RunOption
 
 Started start_lindrak(const std::vector<std::string>& args, const std::string& workdir,
                       const std::string& tag) {
+  return start_program(LINDRAK_BIN, args, workdir, tag);
+}
+
+Started start_program(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& workdir, const std::string& tag,
+                      const std::string& stdin_path) {
   Started run;
-  run.out_path = temp_dir() + "/.stdout." + tag;
-  run.err_path = temp_dir() + "/.stderr." + tag;
-  std::vector<std::string> argv_text{LINDRAK_BIN};
+  const std::string suffix = tag.empty() ? "" : "." + tag;
+  run.out_path = temp_dir() + "/.stdout" + suffix;
+  run.err_path = temp_dir() + "/.stderr" + suffix;
+  std::vector<std::string> argv_text{binary};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv = argv_of(argv_text);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!stdin_path.empty())
+    posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -200,7 +182,7 @@ Started start_lindrak(const std::vector<std::string>& args, const std::string& w
   posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-    ADD_FAILURE() << "cannot start " << LINDRAK_BIN;
+    ADD_FAILURE() << "cannot start " << binary;
   else
     run.pid = pid;
   posix_spawn_file_actions_destroy(&actions);

@@ -23,9 +23,10 @@ struct RunResult {
 
 // Runs build/lindrak with `args` in `workdir` (default: the test's folder).
 RunResult run_lindrak(const std::vector<std::string>& args, const std::string& workdir = "");
-// Runs any program the same way, standard output and error captured.
+// Runs any program the same way, standard output and error captured;
+// standard input from `stdin_path` when one is given.
 RunResult run_program(const std::string& binary, const std::vector<std::string>& args,
-                      const std::string& workdir = "");
+                      const std::string& workdir = "", const std::string& stdin_path = "");
 
 // Where a run's standard output goes, for the tests of failing writes.
 enum class Stdout {
@@ -38,12 +39,14 @@ enum class Stdout {
 };
 
 struct RunOptions {
+  std::string binary = LINDRAK_BIN;
   Stdout stdout_to = Stdout::file;
   long limit = 0;  // bytes, for Stdout::file_limit
   std::string workdir;
 };
 
-// run_lindrak with standard output sent elsewhere (fork and exec).
+// Runs options.binary (lindrak unless set) like run_lindrak, standard output
+// sent elsewhere (fork and exec).
 RunResult run_lindrak_with(const std::vector<std::string>& args, const RunOptions& options);
 
 // A run left going in the background, for the tests that stop or race it.
@@ -53,6 +56,11 @@ struct Started {
 };
 Started start_lindrak(const std::vector<std::string>& args, const std::string& workdir,
                       const std::string& tag);
+// The same for any program; its captures are .stdout.<tag> and .stderr.<tag>
+// (.stdout and .stderr for an empty tag) in the test's folder.
+Started start_program(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& workdir, const std::string& tag,
+                      const std::string& stdin_path = "");
 // True, with `r` filled in, once the run has ended; never blocks.
 bool finished(const Started& run, RunResult& r);
 // Waits for the run's end; a run killed by signal s has status 128 + s.

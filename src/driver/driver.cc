@@ -10,6 +10,7 @@
 
 #include "driver/arguments.h"
 #include "driver/outputs_from_run.h"
+#include "driver/program.h"
 #include "driver/report.h"
 #include "driver/run_outputs.h"
 #include "driver/source_runs.h"
@@ -219,31 +220,13 @@ int run(int argc, char** argv) {
   return 0;
 }
 
-int fail(const std::string& message, int status) {
-  std::cout << std::flush;
-  std::cerr << "lindrak: error: " << message << std::endl;
-  return status;
-}
-
 }  // namespace
 
 int lindrak_main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   // Every large array in a mapping of its own, as on a fresh heap: once the
   // reader frees its file-order buffer, the C library would otherwise raise
   // its threshold and pack the run's per-vertex arrays into the heap, where
   // the searches' random accesses run measurably slower.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  try {
-    check_argument_lengths(argc, argv);
-    const int status = run(argc, argv);
-    check_standard_output();
-    return status;
-  } catch (const Error& e) {
-    return fail(e.message(), e.status);
-  } catch (const cxxopts::exceptions::exception& e) {
-    return fail(e.what(), Error::bad_command_line);
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory", Error::bad_input);
-  }
+  return run_program("lindrak", argc, argv, run);
 }

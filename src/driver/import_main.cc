@@ -6,13 +6,14 @@
 #include <cxxopts.hpp>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "driver/program.h"
 #include "graph/error.h"
 #include "graph/import_parse.h"
 #include "graph/import_source.h"
 #include "graph/import_write.h"
+#include "util/output.h"
 
 namespace {
 
@@ -122,6 +123,14 @@ class Progress {
   std::chrono::steady_clock::time_point next_{};
 };
 
+// The input is read whole before the outputs take their names, so an output
+// naming the input would replace the data it came from.
+void refuse_overwriting_input(const std::string& input, const std::string& path,
+                              const char* what) {
+  if (input != "-" && path != "-" && same_file(input, path))
+    throw command_line_error(std::string(what) + " '" + path + "' is the input file");
+}
+
 int run(int argc, char** argv) {
   cxxopts::Options options = build_options();
   const cxxopts::ParseResult args = options.parse(argc, argv);
@@ -139,7 +148,11 @@ int run(int argc, char** argv) {
   if (!idmap.empty() && idmap == output)
     throw command_line_error("--idmap and the output are the same file");
 
-  ImportSource in(args["input"].as<std::string>(),
+  const std::string input = args["input"].as<std::string>();
+  refuse_overwriting_input(input, output, "the output");
+  refuse_overwriting_input(input, idmap, "--idmap");
+
+  ImportSource in(input,
                   args.count("member") > 0 ? args["member"].as<std::string>() : "");
   // Created first, so a destination that cannot be written fails at once.
   OutputFile out(output);
@@ -169,23 +182,6 @@ int run(int argc, char** argv) {
   return 0;
 }
 
-int fail(const std::string& message, int status) {
-  std::cout << std::flush;
-  std::cerr << "lindrak-import: error: " << message << std::endl;
-  return status;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  try {
-    return run(argc, argv);
-  } catch (const Error& e) {
-    return fail(e.message(), e.status);
-  } catch (const cxxopts::exceptions::exception& e) {
-    return fail(e.what(), Error::bad_command_line);
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory", Error::bad_input);
-  }
-}
+int main(int argc, char** argv) { return run_program("lindrak-import", argc, argv, run); }

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <new>
 #include <sstream>
 
 #include <sys/stat.h>
 
+#include "driver/program.h"
 #include "driver/run_outputs.h"
 #include "graph/error.h"
 #include "util/csv.h"
@@ -150,12 +150,6 @@ void refuse_repeats(const std::vector<std::string>& paths) {
   }
 }
 
-int fail(const std::string& message, int status) {
-  std::cout << std::flush;
-  std::cerr << "lindrak-merge: error: " << message << std::endl;
-  return status;
-}
-
 }  // namespace
 
 RunReport merge_per_source_files(const std::vector<std::string>& paths) {
@@ -195,8 +189,8 @@ RunReport merge_per_source_files(const std::vector<std::string>& paths) {
   return r;
 }
 
-int lindrak_merge_main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+namespace {
+int merge_main(int argc, char** argv) {
   std::vector<std::string> paths;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -208,19 +202,17 @@ int lindrak_merge_main(int argc, char** argv) {
     if (!options_end && a == "--") {
       options_end = true;
     } else if (!options_end && a.size() > 1 && a[0] == '-') {
-      return fail("unknown option '" + a + "'\n" + usage, Error::bad_command_line);
+      throw command_line_error("unknown option '" + a + "'\n" + usage);
     } else {
       paths.push_back(a);
     }
   }
-  if (paths.empty()) return fail(std::string("no per-source file given\n") + usage,
-                                 Error::bad_command_line);
-  try {
-    print_report(std::cout, merge_per_source_files(paths));
-    return 0;
-  } catch (const Error& e) {
-    return fail(e.message(), e.status);
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory", Error::bad_input);
-  }
+  if (paths.empty()) throw command_line_error(std::string("no per-source file given\n") + usage);
+  print_report(std::cout, merge_per_source_files(paths));
+  return 0;
+}
+}  // namespace
+
+int lindrak_merge_main(int argc, char** argv) {
+  return run_program("lindrak-merge", argc, argv, merge_main);
 }

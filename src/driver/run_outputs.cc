@@ -6,12 +6,12 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/stat.h>
 
 #include "driver/progress.h"
 #include "graph/error.h"
 #include "graph/graph.h"
 #include "util/csv.h"
+#include "util/output.h"
 
 namespace {
 
@@ -20,12 +20,6 @@ std::string shortest(T x) {
   char text[64];
   const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
   return std::string(text, r.ptr);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // An output must not replace a file the run reads or the other output.
@@ -111,6 +105,10 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     : setup_(setup), options_(options) {
   // First, so that an error below clears the line before its message shows.
   if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
+  // One name for both outputs is refused before either file is created.
+  if (!options_.values.empty() && options_.values == options_.per_source)
+    throw input_error(options_.values, 0,
+                      std::string("the ") + values_name + " would overwrite the other output file");
   if (!options_.per_source.empty()) {
     refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
     per_source_.reset(create(options_.per_source, per_source_name));

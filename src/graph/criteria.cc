@@ -161,13 +161,9 @@ SourceResult run_source(Workspace& w, const Criterion& c, int source) {
     w.single_source_optimal_walk(source);
     t.stop();
   } else {
-    w.initial_variations(source);
-    if (c.unreached != infinity) {
-      for (long long& value : w.arr_time) value = c.unreached;
-      w.arr_time[static_cast<std::size_t>(source)] = 0;
-    }
+    w.labels.prepare(w, c, source);
     t.start();
-    w.single_source_label_setting(source, c);
+    w.labels.run(w, c, source);
     t.stop();
   }
   result.run_time = t.GetRuntime();

@@ -12,6 +12,8 @@
 #include "graph/edge_lists.h"
 #include "graph/error.h"
 #include "graph/limits.h"
+#include "graph/step_layout.h"
+#include "graph/time_major.h"
 
 struct Criterion;
 struct Weights;
@@ -33,6 +35,13 @@ class Graph {
   int t_last = 0;              // stored time of the last step
   std::vector<int> timestamps; // stored time of every step, ascending
   EdgeLists edge_matrix;       // out-edges per tail; `o` as prepared for the criterion
+  // The edges by time step, `o` as prepared, for the label-setting search.
+  // A reader with a label-setting criterion's plan builds only this layout;
+  // without a plan it is not built, and prepare_costs builds it.
+  StepLayout steps;
+  // Edges by step for the foremost search: built alone with the foremost
+  // criterion's plan, beside the per-tail lists without a plan.
+  TimeMajorEdges time_major;
   std::string edge_file;       // the edge file's name, for messages
 
   // Line of every edge in the file, kept sparsely: an edge whose line is not
@@ -62,12 +71,17 @@ class Graph {
                   const CostPlan& plan = {});
   void read_graph(class Scanner& file, bool no_compression, bool backtrack,
                   const CostPlan& plan = {});
+  // An edge as read, its weight in `o` until the costs are prepared.
+  using Read = StepEdge;
+  void build_per_tail_lists(const std::vector<Read>& in_file_order,
+                            const std::vector<std::size_t>& step_begin, const CostPlan& plan);
   void dwell_for_file(const std::string& filePath);
   void dwell_for_number(int x);
   void initial_query(int amount);
   void initial_file_query(const std::string& filePath);
 
   // Prepares the edge costs `o` of `c` over the whole graph, for a graph read
-  // without a plan (tests, or a second criterion on the same graph).
+  // without a plan (tests, or a second criterion on the same graph), and for
+  // a label-setting criterion the step layout with them.
   void prepare_costs(const Criterion& c, const Weights& weights);
 };

@@ -13,7 +13,13 @@ constexpr std::int64_t int32_max = 2147483647LL;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string text_of(const char* b, const char* e) { return std::string(b, static_cast<std::size_t>(e - b)); }
+// A field as a message quotes it: its first characters only, so that a
+// runaway token (a binary file, a missing line end) cannot flood stderr.
+std::string text_of(const char* b, const char* e) {
+  constexpr std::ptrdiff_t shown = 40;
+  if (e - b <= shown) return std::string(b, e);
+  return std::string(b, b + shown) + "...";
+}
 
 enum class Parsed { ok, not_integer, too_large };
 

@@ -133,15 +133,21 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   fresh(dwell_time, V, 0LL);
   backtracking = backtrack;
 
-  // Edges in file order first, without their times (each step's first edge
-  // is noted instead); the per-tail lists are built from them once the
-  // out-degrees are known.
-  struct Read {
-    int u, v, w;
-  };
+  // Only the layout the criterion searches is built: edges by step for the
+  // foremost search, the step layout for the label-setting search (from the
+  // edges in file order), per-tail lists and edges by step without a plan.
+  const bool foremost_only = plan.criterion != nullptr && plan.criterion->search == Search::foremost;
+  const bool in_order = !foremost_only;
+  const bool by_time = plan.criterion == nullptr || foremost_only;
+  const std::size_t at_most =
+      std::min<std::size_t>(static_cast<std::size_t>(dynamic_E), edges_that_fit(file.path()));
+  TimeMajorBuilder time_major_builder;
+  if (by_time) time_major_builder.start(V, at_most, time_major);
+
+  // Edges in file order, without their times (each step's first edge is
+  // noted instead), their weight in `o` until the costs are prepared.
   std::vector<Read> in_file_order;
-  in_file_order.reserve(std::min<std::size_t>(static_cast<std::size_t>(dynamic_E),
-                                              edges_that_fit(file.path())));
+  if (in_order) in_file_order.reserve(at_most);
   std::vector<std::size_t> step_begin;
   int curr_time = 0;
   int num_timestamps = 0;
@@ -174,7 +180,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       throw input_error(file.path(), file.line(),
                         what() + ": time " + std::to_string(time_as_read) +
                             " is not below 2147483647, the mark of an unreached vertex");
-    number(e.w);
+    number(e.o);
     if (k == 0) {
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : 0;
@@ -182,6 +188,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       timestamps.push_back(stored);
       step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
+      if (by_time) time_major_builder.end_step(timestamps.back());
       ++num_timestamps;
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : num_timestamps;
@@ -192,11 +199,48 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                         what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
     }
-    in_file_order.push_back(e);
+    if (in_order) in_file_order.push_back(e);
+    if (by_time)
+      time_major_builder.add(static_cast<std::uint32_t>(e.u), static_cast<std::uint32_t>(e.v));
   }
   t_last = timestamps.back();
-  step_begin.push_back(in_file_order.size());
+  step_begin.push_back(static_cast<std::size_t>(k));
+  if (by_time) {
+    time_major_builder.end_step(timestamps.back());
+    time_major_builder.finish();
+  }
+  edge_matrix.step_of.build(timestamps);
 
+  const Criterion* c = plan.criterion != nullptr && plan.criterion->prepare != nullptr
+                           ? plan.criterion
+                           : nullptr;
+  prepared = c;
+  if (c != nullptr && c->search == Search::label_setting) {
+    // The label-setting search reads only the step layout: prepare and check
+    // the costs in file order, then build it in place of the per-tail lists.
+    for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
+      const int t = timestamps[s];
+      for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
+        Read& e = in_file_order[i];
+        const int w = e.o;
+        if (!cost_error) {
+          const std::string problem = cost_problem(*c, *plan.weights, t, w, t_last);
+          if (!problem.empty())
+            cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
+        }
+        // Only the low 32 bits are kept; the check refuses the run where
+        // they are not the whole cost.
+        e.o = static_cast<int>(c->prepare(Edge{e.u, e.v, t, w, 0}, *plan.weights));
+      }
+    }
+    build_step_layout(steps, in_file_order.data(), step_begin, V);
+    return;
+  }
+  if (in_order) build_per_tail_lists(in_file_order, step_begin, plan);
+}
+
+void Graph::build_per_tail_lists(const std::vector<Read>& in_file_order,
+                                 const std::vector<std::size_t>& step_begin, const CostPlan& plan) {
   // Out-degrees, counted in a loop of their own: the counters are hit at
   // random, and a tight loop keeps many of those misses in flight at once.
   // Every count and offset fits 32 bits since dynamic_E does.
@@ -218,20 +262,18 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   // The edges go to their lists in file order, so this is also where the
   // criterion's costs are prepared and the first failing edge is found.
   Edge* out = edge_matrix.edges.data();
-  const Criterion* c = plan.criterion != nullptr && plan.criterion->prepare != nullptr
-                           ? plan.criterion
-                           : nullptr;
+  const Criterion* c = prepared;
   for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
     const int t = timestamps[s];
     for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
       const Read& e = in_file_order[i];
-      Edge edge{e.u, e.v, t, e.w, 0};
+      Edge edge{e.u, e.v, t, e.o, 0};
       if (c != nullptr) {
         // Only the low 32 bits are kept; the check below refuses the run
         // where they are not the whole cost.
         edge.o = static_cast<int>(c->prepare(edge, *plan.weights));
         if (!cost_error) {
-          const std::string problem = cost_problem(*c, *plan.weights, t, e.w, t_last);
+          const std::string problem = cost_problem(*c, *plan.weights, t, edge.w, t_last);
           if (!problem.empty())
             cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
         }
@@ -239,8 +281,6 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       out[fill[e.u]++] = edge;
     }
   }
-  prepared = c;
-  edge_matrix.step_of.build(timestamps);
 }
 
 void Graph::prepare_costs(const Criterion& c, const Weights& weights) {
@@ -254,6 +294,20 @@ void Graph::prepare_costs(const Criterion& c, const Weights& weights) {
       if (!problem.empty()) cost_error = input_error(edge_file, 0, problem);
     }
   }
+  if (c.search != Search::label_setting) return;
+  // The step layout from the per-tail lists: gathered step by step, tails
+  // ascending, each tail's edges keep their file order.
+  const std::size_t n_steps = timestamps.size();
+  std::vector<std::size_t> step_begin(n_steps + 1, 0);
+  for (const Edge& e : edge_matrix.edges)
+    ++step_begin[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t)) + 1];
+  for (std::size_t s = 0; s < n_steps; ++s) step_begin[s + 1] += step_begin[s];
+  std::vector<std::size_t> fill(step_begin.begin(), step_begin.end() - 1);
+  std::vector<StepEdge> by_step(edge_matrix.edges.size());
+  for (const Edge& e : edge_matrix.edges)
+    by_step[fill[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t))]++] =
+        StepEdge{e.u, e.v, e.o};
+  build_step_layout(steps, by_step.data(), step_begin, V);
 }
 
 void Graph::dwell_for_file(const std::string& filePath) {

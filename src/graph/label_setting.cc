@@ -1,16 +1,33 @@
-// The label-setting search: one call of mod_dijkstra per time step, in four
-// phases — leave the source, wake stored labels, expand the step's edges in
-// cost order, settle the step's arrivals.
+// The label-setting search over the step layout.
+//
+// Every step runs the same four phases as the per-vertex-list search did,
+// with the same rules, so that values, reach records and errors come out
+// the same:
+//  A: leave the source over its edges at the step, in file order;
+//  B: wake every other tail of the step that holds a usable label;
+//  C: Dijkstra over the step's edges with a (cost, vertex id) heap;
+//  D: settle the cheapest arrival of every vertex reached at the step.
+// What differs is where things live: a step's costs and arrivals are kept
+// in small local arrays indexed by the step's local vertex numbers, and the
+// vertices to wake are found by scanning the step's tails instead of from
+// wake-up lists filled at first reach.
+#include "graph/label_setting.h"
+
 #include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
 
+#include "graph/criteria.h"
 #include "graph/error.h"
-#include "graph/prefetch.h"
 #include "graph/workspace.h"
+#include "util/huge_pages.h"
 
 namespace {
+
+constexpr int unreached = infinity;
+// How many tails or settled vertices ahead per-vertex data is fetched.
+constexpr std::size_t prefetch_distance = 16;
 
 // A criterion value as a starting cost. Values beyond 32 bits occur only for
 // the linear combination when a walk comes back to the source; the source is
@@ -21,286 +38,563 @@ inline int saturate(long long x) {
   return static_cast<int>(x);
 }
 
+// Heap keys: the cost in the high half (shifted so that negative costs order
+// below positive ones), the local tail index in the low half. Tails are
+// numbered in vertex-id order, so the key orders like (cost, vertex id).
+inline std::uint64_t key_of(int d, std::uint32_t local) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(d) ^ 0x80000000u) << 32) | local;
+}
+inline int cost_of(std::uint64_t key) {
+  return static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u);
+}
+
+// Sorts keys ascending: a comparison sort for a few, else a radix sort by
+// bytes that skips the bytes all keys share (mostly the high ones), which
+// has none of a comparison sort's mispredicted branches.
+void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buffer) {
+  const std::size_t n = keys.size();
+  if (n < 64) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::uint32_t count[8][256] = {};
+  for (std::uint64_t k : keys)
+    for (int b = 0; b < 8; ++b) ++count[b][(k >> (8 * b)) & 0xff];
+  buffer.resize(n);
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = buffer.data();
+  for (int b = 0; b < 8; ++b) {
+    if (count[b][(from[0] >> (8 * b)) & 0xff] == n) continue;  // one value for all
+    std::uint32_t at[256];
+    std::uint32_t sum = 0;
+    for (int d = 0; d < 256; ++d) {
+      at[d] = sum;
+      sum += count[b][d];
+    }
+    for (std::size_t i = 0; i < n; ++i) to[at[(from[i] >> (8 * b)) & 0xff]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
 [[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause) {
   throw input_error("", 0,
                     std::string(criterion) + ": " + cause +
                         " leaves the 32-bit cost range 0 to 2147483646");
 }
 
-const std::greater<tuples> later;
+// v = n copies of value, in storage advised for huge pages when it must grow.
+template <typename T>
+void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
+  if (v.capacity() < n) {
+    fresh(v, n, value);
+  } else {
+    v.assign(n, value);
+  }
+}
 
 }  // namespace
-
-// The phases below are written as functions of their own for reading; they
-// are inlined into mod_dijkstra, which runs once per step, as many times as
-// there are steps (about one per edge on some networks).
-
-void Workspace::initial_variations(int var) {
-  const int V = graph.V;
-  for (int i = 0; i < V; ++i) {
-    arr_time[i] = infinity;
-    edge_track[i] = 0;
-    distance[i] = infinity;
-    f_time[i] = infinity;
-    reached_algo2[i] = Record(infinity, 0, 0);
-    backtracking_tmp[i] = 0;
-    d_list[i].clear();
-    predecessor[i].clear();
-    backtracking_opt[i] = Record(0, 0, 0);
-  }
-  int min = infinity;
-  for (const Edge& e : graph.edge_matrix[var]) min = std::min(min, e.t);
-  distance[var] = 0;
-  arr_time[var] = 0;
-  f_time[var] = min;
-  source_length = static_cast<int>(graph.edge_matrix[var].size());
-  for (std::vector<int>& list : node_list) list.clear();
-}
-
-// One run's steps in ascending order; a step before the source's value is
-// skipped but still counted, so `counter` is always the step's index.
-void Workspace::single_source_label_setting(int source, const Criterion& c) {
-  int counter = 0;
-  for (int time : graph.timestamps) {
-    if (time >= arr_time[source]) {
-      mod_dijkstra(time, source, counter, c.cheapest, c.minwait, c.cost);
-      node_list[static_cast<std::size_t>(counter)].clear();
-    }
-    ++counter;
-  }
-}
-
-// Puts x on the wake-up list of every later time of its out-edges, once per
-// time; edges at `time` itself are expanded in this step.
-[[gnu::always_inline]] inline void Workspace::register_wakeups(int x, int time) {
-  const EdgeLists& edge_matrix = graph.edge_matrix;
-  EdgeRange out = edge_matrix[x];
-  std::vector<int>* list = nullptr;
-  int list_time = 0;
-  for (std::size_t j = static_cast<std::size_t>(edge_track[x]); j < out.size(); ++j) {
-    const int t = out[j].t;
-    if (t > time) {
-      if (list == nullptr || t != list_time) {
-        list = &node_list[static_cast<std::size_t>(edge_matrix.step_of(graph.timestamps, t))];
-        list_time = t;
-      }
-      if (list->empty() || list->back() != x) list->push_back(x);
-    } else if (t < time) {
-      edge_track[x] = static_cast<int>(j);
-    }
-  }
-}
-
-// Drops the labels of x whose dwell time has run out at `time`; true when a
-// usable one is left at the front.
-[[gnu::always_inline]] inline bool Workspace::usable_front(int x, int time) {
-  LabelList& labels = d_list[x];
-  while (!labels.empty()) {
-    if (static_cast<long long>(time) - labels.front().first <= graph.dwell_time[x]) return true;
-    labels.pop_front();
-  }
-  return false;
-}
-
-// Cost of leaving x now from its label (a0, c): waiting is charged per
-// stored-time unit at the input's own vertices.
-[[gnu::always_inline]] inline int Workspace::leave_cost(int x, int a0, int c, int time, bool minwait) const {
-  if (!minwait || x >= graph.original_V) return c;
-  int charge = 0;
-  int cost = 0;
-  if (__builtin_mul_overflow(static_cast<long long>(time) - a0, weights.c_waiting, &charge) ||
-      __builtin_add_overflow(c, charge, &cost) || cost == infinity)
-    walk_cost_overflow(criterion, "a walk's cost plus its waiting charge");
-  return cost;
-}
 
 namespace {
-// Queues vertex a at cost d, and starts fetching where its edges are: it is
-// expanded when it comes to the top.
-inline void push(std::vector<tuples>& q, const std::vector<int>& edge_track,
-                 const EdgeLists& edge_matrix, int d, int a) {
-  fetch(edge_track[a], edge_matrix.offsets[a]);
-  q.push_back({d, a});
-  std::push_heap(q.begin(), q.end(), later);
+// a + b, held at the ends of the 64-bit range.
+inline long long add_saturated(long long a, long long b) {
+  long long sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
 }
 }  // namespace
 
-// Phase A: leave the source. Of several edges to one vertex at this step the
-// cheapest decides, together with a usable label when `cheapest`.
-[[gnu::always_inline]] inline void Workspace::leave_source(int time, int source, bool cheapest, bool minwait) {
-  const EdgeLists& edge_matrix = graph.edge_matrix;
-  const bool backtracking = graph.backtracking;
-  EdgeRange from_source = edge_matrix[source];
-  for (int i = edge_track[source]; i < source_length; ++i) {
-    const Edge& e = from_source[static_cast<std::size_t>(i)];
-    if (e.t < time) continue;
-    if (e.t > time) {
-      edge_track[source] = i;
-      break;
+std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
+  std::vector<std::pair<int, int>> out;
+  const Vertex& v = vertex_[static_cast<std::size_t>(x)];
+  if (expiring_) {
+    LabelList copy = lists_[static_cast<std::size_t>(x)];
+    for (; !copy.empty(); copy.pop_front()) out.push_back(copy.front());
+  } else if (v.front_cost != unreached) {
+    out.push_back({v.front_time, v.front_cost});
+  }
+  return out;
+}
+
+void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
+  const Graph& g = w.graph;
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const std::vector<int>& timestamps = g.timestamps;
+  const long long none = c.unreached;
+  w.arr_time.assign(V, none);
+  w.f_time.assign(V, unreached);
+  w.backtracking_opt.assign(V, Record(0, 0, 0));
+  for (std::vector<Record>& list : w.predecessor) list.clear();
+  assign_huge(vertex_, V, Vertex{none, 0, unreached});
+  vertex_[static_cast<std::size_t>(source)].opt = 0;
+  assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
+
+  // A label can run out only where the dwell bound is below the time span
+  // (also the "unbounded" 2147483647 when the span is longer).
+  const long long span = timestamps.empty() ? 0
+                                            : static_cast<long long>(timestamps.back()) -
+                                                  static_cast<long long>(timestamps.front());
+  expiring_ = false;
+  for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
+  if (expiring_) {
+    if (lists_.size() != V) lists_.resize(V);
+    for (LabelList& list : lists_) list.clear();
+    assign_huge(deadline_, V, LLONG_MIN);
+    assign_huge(last_deadline_, V, LLONG_MIN);
+    live_.clear();
+  }
+
+  // The source's steps as a tail: each step's tails are sorted by id.
+  const StepLayout& L = g.steps;
+  source_steps_.clear();
+  source_local_.clear();
+  const std::uint32_t s_id = static_cast<std::uint32_t>(source);
+  for (std::size_t s = 0; s < L.steps(); ++s) {
+    const std::uint32_t* first = L.vertex.data() + L.vertex_begin[s];
+    const std::uint32_t* last = first + L.tail_count(s);
+    const std::uint32_t* at = std::lower_bound(first, last, s_id);
+    if (at != last && *at == s_id) {
+      source_steps_.push_back(static_cast<std::uint32_t>(s));
+      source_local_.push_back(static_cast<std::uint32_t>(at - first));
     }
-    const int o = static_cast<int>(static_cast<unsigned>(e.o) + source_charge_);
-    const int v = e.v;
-    Record& record = reached_algo2[v];
-    if (record_value(record) == infinity) {
-      int leave = o;
-      int arrived = time;
-      if (cheapest && usable_front(v, time)) {
-        const std::pair<int, int> label = d_list[v].front();
-        const int cost = leave_cost(v, label.first, label.second, time, minwait);
-        if (cost < o) {
-          leave = cost;
-          arrived = label.first;
+  }
+  // The source's first edge time counts as its first reach.
+  if (!source_steps_.empty()) {
+    w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
+    reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
+  }
+  if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+  // Clear, also after a run that stopped with an error.
+  Local clear{};
+  clear.dist = unreached;
+  clear.cost = unreached;
+  clear.improved = -1;
+  local_.assign(std::max<std::size_t>(local_.size(), L.max_vertices), clear);
+}
+
+void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
+  const Graph& g = w.graph;
+  const std::vector<int>& timestamps = g.timestamps;
+  const std::size_t steps = g.steps.steps();
+  const Step step = step_for(c, !g.steps.cost.empty());
+  const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
+  log_.clear();
+  settled_.clear();
+  source_at_ = 0;
+  source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
+  live_until_ = LLONG_MIN;
+  for (std::size_t s = 0; s < steps; ++s) {
+    while (source_at_ < source_steps_.size() && source_steps_[source_at_] < s) ++source_at_;
+    const bool source_here = source_at_ < source_steps_.size() && source_steps_[source_at_] == s;
+    const int time = timestamps[s];
+    // A step where the source has no edge and every stored label has run
+    // out changes nothing: go on with the source's next step.
+    if (!source_here && time > live_until_) {
+      if (source_at_ == source_steps_.size()) break;
+      s = source_steps_[source_at_] - 1;
+      continue;
+    }
+    if (time < source_opt) continue;
+    (this->*step)(w, c, s, source);
+  }
+  flush_records(w);
+  // Only a settled vertex (or the source) has a value other than the
+  // unreached mark prepare() wrote.
+  std::vector<long long>& arr_time = w.arr_time;
+  arr_time[static_cast<std::size_t>(source)] = vertex_[static_cast<std::size_t>(source)].opt;
+  for (const std::uint32_t x : settled_) arr_time[x] = vertex_[x].opt;
+}
+
+template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const bool backtracking = g.backtracking;
+  const int time = g.timestamps[step];
+  const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* head = L.head.data();
+  const std::int32_t* edge_cost = L.cost.data();
+  const std::vector<long long>& dwell_time = g.dwell_time;
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  Local* local = local_.data();
+  int* tmp = tmp_.data();
+  Vertex* vertex = vertex_.data();
+
+  const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
+  // Every local entry is clear at the start of a step (the end of the step
+  // clears what it set): a step costs what it touches, not the number of
+  // its vertices. Only tails keep a leaving cost: a head that is no tail
+  // leaves nothing at this step.
+  touched_.clear();
+  auto set_dist = [&](std::uint32_t j, int d) {
+    if (local[j].dist == unreached) touched_.push_back(j);
+    local[j].dist = d;
+  };
+  // The heap's pop order depends only on the set of keys in it, so the keys
+  // of phases A and B are sorted at once instead of pushed one by one, and
+  // phase C takes the smaller of their next one and its own heap's top.
+  // Only chain tails go into it: the others change no tail's cost when
+  // their turn comes, so their turns are found afterwards (see below).
+  initial_.clear();
+  heap_.clear();
+  nodes_.clear();
+  const std::greater<std::uint64_t> later;
+  bool in_phase_c = false;
+  auto push = [&](int d, std::uint32_t j) {
+    // No edge at this step, or none to a tail: its turn changes no cost.
+    if (j >= nt || chain[j] == 0) return;
+    if (!in_phase_c) {
+      initial_.push_back(key_of(d, j));
+      return;
+    }
+    heap_.push_back(key_of(d, j));
+    std::push_heap(heap_.begin(), heap_.end(), later);
+  };
+
+  // The source's place among the step's vertices, if any; it starts from
+  // its value so far.
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  std::uint32_t source_local = nv;
+  if (source_is_tail) {
+    source_local = source_local_[source_at_];
+  } else {
+    const std::uint32_t* at = std::lower_bound(vx + nt, vx + nv, source_id);
+    if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
+  }
+  if (source_local < nt) set_dist(source_local, saturate(vertex[source_id].opt));
+
+  // Edge costs: an edge of the source costs span * (t_last - time) more,
+  // taken modulo 2^32 as the costs are kept: exact wherever it is used,
+  // since the cost check passed for every edge.
+  const unsigned source_charge =
+      static_cast<unsigned>(w.span) * static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+  const int constant_cost = L.constant_cost;
+  auto cost = [&](bool of_source, std::uint32_t e) -> int {
+    const int o = PerEdge ? edge_cost[e] : constant_cost;
+    return of_source ? static_cast<int>(static_cast<unsigned>(o) + source_charge) : o;
+  };
+
+  // True when x holds a usable label (then its front); labels whose dwell
+  // time has run out are dropped on the way.
+  auto usable_front = [&](std::uint32_t x) {
+    Vertex& v = vertex[x];
+    if (v.front_cost == unreached) return false;
+    if (!Expiring || time <= deadline_[x]) return true;
+    LabelList& labels = lists_[x];
+    while (!labels.empty()) {
+      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
+      labels.pop_front();
+    }
+    if (labels.empty()) {
+      v.front_cost = unreached;
+      return false;
+    }
+    v.front_time = labels.front().first;
+    v.front_cost = labels.front().second;
+    deadline_[x] = add_saturated(v.front_time, dwell_time[x]);
+    return true;
+  };
+  // Cost of leaving x now from its front label: waiting is charged per
+  // stored-time unit at the input's own vertices.
+  auto leave_cost = [&](std::uint32_t x) {
+    const Vertex& v = vertex[x];
+    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
+    int charge = 0;
+    int total = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, w.weights.c_waiting,
+                               &charge) ||
+        __builtin_add_overflow(v.front_cost, charge, &total) || total == unreached)
+      walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+    return total;
+  };
+
+  // Phase A: leave the source. Of several edges to one vertex at this step
+  // the cheapest decides, together with a usable label when `cheapest`.
+  if (source_is_tail) {
+    const std::uint32_t first = edge_begin[source_local];
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = cost(true, e);
+      Local& h = local[j];
+      if (h.cost == unreached) {
+        int leave = o;
+        int arrived = time;
+        if (c.cheapest && usable_front(vx[j])) {
+          const int via_label = leave_cost(vx[j]);
+          if (via_label < o) {
+            leave = via_label;
+            arrived = vertex[vx[j]].front_time;
+          }
+        }
+        if (j < nt) set_dist(j, leave);
+        push(leave, j);
+        h.cost = o;
+        h.from = source;
+        h.from_time = time;
+        h.gap = -1;
+        h.key = 0;
+        nodes_.push_back(j);
+        if (backtracking) tmp[j] = arrived;
+      } else {
+        if (o < h.cost) h.cost = o;
+        if (j < nt && o < h.dist) {
+          set_dist(j, o);
+          push(o, j);
+          if (backtracking) tmp[j] = time;
         }
       }
-      if (distance[v] == infinity) dijkstra_reset.push_back(v);
-      distance[v] = leave;
-      push(dijkstra_queue, edge_track, edge_matrix, leave, v);
-      record = Record(o, source, time);
-      dijkstra_nodes.push_back(v);
-      if (backtracking) backtracking_tmp[v] = arrived;
-      if (f_time[v] == infinity) {
-        f_time[v] = time;
-        register_wakeups(v, time);
+    }
+  }
+
+  // Phase B: wake the step's other tails that hold a usable label. Their
+  // state lies anywhere in memory; fetching ahead keeps several of those
+  // loads in flight. When every stored label has run out there is nothing
+  // to wake, and a step touches no vertex's state but the source's heads.
+  auto wake = [&](std::uint32_t j) {
+    const std::uint32_t x = vx[j];
+    if (x == source_id || local[j].dist != unreached || !usable_front(x)) return;
+    const int leave = leave_cost(x);
+    set_dist(j, leave);
+    push(leave, j);
+    if (backtracking) tmp[j] = vertex[x].front_time;
+  };
+  const bool live = time <= live_until_;
+  if (Expiring && live && live_.size() * 16 < nt) {
+    // Few vertices hold labels that may still be usable: look each up among
+    // the step's tails (sorted by id) instead of reading every tail's state,
+    // and forget those whose last label has run out. The order of the wakes
+    // does not matter; their keys are sorted below.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < live_.size(); ++k) {
+      const std::uint32_t x = live_[k];
+      if (time > last_deadline_[x]) {
+        last_deadline_[x] = LLONG_MIN;
+        continue;
       }
+      live_[kept++] = x;
+      const std::uint32_t* at = std::lower_bound(vx, vx + nt, x);
+      if (at != vx + nt && *at == x) wake(static_cast<std::uint32_t>(at - vx));
+    }
+    live_.resize(kept);
+  } else if (live) {
+    for (std::uint32_t j = 0; j < nt; ++j) {
+      if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
+      wake(j);
+    }
+  }
+
+  // Phase C: label-setting expansion over the edges at this step. The
+  // source, when it comes up again, has already spent its edges in phase A
+  // unless this is its last step with edges.
+  const bool source_expands = step == source_last_;
+  sort_keys(initial_, sort_buffer_);
+  in_phase_c = true;
+  turns_.clear();
+  std::size_t next_initial = 0;
+  for (;;) {
+    std::uint64_t top;
+    if (!heap_.empty() &&
+        (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      top = heap_.back();
+      heap_.pop_back();
+    } else if (next_initial < initial_.size()) {
+      top = initial_[next_initial++];
     } else {
-      if (o < record_value(record)) record_value(record) = o;
-      if (o < distance[v]) {
-        distance[v] = o;
-        push(dijkstra_queue, edge_track, edge_matrix, o, v);
-        if (backtracking) backtracking_tmp[v] = time;
-      }
+      break;
     }
-  }
-}
-
-// Phase B: wake the vertices whose stored labels may leave now. Their edges
-// and labels are fetched in a second round, once the entries that locate
-// them are likely in cache.
-[[gnu::always_inline]] inline void Workspace::wake_stored_labels(int time, int counter, bool minwait) {
-  const EdgeLists& edge_matrix = graph.edge_matrix;
-  const std::vector<long long>& dwell_time = graph.dwell_time;
-  const std::vector<int>& waking = node_list[static_cast<std::size_t>(counter)];
-  const std::size_t n_waking = waking.size();
-  for (std::size_t k = 0; k < n_waking; ++k) {
-    if (const int* y = ahead(waking, k, 2 * prefetch_distance))
-      fetch(distance[*y], d_list[*y], dwell_time[*y], edge_track[*y], edge_matrix.offsets[*y]);
-    if (const int* y = ahead(waking, k, prefetch_distance)) {
-      if (!d_list[*y].empty()) fetch(d_list[*y].front());
-      fetch_address(edge_matrix.edges.data() + edge_matrix.offsets[*y] + edge_track[*y]);
-    }
-    const int x = waking[k];
-    if (distance[x] != infinity || !usable_front(x, time)) continue;
-    const std::pair<int, int> label = d_list[x].front();
-    const int cost = leave_cost(x, label.first, label.second, time, minwait);
-    distance[x] = cost;
-    push(dijkstra_queue, edge_track, edge_matrix, cost, x);
-    dijkstra_reset.push_back(x);
-    if (graph.backtracking) backtracking_tmp[x] = label.first;
-  }
-}
-
-// Phase C: label-setting expansion over the edges at this step.
-[[gnu::always_inline]] inline void Workspace::expand_step(int time, int source) {
-  const EdgeLists& edge_matrix = graph.edge_matrix;
-  const bool backtracking = graph.backtracking;
-  std::vector<tuples>& q = dijkstra_queue;
-  while (!q.empty()) {
-    std::pop_heap(q.begin(), q.end(), later);
-    const tuples cur = q.back();
-    q.pop_back();
-    if (cur.d != distance[cur.a]) continue;
-    // The source's edges cost their charge on top (all edges expanded now
-    // are at `time`).
-    const unsigned extra = cur.a == source ? source_charge_ : 0u;
-    EdgeRange out = edge_matrix[cur.a];
-    std::size_t i = static_cast<std::size_t>(edge_track[cur.a]);
-    // Edges before this step can never be used again, so the scan moves
-    // edge_track past them even where it meets no later edge.
-    for (; i < out.size(); ++i) {
-      const Edge& e = out[i];
-      if (e.t < time) continue;
-      if (e.t > time) break;
-      const int o = static_cast<int>(static_cast<unsigned>(e.o) + extra);
+    const std::uint32_t i = static_cast<std::uint32_t>(top);
+    if (cost_of(top) != local[i].dist) continue;
+    const bool of_source = vx[i] == source_id;
+    if (of_source && !source_expands) continue;
+    const int turn = static_cast<int>(turns_.size());
+    turns_.push_back(top);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
       int s = 0;
-      if (__builtin_add_overflow(distance[e.u], o, &s) || s == infinity)
-        walk_cost_overflow(criterion, "the sum of a walk's edge costs");
-      const int v = e.v;
-      if (s < distance[v]) {
-        if (distance[v] == infinity) dijkstra_reset.push_back(v);
-        if (backtracking) backtracking_tmp[v] = time;
-        distance[v] = s;
-        push(q, edge_track, edge_matrix, s, v);
+      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
+        walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (j < nt && s < h.dist) {
+        if (backtracking) tmp[j] = time;
+        set_dist(j, s);
+        h.improved = turn;
+        push(s, j);
       }
-      Record& record = reached_algo2[v];
-      if (s < record_value(record)) {
-        // A vertex enters `nodes` once per step, at its first arrival.
-        if (record_value(record) == infinity) dijkstra_nodes.push_back(v);
-        record = Record(s, e.u, backtracking_tmp[e.u]);
+      if (s < h.cost) {
+        // A vertex is settled once per step, at its first arrival.
+        if (h.cost == unreached) nodes_.push_back(j);
+        h.cost = s;
+        h.from = static_cast<int>(vx[i]);
+        h.from_time = backtracking ? tmp[i] : 0;
+        h.gap = turn;
+        h.key = ~std::uint64_t{0};
       }
     }
-    edge_track[cur.a] = static_cast<int>(i);
   }
-}
 
-// Phase D: settle the cheapest arrival of every vertex reached now.
-[[gnu::always_inline]] inline void Workspace::settle_arrivals(int time, bool minwait, CostFunction fptr) {
-  const std::vector<int>& nodes = dijkstra_nodes;
-  const std::size_t n_nodes = nodes.size();
+  // The other tails with a cost. In the heap, such a tail would have come
+  // up just before the first chain turn after the one that gave it its cost
+  // whose key is larger (the turns' costs never decrease, so that turn is
+  // found by a binary search and a scan over turns of equal cost), and
+  // among tails before the same turn in key order. Their edges only reach
+  // heads that are no tails, whose arrival then goes to the cheapest edge,
+  // the earliest turn on equal costs.
+  const std::size_t n_turns = turns_.size();
+  for (const std::uint32_t i : touched_) {
+    if (chain[i] != 0 || local[i].dist == unreached) continue;
+    // The source starts from its value without a turn of its own; it has one
+    // only once a chain turn made it cheaper.
+    const bool of_source = vx[i] == source_id;
+    if (of_source && (!source_expands || local[i].improved < 0)) continue;
+    const std::uint64_t key = key_of(local[i].dist, i);
+    std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
+    if (q < n_turns) {
+      q = static_cast<std::size_t>(
+          std::lower_bound(turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
+                           [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
+          turns_.begin());
+      while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
+    }
+    const int gap = static_cast<int>(q);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = 0;
+      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
+        walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (h.cost == unreached) {
+        nodes_.push_back(j);
+      } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
+        continue;
+      }
+      h.cost = s;
+      h.from = static_cast<int>(vx[i]);
+      h.from_time = backtracking ? tmp[i] : 0;
+      h.gap = gap;
+      h.key = key;
+    }
+  }
+
+  // Phase D: settle the cheapest arrival of every vertex reached now.
+  std::vector<Record>& backtracking_opt = w.backtracking_opt;
+  std::vector<long long>& f_time = w.f_time;
+  std::uint64_t* reached = reached_.data();
+  const std::size_t n_nodes = nodes_.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (const int* y = ahead(nodes, k, prefetch_distance))
-      fetch(arr_time[*y], f_time[*y], d_list[*y], backtracking_opt[*y]);
-    const int x = nodes[k];
-    Record& record = reached_algo2[x];
-    const int c = record_value(record);
-    const int from = record_from(record);
-    const int from_time = record_from_time(record);
-    const long long r = fptr(*this, arr_time[x], c, time);
-    if (r != arr_time[x]) {
-      arr_time[x] = r;
-      backtracking_opt[x] = Record(time, from, from_time);
+    if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes_[k + prefetch_distance]]]);
+    const Local& h = local[nodes_[k]];
+    const std::uint32_t x = vx[nodes_[k]];
+    Vertex& v = vertex[x];
+    const int cst = h.cost;
+    long long& opt = v.opt;
+    const long long r = Value(w, opt, cst, time);
+    if (r != opt) {
+      opt = r;
+      backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
-    if (graph.backtracking) predecessor[x].emplace_back(time, from, from_time);
-
-    // Keep only labels that may still be the cheapest way to leave x.
-    LabelList& labels = d_list[x];
-    if (minwait && x < graph.original_V) {
-      // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
-      // stay below 2^63.
-      while (!labels.empty()) {
-        const std::pair<int, int>& back = labels.back();
-        if (back.second + (static_cast<long long>(time) - back.first) * weights.c_waiting < c)
-          break;
-        labels.pop_back();
-      }
-    } else {
-      while (!labels.empty() && labels.back().second >= c) labels.pop_back();
-    }
-    labels.push_back({time, c});
-
-    if (f_time[x] == infinity) {
+    if (backtracking) log_.push_back({x, Record(time, h.from, h.from_time)});
+    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+    if ((reached[x / 64] & bit) == 0) {
+      reached[x / 64] |= bit;
       f_time[x] = time;
-      register_wakeups(x, time);
+      settled_.push_back(x);
     }
-    record = Record(infinity, 0, 0);
-    distance[x] = infinity;
+    store_label<Expiring>(w, c, x, time, cst);
   }
+  for (const std::uint32_t j : touched_) {
+    local[j].dist = unreached;
+    local[j].improved = -1;
+  }
+  for (const std::uint32_t j : nodes_) local[j].cost = unreached;
+  if (log_.size() >= log_flush_size) flush_records(w);
 }
 
-void Workspace::mod_dijkstra(int time, int source, int counter, bool cheapest, bool minwait,
-                             CostFunction fptr) {
-  dijkstra_queue.clear();
-  dijkstra_reset.clear();
-  dijkstra_nodes.clear();
-  // Modulo 2^32, as the edge costs are kept: exact wherever it is used, since
-  // the cost check passed for every edge of the source.
-  source_charge_ = static_cast<unsigned>(span) *
-                   static_cast<unsigned>(static_cast<long long>(graph.t_last) - time);
-  distance[source] = saturate(arr_time[source]);
+// Appends the logged records to their vertices' lists. The lists lie
+// anywhere in memory; in a loop of its own, with each list's header fetched
+// ahead and then the place of its next record, many of those loads overlap.
+void LabelSearch::flush_records(Workspace& w) {
+  std::vector<std::vector<Record>>& predecessor = w.predecessor;
+  const std::size_t n = log_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 2 * prefetch_distance < n) __builtin_prefetch(&predecessor[log_[k + 2 * prefetch_distance].x]);
+    if (k + prefetch_distance < n) {
+      const std::vector<Record>& list = predecessor[log_[k + prefetch_distance].x];
+      __builtin_prefetch(list.data() + list.size(), 1);
+    }
+    predecessor[log_[k].x].push_back(log_[k].record);
+  }
+  log_.clear();
+}
 
-  leave_source(time, source, cheapest, minwait);
-  wake_stored_labels(time, counter, minwait);
-  expand_step(time, source);
-  settle_arrivals(time, minwait, fptr);
+// Keeps only labels that may still be the cheapest way to leave x, then adds
+// (time, cost). Labels are removed from the back while they are no cheaper
+// (with waiting charged to now, under minwait at input vertices); the
+// key by which they are compared (the cost, or cost - arrival * c_waiting)
+// is strictly increasing from front to back, so the front is removed exactly
+// when it is no cheaper, and only then the new label becomes the front.
+template <bool Expiring, bool PerEdge>
+LabelSearch::Step LabelSearch::step_of(const Criterion& c) {
+  if (c.cost == &fastest_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &fastest_function>;
+  if (c.cost == &reverse_foremost_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &reverse_foremost_function>;
+  if (c.cost == &min_hop_count_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_hop_count_function>;
+  if (c.cost == &cheapest_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &cheapest_function>;
+  if (c.cost == &min_waiting_time_function)
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_waiting_time_function>;
+  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &linear_combination_function>;
+}
 
-  for (int x : dijkstra_reset) distance[x] = infinity;
+// One instance of a step per cost function and cost layout, so that the
+// compiler sees both in the inner loops.
+LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge) const {
+  if (expiring_) return per_edge ? step_of<true, true>(c) : step_of<true, false>(c);
+  return per_edge ? step_of<false, true>(c) : step_of<false, false>(c);
+}
+
+template <bool Expiring>
+void LabelSearch::store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time,
+                              int cost) {
+  const Graph& g = w.graph;
+  const int c_waiting = w.weights.c_waiting;
+  Vertex& v = vertex_[x];
+  const bool waiting = c.minwait && x < static_cast<std::uint32_t>(g.original_V);
+  // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
+  // stay below 2^63.
+  auto no_cheaper = [&](int a, int k) {
+    if (waiting) return k + (static_cast<long long>(time) - a) * c_waiting >= cost;
+    return k >= cost;
+  };
+  if (!Expiring) {
+    if (v.front_cost == unreached || no_cheaper(v.front_time, v.front_cost)) {
+      v.front_time = time;
+      v.front_cost = cost;
+    }
+    live_until_ = LLONG_MAX;
+    return;
+  }
+  LabelList& labels = lists_[x];
+  while (!labels.empty() && no_cheaper(labels.back().first, labels.back().second))
+    labels.pop_back();
+  labels.push_back({time, cost});
+  v.front_time = labels.front().first;
+  v.front_cost = labels.front().second;
+  deadline_[x] = add_saturated(v.front_time, g.dwell_time[x]);
+  // The back label, the newest, is the last to run out.
+  const long long last = add_saturated(time, g.dwell_time[x]);
+  if (last_deadline_[x] == LLONG_MIN) live_.push_back(x);
+  last_deadline_[x] = last;
+  live_until_ = std::max(live_until_, last);
 }

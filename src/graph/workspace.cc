@@ -9,15 +9,10 @@ Workspace::Workspace(const Graph& g) : graph(g) { size_for_graph(); }
 void Workspace::size_for_graph() {
   const Graph& g = graph;
   const std::size_t n = static_cast<std::size_t>(g.V);
-  fresh(reached_algo1, n, ForemostRecord(0LL, 0, 0));
   fresh(f_time, n, 0LL);
-  fresh(reached_algo2, n, Record(0, 0, 0));
-  fresh(distance, n, 0);
-  fresh(d_list, n, LabelList());
   fresh(arr_time, n, 0LL);
   fresh(predecessor, n, std::vector<Record>());
   fresh(edge_track, n, 0);
-  fresh(backtracking_tmp, n, 0);
   fresh(backtracking_opt, n, Record(0, 0, 0));
   node_list.assign(g.timestamps.size(), std::vector<int>());
 }

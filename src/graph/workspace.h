@@ -8,32 +8,15 @@
 #include <vector>
 
 #include "graph/criteria.h"
+#include "graph/foremost_search.h"
 #include "graph/graph.h"
-#include "graph/label_list.h"
+#include "graph/label_setting.h"
+#include "graph/record.h"
 #include "graph/walks.h"
-
-// Reach record: (value, vertex left from, time that vertex was reached).
-// The value is an arrival step or a cost, as the search keeps it.
-using Record = std::tuple<int, int, int>;
-inline int& record_value(Record& r) { return std::get<0>(r); }
-inline int record_value(const Record& r) { return std::get<0>(r); }
-inline int record_from(const Record& r) { return std::get<1>(r); }
-inline int record_from_time(const Record& r) { return std::get<2>(r); }
 
 // Foremost reach record: (arrival step, vertex left from, its arrival step).
 using ForemostRecord = std::tuple<long long, int, int>;
 inline long long record_arrival(const ForemostRecord& r) { return std::get<0>(r); }
-
-// Priority-queue element of the label-setting search.
-struct tuples {
-  int d;  // cost with which vertex a can leave at the current step
-  int a;  // vertex
-
-  bool operator>(const tuples& that) const {
-    if (d != that.d) return d > that.d;
-    return a > that.a;
-  }
-};
 
 // What one run from one source measured; the driver collects them in source
 // order.
@@ -67,26 +50,20 @@ class Workspace {
   std::vector<long long> arr_time;  // the criterion's value: time, cost or hop count
   std::vector<long long> f_time;    // first step reached; infinity while unreached
   std::vector<int> edge_track;      // first out-edge not yet behind the current step
-  std::vector<std::vector<int>> node_list;  // per step: vertices with out-edges then
-  int source_length = 0;                    // out-degree of the source
+  std::vector<std::vector<int>> node_list;  // foremost, per step: vertices with out-edges then
+  int source_length = 0;                    // foremost: out-degree of the source
 
   // ---- Walk records (-p) ---------------------------------------------------
   std::vector<std::vector<Record>> predecessor;  // every arrival of each vertex
   std::vector<Record> backtracking_opt;          // the arrival that set arr_time
-  std::vector<int> backtracking_tmp;             // step of the label a vertex left with
 
   // ---- Foremost search ----------------------------------------------------
-  std::vector<ForemostRecord> reached_algo1;  // latest arrival of each vertex
-  int nodes_to_reach = 0;                     // vertices still unreached
+  ForemostSearch foremost_search;  // its state, over graph.time_major
+  int nodes_to_reach = 0;          // vertices still unreached
 
   // ---- Label-setting search -------------------------------------------------
-  std::vector<Record> reached_algo2;  // cheapest arrival in the current step
-  std::vector<int> distance;          // cheapest leaving cost in the current step
-  std::vector<LabelList> d_list;      // stored labels (arrival step, cost)
-  // Buffers of one step, kept so that a step allocates nothing.
-  std::vector<tuples> dijkstra_queue;
-  std::vector<int> dijkstra_reset;
-  std::vector<int> dijkstra_nodes;
+  // Its per-vertex labels and per-step buffers (label_setting.h).
+  LabelSearch labels;
 
   // ---- Walk rebuild ----------------------------------------------------------
   std::vector<int> path;             // the walk rebuilt last, target first
@@ -104,30 +81,11 @@ class Workspace {
   void set_criterion(const Criterion& c, const Weights& from_command_line);
 
   // ---- Foremost search ---------------------------------------------------
-  void initial_algo1(int var);
+  void initial_algo1(int var);  // resets the run, outside the timed search
   void single_source_optimal_walk(int source);
-  void mod_bfs(int time, int source, int counter, std::vector<int>& q);
-
-  // ---- Label-setting search ------------------------------------------------
-  void initial_variations(int var);
-  void single_source_label_setting(int source, const Criterion& c);
-  void mod_dijkstra(int time, int source, int counter, bool cheapest, bool minwait,
-                    CostFunction fptr);
 
   // ---- Results ---------------------------------------------------------------
   int count_visited() const;
   void pathing(int target, int source);
   void print_path() const;
-
- private:
-  // Phases of one label-setting step (label_setting.cc).
-  void leave_source(int time, int source, bool cheapest, bool minwait);
-  void wake_stored_labels(int time, int counter, bool minwait);
-  void expand_step(int time, int source);
-  void settle_arrivals(int time, bool minwait, CostFunction fptr);
-  // Their helpers.
-  void register_wakeups(int x, int time);
-  bool usable_front(int x, int time);
-  int leave_cost(int x, int a0, int c, int time, bool minwait) const;
-  unsigned source_charge_ = 0;  // span * (t_last - time) of the current step, modulo 2^32
 };

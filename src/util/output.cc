@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "graph/error.h"
 
 void check_standard_output() {
@@ -16,4 +18,10 @@ void check_standard_output() {
   throw input_error("", 0,
                     std::string("standard output: ") +
                         (saved_errno != 0 ? std::strerror(saved_errno) : "write error"));
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -1,0 +1,387 @@
+#include "graph/foremost_search.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+
+#include "graph/time_major.h"
+#include "util/huge_pages.h"
+
+namespace {
+constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
+constexpr std::int32_t never = INT32_MIN;
+
+// v = n copies of value; storage is made (in huge pages) only when the size
+// changes, so that later runs reuse it.
+template <typename T>
+void reset(std::vector<T>& v, std::size_t n, const T& value) {
+  if (v.size() != n)
+    fresh(v, n, value);
+  else
+    std::fill(v.begin(), v.end(), value);
+}
+template <typename T>
+void size_only(std::vector<T>& v, std::size_t n) {
+  if (v.size() != n) fresh(v, n, T{});
+}
+}  // namespace
+
+const ForemostSearch::Group* ForemostSearch::lower_bound_head(const Group* first, const Group* last,
+                                                             std::uint32_t h) {
+  return std::lower_bound(first, last, h, [](const Group& a, std::uint32_t b) { return a.first_head < b; });
+}
+
+void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
+                             bool records) {
+  const std::uint32_t src = static_cast<std::uint32_t>(source);
+  const std::size_t n = static_cast<std::size_t>(g.V);
+  const std::size_t S = g.steps();
+  deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN && !getenv("EXACT");
+  for (std::size_t x = 0; x < n && deadlines_; ++x) deadlines_ = dwell[x] >= 0;
+  size_only(cursor_, n);
+  std::copy(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1, cursor_.begin());
+  reset(pending_, n, none);
+  size_only(entry_next_, n);
+  reset(bucket_, S, none);
+  entries_ = 0;
+  if (deadlines_) {
+    const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
+    reset(deadline_, n, never);
+    size_only(bound_, n);
+    unbounded_ = true;
+    for (std::size_t x = 0; x < n; ++x) {
+      bound_[x] = static_cast<std::uint32_t>(std::min<long long>(dwell[x], span));
+      unbounded_ = unbounded_ && dwell[x] >= span;
+    }
+    if (src < n) deadline_[src] = INT32_MAX;
+  } else {
+    reset(node_, n, Node{LLONG_MIN, 0, 0, none, 0, 0});
+    for (std::size_t x = 0; x < n; ++x) node_[x].bound = dwell[x];
+    reset(leave_, n, never);
+  }
+}
+
+void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out) {
+  const std::uint32_t src = static_cast<std::uint32_t>(source);
+  out.nodes_to_reach = g.V - 1;
+  if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
+  if (deadlines_)
+    unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
+  else
+    run_exact(g, src, records, out);
+}
+
+// ---- Deadline search ------------------------------------------------------
+//
+// With every bound non-negative, a vertex reached at r may leave at T >= r
+// iff T <= r + dwell; the latest reach decides, so one deadline per vertex
+// holds all that matters, and the order of a step's edges does not.
+
+template <bool unbounded>
+void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
+  const std::size_t S = g.steps();
+  const std::int64_t t_max = g.times.back();
+
+  const std::uint32_t* tail = g.tail.data();
+  const std::uint32_t* head = g.head.data();
+  std::int32_t* deadline = deadline_.data();
+  const std::uint32_t* bound = bound_.data();
+  long long* arr_time = out.arr_time.data();
+  long long* f_time = out.f_time.data();
+  const std::uint32_t first_step = g.step_of(g.groups_begin(src)->first_head);
+  const std::uint32_t last_source_step = g.step_of((g.groups_end(src) - 1)->first_head);
+  int target = g.with_in_edges - g.has_in_edge[src];
+  int reached = 0;
+  std::int32_t max_deadline = never;  // over the vertices other than the source
+  bool scanning = false;
+  push_entry(src, first_step);
+
+  std::uint32_t s = first_step;
+  std::int32_t T = 0;
+  bool sparse_step = true;
+  // Raises v's deadline for a reach at T. `streamed_to`: heads before it
+  // have been streamed at this step; a vertex that can newly leave and whose
+  // group lies there has its group streamed from the chain list.
+  const std::uint32_t vertex_mask = g.vertex_mask;
+  auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
+    const std::uint32_t v = w & vertex_mask;
+    const std::int32_t old = deadline[v];
+    if (old >= t_max) return;  // may leave until the end already
+    // Without bounds short of the time span a reach lasts to the end.
+    const std::int32_t d = unbounded ? static_cast<std::int32_t>(t_max)
+                                     : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
+    if (d <= old) return;
+    deadline[v] = d;
+    max_deadline = std::max(max_deadline, d);
+    if (old < T) {
+      if (old == never) {
+        arr_time[v] = T;
+        f_time[v] = T;
+        ++reached;
+      }
+      if (g.is_tail_now(w)) {
+        const Group* c = group_from(g, v, s);
+        if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
+      }
+    }
+    if (sparse_step && pending_[v] == none) {
+      pending_[v] = s;
+      touched_.push_back(v);
+    }
+  };
+  auto stream_group = [&](std::uint32_t h, std::uint32_t streamed_to) {
+    std::uint32_t w;
+    do {
+      w = head[h++];
+      relax(w, streamed_to);
+    } while ((w & last_of_group) == 0);
+  };
+  auto enter = [&](std::uint32_t x, std::uint32_t from) {
+    const Group* c = group_from(g, x, from);
+    if (c == g.groups_end(x)) return;
+    const std::uint32_t at = g.step_of(c->first_head);
+    if (deadline[x] >= g.times[at]) push_entry(x, at);
+  };
+
+  for (; s < S && reached < target; ++s) {
+    T = g.times[s];
+    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
+    if (!scanning && use_scan(g, s)) scanning = true;
+    sparse_step = !scanning;
+    if (scanning) {
+      // Both loads issue at every edge and the branch is rarely taken: the
+      // scattered loads of successive edges overlap.
+      const std::uint32_t end = g.step_heads[s + 1];
+      const std::int32_t now = T;
+      const std::int32_t last = static_cast<std::int32_t>(t_max);
+      const std::uint32_t mask = vertex_mask;
+      for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
+        const std::uint32_t w = head[i];
+        if ((deadline[tail[i]] >= now) & (deadline[w & mask] < last)) relax(w, i);
+      }
+      while (!chain_.empty()) {
+        const std::uint32_t h0 = chain_.back();
+        chain_.pop_back();
+        stream_group(h0, UINT32_MAX);
+      }
+    } else {
+      std::uint32_t first_entry = bucket_[s];
+      bucket_[s] = none;
+      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+        --entries_;
+        stream_group(g.vertex_groups[cursor_[x]].first_head, UINT32_MAX);
+      }
+      while (!chain_.empty()) {
+        const std::uint32_t h0 = chain_.back();
+        chain_.pop_back();
+        stream_group(h0, UINT32_MAX);
+      }
+      for (std::uint32_t x = first_entry; x != none;) {
+        const std::uint32_t next = entry_next_[x];
+        pending_[x] = none;
+        enter(x, s + 1);
+        x = next;
+      }
+      for (std::uint32_t x : touched_) {
+        if (pending_[x] != s) continue;  // entered again above
+        pending_[x] = none;
+        enter(x, s + 1);
+      }
+      touched_.clear();
+    }
+  }
+  touched_.clear();
+
+  out.arr_time[src] = g.times[first_step];
+  out.nodes_to_reach = g.V - 1 - reached;
+}
+
+// ---- Exact search ---------------------------------------------------------
+//
+// The breadth-first search of a step starts from a queue holding the
+// source's new first reaches, then the woken vertices in order of first
+// reach; each head is recorded from the first tail in queue order that
+// reaches it, with that tail's latest reach at the moment the edge is taken.
+// Here the vertices of that initial queue are found from the step's edges
+// (or the wake-up entries), put in that order by a sort on their first-reach
+// rank, and expanded in it; from there on a plain FIFO is exact. Records of
+// one vertex at one step are identical, so only the first reach of a vertex
+// at a step is recorded by the queue, and every reach from the source is.
+
+void ForemostSearch::run_exact(const TimeMajorEdges& g,
+                               std::uint32_t src, bool records, ForemostOutput& out) {
+  const std::size_t S = g.steps();
+  const std::uint32_t* tail = g.tail.data();
+  const std::uint32_t* head = g.head.data();
+  const std::uint32_t vertex_mask = g.vertex_mask;
+  Node* node = node_.data();
+  Node* mark = node;
+  std::int32_t* leave = leave_.data();
+  const Group* source_group = g.groups_begin(src);
+  const Group* source_end = g.groups_end(src);
+  const std::uint32_t first_step = g.step_of(source_group->first_head);
+  const std::uint32_t last_source_step = g.step_of((source_end - 1)->first_head);
+  int& to_reach = out.nodes_to_reach;
+  std::uint32_t next_rank = 1;
+  node[src].rank = 0;
+  out.arr_time[src] = g.times[first_step];
+  // Before its first departure the source counts as reached then.
+  node[src].reach = g.times[first_step];
+  mark[src].stamp = first_step + 1;
+  long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
+  bool scanning = false;
+
+  // Latest reach at T: x may leave at t iff t - T <= bound, i.e. t <= T + bound.
+  auto reached_at = [&](std::uint32_t x, std::int32_t T) {
+    long long d;
+    const long long b = node[x].bound;
+    if (__builtin_add_overflow(static_cast<long long>(T), b, &d)) d = b < 0 ? LLONG_MIN : LLONG_MAX;
+    node[x].reach = T;
+    node[x].deadline = d;
+    leave[x] = static_cast<std::int32_t>(std::clamp<long long>(d, INT32_MIN, INT32_MAX));
+    if (x != src) max_deadline = std::max(max_deadline, d);
+  };
+  // A first reach at T from `from`, whose latest reach was `a`; false when it
+  // was the last vertex to reach, which ends the search.
+  auto first_reach = [&](std::uint32_t v, std::int32_t T, std::uint32_t from, std::int32_t a) {
+    node[v].rank = next_rank++;
+    out.arr_time[v] = T;
+    out.f_time[v] = T;
+    if (records) out.backtracking_opt[v] = std::tuple<int, int, int>(T, static_cast<int>(from), a);
+    return --to_reach != 0;
+  };
+  auto enter = [&](std::uint32_t x, std::uint32_t from) {
+    const Group* c = group_from(g, x, from);
+    if (c == g.groups_end(x)) return;
+    const std::uint32_t at = g.step_of(c->first_head);
+    if (g.times[at] <= node[x].deadline) push_entry(x, at);
+  };
+  auto group_now = [&](std::uint32_t x, std::uint32_t s) -> std::uint32_t {
+    const Group* c = group_from(g, x, s);
+    return c != g.groups_end(x) && g.at_step(c, s) ? c->first_head : none;
+  };
+
+  for (std::uint32_t s = first_step; s < S; ++s) {
+    const std::int32_t T = g.times[s];
+    const std::uint32_t now = s + 1;
+    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
+    if (!scanning && use_scan(g, s)) scanning = true;
+    const std::uint32_t first_rank_now = next_rank;
+    reached_now_.clear();
+    first_now_.clear();
+    queue_.clear();
+    fifo_.clear();
+    // Initial-queue entries: (class, rank) above, first head below; the
+    // source's new first reaches come first.
+    auto initial = [&](std::uint32_t x, std::uint32_t first_head) {
+      const std::uint64_t r = node[x].rank;
+      queue_.push_back(((r >= first_rank_now ? r : (r | 0x80000000u)) << 32) | first_head);
+    };
+
+    // Leave the source: every edge is a record.
+    while (source_group != source_end && source_group->first_head < g.step_heads[s]) ++source_group;
+    if (source_group != source_end && g.at_step(source_group, s)) {
+      std::uint32_t h = source_group->first_head;
+      std::uint32_t w;
+      do {
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(src), T);
+        const bool again = mark[v].stamp == now;
+        if (!again) reached_now_.push_back(v);
+        mark[v].stamp = now;
+        reached_at(v, T);
+        if (node[v].rank != none && node[v].rank >= first_rank_now) {
+          leave[v] = T;  // reached first now by an earlier edge: may leave now
+        } else if (node[v].rank == none) {
+          if (!first_reach(v, T, src, T)) return;
+          leave[v] = T;  // may leave now whatever its bound
+          first_now_.push_back(v);
+          if (!scanning && g.is_tail_now(w)) {
+            const std::uint32_t first = group_now(v, s);
+            if (first != none) initial(v, first);
+          }
+        } else if (!again && !scanning && v != src && pending_[v] != s && g.is_tail_now(w) &&
+                   T <= node[v].deadline) {
+          // Reached again now: it may leave now although no entry woke it.
+          const std::uint32_t first = group_now(v, s);
+          if (first != none) initial(v, first);
+        }
+      } while ((w & last_of_group) == 0);
+    }
+
+    // The initial queue.
+    std::uint32_t first_entry = none;
+    if (scanning) {
+      const std::uint32_t end = g.step_heads[s + 1];
+      for (std::uint32_t h = g.step_heads[s]; h < end;) {
+        const std::uint32_t x = tail[h];
+        const std::uint32_t first = h;
+        // The heads are visited again below, in queue order: fetch their
+        // state now, while the loads can overlap.
+        std::uint32_t w;
+        do {
+          w = head[h++];
+          __builtin_prefetch(&node[w & vertex_mask]);
+        } while ((w & last_of_group) == 0);
+        // Unreached vertices have the smallest int, which no step's time is
+        // below; at that time no vertex was reached before.
+        if (leave[x] >= T && x != src && (T != INT32_MIN || node[x].rank != none)) initial(x, first);
+      }
+    } else {
+      first_entry = bucket_[s];
+      bucket_[s] = none;
+      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+        --entries_;
+        if (T <= node[x].deadline) initial(x, g.vertex_groups[cursor_[x]].first_head);
+      }
+    }
+    for (std::uint32_t v : first_now_)
+      leave[v] = static_cast<std::int32_t>(std::clamp<long long>(node[v].deadline, INT32_MIN, INT32_MAX));
+    std::sort(queue_.begin(), queue_.end());
+    for (std::uint64_t q : queue_) mark[tail[static_cast<std::uint32_t>(q)]].queued = now;
+
+    // Breadth first from the initial queue, then over the FIFO.
+    auto expand = [&](std::uint32_t x, std::uint32_t h) {
+      std::uint32_t w;
+      do {
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        Node& m = mark[v];
+        if (m.stamp == now) continue;
+        m.stamp = now;
+        const std::int32_t a = node[x].reach;
+        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
+        reached_now_.push_back(v);
+        reached_at(v, T);
+        if (node[v].rank == none && !first_reach(v, T, x, a)) return false;
+        if (g.is_tail_now(w) && v != src && m.queued != now) {
+          const std::uint32_t first = group_now(v, s);
+          if (first != none) fifo_.emplace_back(v, first);
+        }
+      } while ((w & last_of_group) == 0);
+      return true;
+    };
+    for (std::uint64_t q : queue_) {
+      const std::uint32_t h = static_cast<std::uint32_t>(q);
+      if (!expand(tail[h], h)) return;
+    }
+    for (std::size_t i = 0; i < fifo_.size(); ++i) {
+      const auto [x, h] = fifo_[i];
+      if (!expand(x, h)) return;
+    }
+
+    if (!scanning) {
+      for (std::uint32_t x = first_entry; x != none;) {
+        const std::uint32_t next = entry_next_[x];
+        pending_[x] = none;
+        enter(x, s + 1);
+        x = next;
+      }
+      for (std::uint32_t x : reached_now_)
+        if (x != src && pending_[x] == none) enter(x, s + 1);
+    }
+    if (to_reach == 0) return;
+  }
+}

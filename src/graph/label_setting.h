@@ -1,0 +1,107 @@
+// The label-setting search (mod_dijkstra, one call per time step) over the
+// graph's step layout. It reproduces every value, reach record and error of
+// the per-vertex-list search it replaced (kept in the tests as the
+// reference); label_setting.cc says which rule of that search each part
+// keeps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "graph/label_list.h"
+#include "graph/record.h"
+
+class Workspace;
+struct Criterion;
+
+// One run's scratch state; reusable across runs, one per thread.
+class LabelSearch {
+ public:
+  // The labels of vertex x after a run, front first (only the front when no
+  // label can run out).
+  std::vector<std::pair<int, int>> labels(int x) const;
+  // Resets w's per-vertex results for a run of `c` from `source` (outside
+  // the measured time).
+  void prepare(Workspace& w, const Criterion& c, int source);
+  // The search itself: every step from the source's first edge on; the
+  // values go to w.arr_time, w.f_time, and with records to w.predecessor
+  // and w.backtracking_opt.
+  void run(Workspace& w, const Criterion& c, int source);
+
+ private:
+  struct Local {
+    int dist;       // cost of leaving at this step (distance)
+    int cost;       // cheapest arrival at this step (reached_algo2's field 0)
+    int from;       // its tail
+    int from_time;  // the tail's leaving label (backtracking_tmp of the tail)
+    // Where the arrival's tail had its turn in the step's cost order: before
+    // the chain turn `gap`, and there at heap key `key` (all ones for the
+    // chain turn itself; gap -1 for the source's own edges).
+    int gap;
+    // A tail that is no chain tail: the chain turn that gave it its cost
+    // last, -1 when it had it before any.
+    int improved;
+    std::uint64_t key;
+  };
+  // Per-vertex state of a run, in one place so that waking or settling a
+  // vertex costs one cache miss. The front label is the only one read: it
+  // is the cheapest usable way to leave. When no label can run out, the
+  // list's other labels never become the front (see store_label), so only
+  // the front is kept; otherwise the whole list is kept in lists_, the
+  // front is a copy and deadline_ says until when it is usable.
+  struct Vertex {
+    long long opt;   // arr_time
+    int front_time;  // arrival step of the front label
+    int front_cost;  // its cost; `unreached` when there is no label
+  };
+  using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
+                                     int source);
+  Step step_for(const Criterion& c, bool per_edge) const;
+  template <bool Expiring, bool PerEdge>
+  static Step step_of(const Criterion& c);
+  template <bool Expiring, bool PerEdge,
+            long long (*Value)(const Workspace&, long long, int, int)>
+  void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool Expiring>
+  void store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time, int cost);
+
+  // Reach records of settled vertices, in settling order, appended to
+  // their vertices' lists in batches (flush_records): per vertex the order
+  // stays the settling order.
+  struct Logged {
+    std::uint32_t x;
+    Record record;
+  };
+  static constexpr std::size_t log_flush_size = 1 << 16;
+  std::vector<Logged> log_;
+  void flush_records(Workspace& w);
+
+  std::vector<Vertex> vertex_;
+  std::vector<long long> deadline_;
+  // When labels can run out: the vertices that may hold a usable label,
+  // and when the last label of each runs out (LLONG_MIN: not listed).
+  std::vector<std::uint32_t> live_;
+  std::vector<long long> last_deadline_;
+  std::vector<LabelList> lists_;
+  // One bit per vertex: f_time is set (first reached, or the source).
+  std::vector<std::uint64_t> reached_;
+  std::vector<std::uint32_t> settled_;  // vertices settled in this run, at their first settle
+  bool expiring_ = false;
+
+  std::vector<Local> local_;
+  std::vector<int> tmp_;              // backtracking_tmp per local vertex
+  std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
+  std::vector<std::uint64_t> heap_;     // and of phase C
+  std::vector<std::uint64_t> sort_buffer_;
+  std::vector<std::uint64_t> turns_;  // keys of the chain tails' turns, in order
+  std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
+  std::vector<std::uint32_t> touched_;  // local tails given a leaving cost at this step
+  // The source's steps as a tail and its local index there.
+  std::vector<std::uint32_t> source_steps_;
+  std::vector<std::uint32_t> source_local_;
+  std::size_t source_at_ = 0;       // next entry of source_steps_
+  std::uint32_t source_last_ = 0;   // the source's last step as a tail
+  long long live_until_ = 0;        // no stored label is usable after this time
+};

@@ -1,0 +1,23 @@
+// The breadth-first foremost search as it was before the streaming search
+// replaced it, kept for the tests as a second reference: one step at a time,
+// vertices woken through per-step lists and expanded over their own out-edge
+// lists. Runs on the graph's per-tail lists and a workspace's run state.
+#pragma once
+
+#include <vector>
+
+#include "graph/workspace.h"
+
+namespace reference {
+
+// What only this search keeps: the latest arrival of each vertex.
+struct State {
+  std::vector<ForemostRecord> reached_algo1;
+};
+
+// A foremost run from `source`: resets the run state and fills arr_time,
+// f_time, nodes_to_reach and with backtracking the records, as the old search
+// did.
+void run_foremost(Workspace& w, State& st, int source);
+
+}  // namespace reference
