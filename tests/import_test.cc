@@ -636,12 +636,14 @@ TEST(EdgeFileHint, CompressedAndHeaderlessFilesNameTheConverter) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lindrak: error: " + fixtures + c.file + c.err);
   }
-  // A numeric first token keeps the message it had.
+  // A raw SNAP file ("u v t" from its first line on) has numbers where the
+  // header stands, but counts that do not fit together.
   testutil::write_file("raw.txt", "10 20 300\n");
   const RunResult r = testutil::run_lindrak({"-e", "raw.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "lindrak: error: raw.txt:1: header: original vertex count 300 is outside 0 to "
-                   "the vertex count 10\n");
+                   "the vertex count 10; an edge list as published has no header "
+                   "'V E original_V': convert it with lindrak-import\n");
 }
 
 TEST(EdgeFileHint, ImportedFileRunsInLindrak) {

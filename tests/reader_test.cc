@@ -156,6 +156,10 @@ TEST_P(BadEdgeFile, IsRejectedWithFileLineAndReason) {
   }
 }
 
+// Header counts that do not fit together name the converter.
+const std::string hint =
+    "; an edge list as published has no header 'V E original_V': convert it with lindrak-import";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadEdgeFile,
     ::testing::Values(
@@ -164,12 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"HeaderNotNumeric", "3 two 3\n", "1: header: edge count: 'two' is not an integer"},
         BadFile{"HeaderOutOfRange", "3000000000 1 1\n0 0 0 0\n",
                 "1: header: vertex count: 3000000000 is out of range"},
-        BadFile{"NoVertices", "0 1 0\n0 0 0 0\n", "1: header: vertex count 0 is below 1"},
-        BadFile{"NoEdges", "2 0 2\n", "1: header: edge count 0 is below 1"},
+        BadFile{"NoVertices", "0 1 0\n0 0 0 0\n", "1: header: vertex count 0 is below 1" + hint},
+        BadFile{"NoEdges", "2 0 2\n", "1: header: edge count 0 is below 1" + hint},
         BadFile{"NegativeOriginal", "2 1 -1\n0 1 0 0\n",
-                "1: header: original vertex count -1 is outside 0 to the vertex count 2"},
+                "1: header: original vertex count -1 is outside 0 to the vertex count 2" + hint},
         BadFile{"OriginalAboveV", "2 1 3\n0 1 0 0\n",
-                "1: header: original vertex count 3 is outside 0 to the vertex count 2"},
+                "1: header: original vertex count 3 is outside 0 to the vertex count 2" + hint},
         BadFile{"EndsBeforeLastEdge", "2 3 2\n0 1 0 0\n1 0 1 1\n",
                 "3: edge 3 of 3: the file ends"},
         BadFile{"EndsInsideEdge", "2 2 2\n0 1 0 0\n1 0\n", "3: edge 2 of 2: the file ends"},

@@ -25,7 +25,7 @@ int read_int(Scanner& in, std::int64_t lo, std::int64_t hi, const std::string& w
 
 // Reads one header number; a value outside [lo, hi] is named with `rule`.
 int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int64_t hi,
-                       const std::string& rule) {
+                       const std::string& rule, const char* hint = "") {
   std::int64_t value = 0;
   Scanner::Result r = in.next(int32_min, int32_max, value);
   if (r != Scanner::ok)
@@ -33,9 +33,15 @@ int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int6
                       in.describe(r, std::string("header: ") + name));
   if (value < lo || value > hi)
     throw input_error(in.path(), in.line(),
-                      std::string("header: ") + name + " " + std::to_string(value) + " " + rule);
+                      std::string("header: ") + name + " " + std::to_string(value) + " " + rule +
+                          hint);
   return static_cast<int>(value);
 }
+
+// Header counts that do not fit together are most often the first edge of a
+// data set as published ("u v t"), which has no header at all.
+constexpr const char* converter_hint =
+    "; an edge list as published has no header 'V E original_V': convert it with lindrak-import";
 
 // What a file's first bytes say it is when it is compressed, or nullptr.
 // Only a regular file is opened again: a pipe's bytes are gone.
@@ -66,7 +72,7 @@ bool is_number(const std::string& token) {
 // published, compressed or not, so the message names the converter.
 int read_vertex_count(Scanner& in) {
   try {
-    return read_header_number(in, "vertex count", 1, int32_max, "is below 1");
+    return read_header_number(in, "vertex count", 1, int32_max, "is below 1", converter_hint);
   } catch (const Error& e) {
     if (const char* kind = compression_of(in.path()))
       throw input_error(in.path(), 0,
@@ -103,9 +109,10 @@ EdgeListHeader read_edge_list_header(Scanner& in, HeaderUse use) {
     return h;
   }
   h.V = read_vertex_count(in);
-  h.E = read_header_number(in, "edge count", 1, int32_max, "is below 1");
+  h.E = read_header_number(in, "edge count", 1, int32_max, "is below 1", converter_hint);
   h.original_V = read_header_number(in, "original vertex count", 0, h.V,
-                                    "is outside 0 to the vertex count " + std::to_string(h.V));
+                                    "is outside 0 to the vertex count " + std::to_string(h.V),
+                                    converter_hint);
   return h;
 }
 
