@@ -86,7 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParserError{"WrappedNegative", {"-e", "g.txt", "-b", "-5000000000"},
                     "Argument '-5000000000' for option '--beta' is not a 32-bit integer"},
         ParserError{"BadSwitchValue", {"-e", "g.txt", "--print=maybe"},
-                    "Argument \xE2\x80\x98maybe\xE2\x80\x99 failed to parse"}),
+                    "Argument \xE2\x80\x98maybe\xE2\x80\x99 failed to parse"},
+        ParserError{"NegativeThreads", {"-e", "g.txt", "-j", "-1"},
+                    "Argument '-1' for option '--threads' is outside 0 to 1024"},
+        ParserError{"TooManyThreads", {"-e", "g.txt", "--threads", "1025"},
+                    "Argument '1025' for option '--threads' is outside 0 to 1024"},
+        ParserError{"ThreadsWrapped", {"-e", "g.txt", "--threads", "10000000000"},
+                    "Argument '10000000000' for option '--threads' is not a 32-bit integer"},
+        ParserError{"ThreadsNotANumber", {"-e", "g.txt", "-j", "many"},
+                    "Argument \xE2\x80\x98many\xE2\x80\x99 failed to parse"},
+        // Checked before the help request and the missing edge file.
+        ParserError{"BadThreadsWithHelp", {"-h", "-j", "-3"},
+                    "Argument '-3' for option '--threads' is outside 0 to 1024"}),
     [](const ::testing::TestParamInfo<ParserError>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, Int32BoundsAreAccepted) {

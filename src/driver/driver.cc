@@ -13,13 +13,14 @@
 #include "driver/program.h"
 #include "driver/report.h"
 #include "driver/run_outputs.h"
+#include "driver/source_runs.h"
+#include "driver/threads.h"
 #include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
 #include "graph/lexer.h"
 #include "graph/results.h"
 #include "graph/statistics.h"
-#include "graph/walks.h"
 #include "graph/workspace.h"
 #include "util/output.h"
 #include "util/timer.h"
@@ -28,7 +29,7 @@ namespace {
 
 const char* const int_options[] = {"beta",    "source",  "numsource", "createList",
                                    "foremost", "reverse", "fastest",   "weight",
-                                   "hopcount", "waiting"};
+                                   "hopcount", "waiting", "threads"};
 
 cxxopts::Options build_options() {
   cxxopts::Options options("MyProgram", "One line description of MyProgram");
@@ -67,7 +68,9 @@ cxxopts::Options build_options() {
       ("progress", "Show progress on standard error even when it is no terminal",
        cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
       ("quiet", "Never show progress",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
+       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+      ("j,threads", "Number of sources run at once, 0 for one per core",
+       cxxopts::value<int>()->default_value("1"));
   return options;
 }
 
@@ -88,66 +91,6 @@ void check_int_ranges(const cxxopts::ParseResult& result) {
                                  "' is not a 32-bit integer");
     }
   }
-}
-
-void print_optimum_values(const Workspace& w) {
-  for (int i = 0; i < w.graph.original_V; ++i)
-    std::cout << "i: " << i << " opt: " << w.arr_time[i] << '\n';
-}
-
-// Written in pieces of about this many bytes.
-constexpr std::size_t walk_text_chunk = 1 << 16;
-
-// Rebuilds, times and prints a walk to every reached vertex, one by one.
-void print_walks(Workspace& w, int source, SourceResult& r) {
-  Timer t;
-  int num_cycle = 0;
-  for (int j : w.walk_targets) {
-    t.start();
-    w.pathing(j, source);
-    walks::append_path(w.walk_text, w.path);
-    if (w.walk_text.size() >= walk_text_chunk) {
-      std::cout.write(w.walk_text.data(), static_cast<std::streamsize>(w.walk_text.size()));
-      w.walk_text.clear();
-    }
-    t.stop();
-    r.walk_times.push_back(t.GetRuntime());
-    if (w.cycle != 0) ++num_cycle;
-  }
-  w.cycle = 0;
-  std::cout.write(w.walk_text.data(), static_cast<std::streamsize>(w.walk_text.size()));
-  w.walk_text.clear();
-  r.cycles = num_cycle;
-}
-
-// Counts the reached vertices whose rebuilt walk has a cycle, in one pass
-// over the records instead of a rebuild per walk. The pass is timed as a
-// whole; each walk gets an equal share, so the report still has one time
-// per walk.
-void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
-  Timer t;
-  t.start();
-  w.walk_with_path.clear();
-  for (int j : w.walk_targets)
-    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
-  r.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
-                                   w.graph.V);
-  t.stop();
-  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
-  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
-}
-
-// The walks of one source: printed, or only their cycles counted.
-void rebuild_walks(Workspace& w, int source, bool print, SourceResult& r) {
-  w.walk_targets.clear();
-  for (int j = 0; j < w.graph.original_V; ++j)
-    if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
-      w.walk_targets.push_back(j);
-  r.cycles = 0;
-  if (print)
-    print_walks(w, source, r);
-  else if (!w.walk_targets.empty())
-    count_cycle_walks(w, source, r);
 }
 
 void print_report(const Graph& g, const Measurements& m, const std::string& edge,
@@ -188,6 +131,7 @@ int run(int argc, char** argv) {
   cxxopts::Options options = build_options();
   cxxopts::ParseResult result = options.parse(argc, argv);
   check_int_ranges(result);
+  const unsigned threads = thread_count(result["threads"].as<int>());
 
   if (result.arguments().empty()) {
     std::cout << "Run ./lindrak --help for a documentation." << std::endl;
@@ -250,25 +194,26 @@ int run(int argc, char** argv) {
   }
 
   if (criterion != nullptr) check_costs(g, *criterion, weights);
-  Workspace w(g);
-  if (criterion != nullptr) w.set_criterion(*criterion, weights);
+  SourceRunSettings settings;
+  settings.criterion = criterion;
+  settings.weights = weights;
+  settings.print = print;
+  settings.backtracking = backtracking;
+  settings.threads = threads;
   Measurements m;
   RunOutputs outputs(run_setup(result, g, readin, linear, weights), outputs_wanted);
-  for (std::size_t i = 0; i < g.sources.size(); ++i) {
-    const int source = g.sources[i];
-    SourceResult r;
-    if (criterion != nullptr) {
-      r = run_source(w, *criterion, source);
-    } else {
-      r.source = source;
-      r.visited = w.count_visited();
-    }
-    if (print) print_optimum_values(w);
-    if (backtracking) rebuild_walks(w, source, print, r);
-    outputs.source_done(i, r, w.arr_time);
-    m.add(r, backtracking);
+  settings.keep_values = !outputs_wanted.values.empty();
+  // The one place a finished source arrives, once per source and in source
+  // order whatever the number of threads: its text goes to standard output,
+  // its results to the output files and the progress line, and its
+  // measurements join the report's.
+  auto source_finished = [&](std::size_t index, SourceOutput& o) {
+    std::cout << o.text;
+    outputs.source_done(index, o.result, o.values);
+    m.add(o.result, backtracking);
     check_standard_output();
-  }
+  };
+  run_sources(g, settings, source_finished);
   outputs.finish();
   if (result["header"].as<bool>()) std::cout << report_header(backtracking) << '\n';
   print_report(g, m, edge, algo, beta, readin, backtracking);

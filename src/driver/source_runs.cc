@@ -1,0 +1,103 @@
+#include "driver/source_runs.h"
+
+#include <charconv>
+#include <memory>
+
+#include "driver/threads.h"
+#include "graph/walks.h"
+#include "util/in_order.h"
+#include "util/timer.h"
+
+namespace {
+
+void append_number(std::string& out, long long value) {
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, r.ptr);
+}
+
+// Rebuilds, times and prints a walk to every reached vertex, one by one.
+void print_walks(Workspace& w, int source, SourceOutput& o) {
+  Timer t;
+  int num_cycle = 0;
+  for (int j : w.walk_targets) {
+    t.start();
+    w.pathing(j, source);
+    walks::append_path(o.text, w.path);
+    t.stop();
+    o.result.walk_times.push_back(t.GetRuntime());
+    if (w.cycle != 0) ++num_cycle;
+  }
+  w.cycle = 0;
+  o.result.cycles = num_cycle;
+}
+
+// Counts the reached vertices whose rebuilt walk has a cycle, in one pass
+// over the records instead of a rebuild per walk. The pass is timed as a
+// whole; each walk gets an equal share, so the report still has one time
+// per walk.
+void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
+  Timer t;
+  t.start();
+  w.walk_with_path.clear();
+  for (int j : w.walk_targets)
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  r.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
+                                   w.graph.V);
+  t.stop();
+  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
+}
+
+// The walks of one source: printed, or only their cycles counted.
+void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o) {
+  w.walk_targets.clear();
+  for (int j = 0; j < w.graph.original_V; ++j)
+    if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
+      w.walk_targets.push_back(j);
+  o.result.cycles = 0;
+  if (print)
+    print_walks(w, source, o);
+  else if (!w.walk_targets.empty())
+    count_cycle_walks(w, source, o.result);
+}
+
+}  // namespace
+
+void append_optimum_values(std::string& out, const Workspace& w) {
+  for (int i = 0; i < w.graph.original_V; ++i) {
+    out += "i: ";
+    append_number(out, i);
+    out += " opt: ";
+    append_number(out, w.arr_time[i]);
+    out += '\n';
+  }
+}
+
+SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source) {
+  SourceOutput o;
+  if (s.criterion != nullptr) {
+    o.result = run_source(w, *s.criterion, source);
+  } else {
+    o.result.source = source;
+    o.result.visited = w.count_visited();
+  }
+  if (s.keep_values)
+    o.values.assign(w.arr_time.begin(), w.arr_time.begin() + w.graph.original_V);
+  if (s.print) append_optimum_values(o.text, w);
+  if (s.backtracking) rebuild_walks(w, source, s.print, o);
+  return o;
+}
+
+void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
+  // Built on the thread that uses it, when it gets its first source.
+  auto make_worker = [&g, &s] {
+    auto w = std::make_unique<Workspace>(g);
+    if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
+    return [&g, &s, w = std::move(w)](std::size_t index) {
+      return run_one_source(*w, s, g.sources[index]);
+    };
+  };
+  run_in_order<SourceOutput>(g.sources.size(), s.threads, source_window(s.threads), make_worker,
+                             [&](std::size_t index, SourceOutput& o) { finished(index, o); });
+}
