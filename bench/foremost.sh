@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The foremost search side by side with the yardstick, in one run:
 #   bench/foremost.sh LIMIT NEW [BEFORE] -- GRAPH...
-# LIMIT is the yardstick built from ../shared/bench/limit.cc, NEW and BEFORE
+# LIMIT is a built reference program (as for bench/run.sh's LIMIT_BIN), NEW and BEFORE
 # two lindrak binaries. Every graph GRAPH.txt needs a source file GRAPH.src5
 # beside it (GRAPH.txt with .txt replaced). For each graph and dwell setting
 # (unbounded and -b 100) it runs the three programs ROUNDS times (default 3),
