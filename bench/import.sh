@@ -13,18 +13,10 @@
 #   RUNS        runs per row, the fastest kept (default: 3)
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
-out=$root/bench/out
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs=${RUNS:-3}
-mkdir -p "$out"
 
-say() { echo "$@" >&2; }
-
-say "building lindrak-import and gen_graph (Release) in $build"
-"$root/scripts/setup.sh" time libarchive-dev
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLINDRAK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target lindrak-import gen_graph >/dev/null
+build_release "time libarchive-dev" lindrak-import gen_graph
 import=$build/lindrak-import
 
 files=("$@")

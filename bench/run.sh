@@ -22,21 +22,13 @@
 #   TIMEOUT     seconds allowed per lindrak run (default: 3600)
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
-out=$root/bench/out
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 criteria=${CRITERIA:-foremost fastest reverse hopcount cheapest minwait linear}
 betas=${BETAS:-inf 100}
 timeout_s=${TIMEOUT:-3600}
-mkdir -p "$out"
-
-say() { echo "$@" >&2; }
 
 # --- build what is needed --------------------------------------------------
-say "building lindrak and gen_graph (Release) in $build"
-"$root/scripts/setup.sh" time
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLINDRAK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target lindrak gen_graph >/dev/null
+build_release time lindrak gen_graph
 lindrak=$build/lindrak
 limit=${LIMIT_BIN:-}
 if [ -z "$limit" ] && [ -n "${LIMIT_SRC:-}" ]; then

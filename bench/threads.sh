@@ -18,20 +18,12 @@
 #   BETA       a dwell bound for -b (default: none, unbounded)
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
-out=$root/bench/out
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 threads_list=${THREADS:-1 2 4 8 all}
 criteria=${CRITERIA:-foremost fastest}
 nsources=${SOURCES:-64}
-mkdir -p "$out"
 
-say() { echo "$@" >&2; }
-
-say "building lindrak and gen_graph (Release) in $build"
-"$root/scripts/setup.sh" time
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLINDRAK_TESTS=OFF >/dev/null
-cmake --build "$build" -j 6 --target lindrak gen_graph >/dev/null
+build_release time lindrak gen_graph
 lindrak=$build/lindrak
 
 graphs=("$@")
