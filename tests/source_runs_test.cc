@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,48 @@ TEST(SourceRuns, KeptValuesAreThePrintedOnes) {
   // Without the request nothing is copied.
   s.keep_values = false;
   EXPECT_TRUE(run_all(g, s, 2).outputs[0].values.empty());
+}
+
+// With one thread a source's text goes out while it grows; with several it
+// is held whole. Either way the bytes and their order are those of the
+// sources one after another. The star's optimum lines (about 1.7 MB per
+// source) and walks exceed what is held back.
+TEST(SourceRuns, TextGoesOutAsItGrowsOnOneThreadOnly) {
+  const int n = 100000;
+  std::string edges = std::to_string(n) + " " + std::to_string(2 * (n - 1)) + " " +
+                      std::to_string(n) + "\n";
+  for (int v = 1; v < n; ++v) edges += "0 " + std::to_string(v) + " 1 0\n";
+  for (int v = 1; v < n; ++v) edges += std::to_string(v) + " 0 2 0\n";
+  Graph g;
+  g.read_input(testutil::write_file("star.txt", edges), false, true);
+  g.dwell_for_number(infinity);
+  g.sources = {0, 5};
+  SourceRunSettings s;
+  s.criterion = find_criterion("foremost");
+  s.print = true;
+  s.backtracking = true;
+
+  Workspace w(g);
+  w.set_criterion(*s.criterion, s.weights);
+  std::string expected;
+  for (int source : g.sources) expected += run_one_source(w, s, source).text;
+
+  for (unsigned threads : {1u, 3u}) {
+    std::ostringstream out;
+    s.text_out = &out;
+    s.threads = threads;
+    std::vector<std::size_t> streamed_before;  // bytes out when each source arrives
+    run_sources(g, s, [&](std::size_t, SourceOutput& o) {
+      streamed_before.push_back(out.str().size());
+      out << o.text;
+    });
+    EXPECT_EQ(out.str(), expected) << threads << " threads";
+    ASSERT_EQ(streamed_before.size(), 2u);
+    if (threads == 1)
+      EXPECT_GT(streamed_before[0], std::size_t{1} << 20);
+    else
+      EXPECT_EQ(streamed_before[0], 0u);
+  }
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ int run(int argc, char** argv) {
   settings.print = print;
   settings.backtracking = backtracking;
   settings.threads = threads;
+  settings.text_out = &std::cout;
   Measurements m;
   RunOutputs outputs(run_setup(result, g, readin, linear, weights), outputs_wanted);
   settings.keep_values = !outputs_wanted.values.empty();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <ostream>
 
 #include "driver/threads.h"
 #include "graph/walks.h"
@@ -10,6 +11,17 @@
 
 namespace {
 
+// Text held back before it is written through, with one thread.
+constexpr std::size_t text_chunk = std::size_t{1} << 20;
+
+// Writes the text so far to `out`, when there is one and the text has grown
+// past a chunk.
+void pass_on(std::string& text, std::ostream* out) {
+  if (out == nullptr || text.size() < text_chunk) return;
+  out->write(text.data(), static_cast<std::streamsize>(text.size()));
+  text.clear();
+}
+
 void append_number(std::string& out, long long value) {
   char digits[24];
   const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
@@ -17,7 +29,7 @@ void append_number(std::string& out, long long value) {
 }
 
 // Rebuilds, times and prints a walk to every reached vertex, one by one.
-void print_walks(Workspace& w, int source, SourceOutput& o) {
+void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
   Timer t;
   int num_cycle = 0;
   for (int j : w.walk_targets) {
@@ -27,6 +39,7 @@ void print_walks(Workspace& w, int source, SourceOutput& o) {
     t.stop();
     o.result.walk_times.push_back(t.GetRuntime());
     if (w.cycle != 0) ++num_cycle;
+    pass_on(o.text, text_out);
   }
   w.cycle = 0;
   o.result.cycles = num_cycle;
@@ -50,14 +63,14 @@ void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
 }
 
 // The walks of one source: printed, or only their cycles counted.
-void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o) {
+void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o, std::ostream* text_out) {
   w.walk_targets.clear();
   for (int j = 0; j < w.graph.original_V; ++j)
     if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
       w.walk_targets.push_back(j);
   o.result.cycles = 0;
   if (print)
-    print_walks(w, source, o);
+    print_walks(w, source, o, text_out);
   else if (!w.walk_targets.empty())
     count_cycle_walks(w, source, o.result);
 }
@@ -74,7 +87,8 @@ void append_optimum_values(std::string& out, const Workspace& w) {
   }
 }
 
-SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source) {
+SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source,
+                            std::ostream* text_out) {
   SourceOutput o;
   if (s.criterion != nullptr) {
     o.result = run_source(w, *s.criterion, source);
@@ -85,17 +99,21 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
   if (s.keep_values)
     o.values.assign(w.arr_time.begin(), w.arr_time.begin() + w.graph.original_V);
   if (s.print) append_optimum_values(o.text, w);
-  if (s.backtracking) rebuild_walks(w, source, s.print, o);
+  pass_on(o.text, text_out);
+  if (s.backtracking) rebuild_walks(w, source, s.print, o, text_out);
   return o;
 }
 
 void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
   // Built on the thread that uses it, when it gets its first source.
-  auto make_worker = [&g, &s] {
+  // One thread runs the sources one after another on this thread, each
+  // written before the next starts: its text may go out as it grows.
+  std::ostream* text_out = s.threads <= 1 ? s.text_out : nullptr;
+  auto make_worker = [&g, &s, text_out] {
     auto w = std::make_unique<Workspace>(g);
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
-    return [&g, &s, w = std::move(w)](std::size_t index) {
-      return run_one_source(*w, s, g.sources[index]);
+    return [&g, &s, text_out, w = std::move(w)](std::size_t index) {
+      return run_one_source(*w, s, g.sources[index], text_out);
     };
   };
   run_in_order<SourceOutput>(g.sources.size(), s.threads, source_window(s.threads), make_worker,

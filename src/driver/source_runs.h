@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct SourceRunSettings {
   bool backtracking = false;
   bool keep_values = false;  // copy the values into SourceOutput::values
   unsigned threads = 1;      // sources run at once
+  // With one thread, where a source's text goes while it grows, so that a
+  // source with millions of walks is not held in memory whole; the rest of
+  // it is left in SourceOutput::text. Ignored with several threads, whose
+  // sources finish out of order.
+  std::ostream* text_out = nullptr;
 };
 
 // Called once per source, in source order, on the calling thread.
@@ -39,8 +45,10 @@ using SourceFinished = std::function<void(std::size_t index, SourceOutput& outpu
 // handed over; later sources are not. The graph is only read.
 void run_sources(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished);
 
-// One source on workspace `w` (set to the settings' criterion).
-SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int source);
+// One source on workspace `w` (set to the settings' criterion); its text
+// goes to `text_out` as it grows when that is given.
+SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int source,
+                            std::ostream* text_out = nullptr);
 
 // "i: <i> opt: <value>" for every input vertex.
 void append_optimum_values(std::string& out, const Workspace& w);
