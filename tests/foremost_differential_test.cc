@@ -116,7 +116,9 @@ std::vector<Shape> shapes() {
 }
 
 // Compares the two searches from every source of one random graph, with and
-// without records, in every mode of the new search. Returns the failures.
+// without records, in every mode of the new search; without records also with
+// the exact search forced where the deadline search would run. Returns the
+// failures.
 int check_graph(std::mt19937& rng, const Shape& shape, int index) {
   brute::Graph bg = brute::random_graph(rng, shape.options);
   if (rng() % 8 == 0) spread_times(rng, bg);
@@ -126,10 +128,15 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
   const bool brute_ok = shape.with_brute_force &&
                         std::all_of(bg.dwell.begin(), bg.dwell.end(), [](long long d) { return d >= 0; });
   int failures = 0;
-  for (bool records : {false, true}) {
+  struct Variant {
+    bool records, exact;
+  };
+  for (const Variant variant : {Variant{false, false}, Variant{false, true}, Variant{true, false}}) {
+    const bool records = variant.records;
     std::unique_ptr<testgraph::TestRun> fresh = load(text, bg.dwell, records);
     std::unique_ptr<testgraph::TestRun> old = load(text, bg.dwell, records);
     reference::State old_state;
+    fresh->foremost_search.exact = variant.exact;
     for (ForemostSearch::Mode mode :
          {ForemostSearch::Mode::adaptive, ForemostSearch::Mode::entries, ForemostSearch::Mode::scan}) {
       fresh->foremost_search.mode = mode;
@@ -138,6 +145,7 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
         reference::run_foremost(*old, old_state, source);
         std::ostringstream where;
         where << shape.name << " graph " << index << " source " << source << " records " << records
+              << " exact " << variant.exact
               << " mode " << static_cast<int>(mode) << "\n"
               << brute::describe(bg);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();

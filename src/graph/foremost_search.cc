@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <limits>
 
 #include "graph/time_major.h"
@@ -37,7 +36,7 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   const std::uint32_t src = static_cast<std::uint32_t>(source);
   const std::size_t n = static_cast<std::size_t>(g.V);
   const std::size_t S = g.steps();
-  deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN && !getenv("EXACT");
+  deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN && !exact;
   for (std::size_t x = 0; x < n && deadlines_; ++x) deadlines_ = dwell[x] >= 0;
   size_only(cursor_, n);
   std::copy(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1, cursor_.begin());

@@ -30,6 +30,9 @@ class ForemostSearch {
   // other two force one way, for the tests.
   enum class Mode { adaptive, entries, scan };
   Mode mode = Mode::adaptive;
+  // Use the exact search even where the deadline search would do, for the
+  // tests and for timing it.
+  bool exact = false;
 
   // Resets the state for a run from `source`, with one dwell bound per
   // vertex: once per run, before run().
