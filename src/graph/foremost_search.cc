@@ -10,6 +10,12 @@
 namespace {
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
 constexpr std::int32_t never = INT32_MIN;
+constexpr std::uint64_t not_yet = ~std::uint64_t{0};
+
+// The record of a reach of v at T from x, whose latest reach was a.
+inline void record(ForemostOutput& out, std::uint32_t v, std::int32_t T, std::uint32_t x, std::int32_t a) {
+  out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
+}
 
 // v = n copies of value; storage is made (in huge pages) only when the size
 // changes, so that later runs reuse it.
@@ -55,9 +61,8 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     }
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
-    reset(node_, n, Node{LLONG_MIN, 0, 0, none, 0, 0});
-    for (std::size_t x = 0; x < n; ++x) node_[x].bound = dwell[x];
-    reset(leave_, n, never);
+    size_only(node_, n);
+    for (std::size_t x = 0; x < n; ++x) node_[x] = Node{never, none, 0, 0, not_yet, dwell[x]};
   }
 }
 
@@ -202,11 +207,17 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 // source's new first reaches, then the woken vertices in order of first
 // reach; each head is recorded from the first tail in queue order that
 // reaches it, with that tail's latest reach at the moment the edge is taken.
-// Here the vertices of that initial queue are found from the step's edges
-// (or the wake-up entries), put in that order by a sort on their first-reach
-// rank, and expanded in it; from there on a plain FIFO is exact. Records of
-// one vertex at one step are identical, so only the first reach of a vertex
-// at a step is recorded by the queue, and every reach from the source is.
+// So each vertex of that initial queue gets a key (its first-reach rank,
+// the woken ones after the source's new reaches), and the position of an
+// edge in the search is (key of its tail, edge index). Streaming the queued
+// tails' edges in any order, each head keeps its smallest position: the edge
+// that reaches it. A tail's latest reach when its edge at p is taken is the
+// step's time iff the tail itself was reached before p. Only the vertices
+// whose order matters are sorted (new first reaches take ranks in it, and
+// vertices that leave later in the step enter the FIFO in it); from there
+// on a plain FIFO is exact. Records of one vertex at one step are
+// identical, so only the first reach of a vertex at a step is recorded by
+// the queue, and every reach from the source is.
 
 void ForemostSearch::run_exact(const TimeMajorEdges& g,
                                std::uint32_t src, bool records, ForemostOutput& out) {
@@ -215,8 +226,6 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
   const std::uint32_t* head = g.head.data();
   const std::uint32_t vertex_mask = g.vertex_mask;
   Node* node = node_.data();
-  Node* mark = node;
-  std::int32_t* leave = leave_.data();
   const Group* source_group = g.groups_begin(src);
   const Group* source_end = g.groups_end(src);
   const std::uint32_t first_step = g.step_of(source_group->first_head);
@@ -227,18 +236,22 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
   out.arr_time[src] = g.times[first_step];
   // Before its first departure the source counts as reached then.
   node[src].reach = g.times[first_step];
-  mark[src].stamp = first_step + 1;
   long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning = false;
 
-  // Latest reach at T: x may leave at t iff t - T <= bound, i.e. t <= T + bound.
-  auto reached_at = [&](std::uint32_t x, std::int32_t T) {
+  // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
+  auto deadline_at = [&](std::uint32_t x, std::int32_t T) {
     long long d;
     const long long b = node[x].bound;
     if (__builtin_add_overflow(static_cast<long long>(T), b, &d)) d = b < 0 ? LLONG_MIN : LLONG_MAX;
+    return d;
+  };
+  // Of a reached vertex other than the source.
+  auto deadline = [&](std::uint32_t x) { return deadline_at(x, node[x].reach); };
+  auto reached_at = [&](std::uint32_t x, std::int32_t T) {
+    const long long d = deadline_at(x, T);
     node[x].reach = T;
-    node[x].deadline = d;
-    leave[x] = static_cast<std::int32_t>(std::clamp<long long>(d, INT32_MIN, INT32_MAX));
+    node[x].leave = static_cast<std::int32_t>(std::clamp<long long>(d, INT32_MIN, INT32_MAX));
     if (x != src) max_deadline = std::max(max_deadline, d);
   };
   // A first reach at T from `from`, whose latest reach was `a`; false when it
@@ -254,7 +267,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
     const Group* c = group_from(g, x, from);
     if (c == g.groups_end(x)) return;
     const std::uint32_t at = g.step_of(c->first_head);
-    if (g.times[at] <= node[x].deadline) push_entry(x, at);
+    if (g.times[at] <= deadline(x)) push_entry(x, at);
   };
   auto group_now = [&](std::uint32_t x, std::uint32_t s) -> std::uint32_t {
     const Group* c = group_from(g, x, s);
@@ -269,14 +282,12 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
     const std::uint32_t first_rank_now = next_rank;
     reached_now_.clear();
     first_now_.clear();
-    queue_.clear();
+    groups_.clear();
     fifo_.clear();
-    // Initial-queue entries: (class, rank) above, first head below; the
-    // source's new first reaches come first.
-    auto initial = [&](std::uint32_t x, std::uint32_t first_head) {
-      const std::uint64_t r = node[x].rank;
-      queue_.push_back(((r >= first_rank_now ? r : (r | 0x80000000u)) << 32) | first_head);
-    };
+    if (s == first_step) {
+      node[src].by = 0;
+      reached_now_.push_back(src);
+    }
 
     // Leave the source: every edge is a record.
     while (source_group != source_end && source_group->first_head < g.step_heads[s]) ++source_group;
@@ -286,90 +297,140 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
       do {
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
-        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(src), T);
-        const bool again = mark[v].stamp == now;
-        if (!again) reached_now_.push_back(v);
-        mark[v].stamp = now;
+        if (records) record(out, v, T, src, T);
+        const bool again = node[v].by == 0;
+        if (!again) {
+          reached_now_.push_back(v);
+          node[v].by = 0;
+        }
         reached_at(v, T);
-        if (node[v].rank != none && node[v].rank >= first_rank_now) {
-          leave[v] = T;  // reached first now by an earlier edge: may leave now
-        } else if (node[v].rank == none) {
+        const std::uint32_t rank = node[v].rank;
+        if (rank != none && rank >= first_rank_now) {
+          node[v].leave = T;  // reached first now by an earlier edge: may leave now
+        } else if (rank == none) {
           if (!first_reach(v, T, src, T)) return;
-          leave[v] = T;  // may leave now whatever its bound
+          node[v].leave = T;  // may leave now whatever its bound
           first_now_.push_back(v);
           if (!scanning && g.is_tail_now(w)) {
             const std::uint32_t first = group_now(v, s);
-            if (first != none) initial(v, first);
+            if (first != none) groups_.emplace_back(v, first);
           }
         } else if (!again && !scanning && v != src && pending_[v] != s && g.is_tail_now(w) &&
-                   T <= node[v].deadline) {
+                   T <= deadline(v)) {
           // Reached again now: it may leave now although no entry woke it.
           const std::uint32_t first = group_now(v, s);
-          if (first != none) initial(v, first);
+          if (first != none) groups_.emplace_back(v, first);
         }
       } while ((w & last_of_group) == 0);
     }
+    const std::size_t from_queue = reached_now_.size();
 
-    // The initial queue.
+    // The initial queue: each head keeps the smallest position reaching it.
+    // Keys: new first reaches from the source by rank, then the rest by rank.
+    auto stream = [&](std::uint32_t x, std::uint32_t h) {
+      const std::uint64_t r = node[x].rank;
+      const std::uint64_t key = (r >= first_rank_now ? r : (r | 0x80000000u)) << 32;
+      node[x].queued = now;
+      std::uint32_t w;
+      do {
+        const std::uint64_t p = key | h;
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        const std::uint64_t old = node[v].by;
+        if (p < old) {
+          if (old == not_yet) reached_now_.push_back(v);
+          node[v].by = p;
+        }
+      } while ((w & last_of_group) == 0);
+      return h;
+    };
     std::uint32_t first_entry = none;
     if (scanning) {
       const std::uint32_t end = g.step_heads[s + 1];
       for (std::uint32_t h = g.step_heads[s]; h < end;) {
         const std::uint32_t x = tail[h];
-        const std::uint32_t first = h;
-        // The heads are visited again below, in queue order: fetch their
-        // state now, while the loads can overlap.
-        std::uint32_t w;
-        do {
-          w = head[h++];
-          __builtin_prefetch(&node[w & vertex_mask]);
-        } while ((w & last_of_group) == 0);
         // Unreached vertices have the smallest int, which no step's time is
         // below; at that time no vertex was reached before.
-        if (leave[x] >= T && x != src && (T != INT32_MIN || node[x].rank != none)) initial(x, first);
+        if (node[x].leave >= T && x != src && (T != INT32_MIN || node[x].rank != none)) {
+          h = stream(x, h);
+        } else {
+          while ((head[h++] & last_of_group) == 0) {
+          }
+        }
       }
     } else {
+      for (const auto& [x, h] : groups_) stream(x, h);
       first_entry = bucket_[s];
       bucket_[s] = none;
       for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
         --entries_;
-        if (T <= node[x].deadline) initial(x, g.vertex_groups[cursor_[x]].first_head);
+        if (T <= deadline(x)) stream(x, g.vertex_groups[cursor_[x]].first_head);
       }
     }
     for (std::uint32_t v : first_now_)
-      leave[v] = static_cast<std::int32_t>(std::clamp<long long>(node[v].deadline, INT32_MIN, INT32_MAX));
-    std::sort(queue_.begin(), queue_.end());
-    for (std::uint64_t q : queue_) mark[tail[static_cast<std::uint32_t>(q)]].queued = now;
+      node[v].leave = static_cast<std::int32_t>(std::clamp<long long>(deadline(v), INT32_MIN, INT32_MAX));
 
-    // Breadth first from the initial queue, then over the FIFO.
-    auto expand = [&](std::uint32_t x, std::uint32_t h) {
+    // Who reached each head, from the positions alone: nothing is written yet.
+    reaches_.clear();
+    ordered_.clear();
+    std::size_t new_firsts = 0;
+    for (std::size_t i = from_queue; i < reached_now_.size(); ++i) {
+      const std::uint32_t v = reached_now_[i];
+      const std::uint64_t p = node[v].by;
+      const std::uint32_t e = static_cast<std::uint32_t>(p);
+      const std::uint32_t x = tail[e];
+      const std::int32_t a = node[x].by < p ? T : node[x].reach;
+      const bool first = node[v].rank == none;
+      new_firsts += first;
+      if (first || (g.is_tail_now(head[e]) && v != src && node[v].queued != now))
+        ordered_.emplace_back(p, static_cast<std::uint32_t>(reaches_.size()));
+      reaches_.push_back(Reach{p, v, x, a});
+    }
+    if (new_firsts >= static_cast<std::size_t>(to_reach)) {
+      // The search ends in this queue: take the edges in order up to the
+      // last first reach.
+      std::sort(reaches_.begin(), reaches_.end(), [](const Reach& l, const Reach& r) { return l.by < r.by; });
+      for (const Reach& r : reaches_) {
+        if (records) record(out, r.v, T, r.from, r.a);
+        reached_at(r.v, T);
+        if (node[r.v].rank == none && !first_reach(r.v, T, r.from, r.a)) return;
+      }
+    }
+    for (const Reach& r : reaches_) {
+      if (records) record(out, r.v, T, r.from, r.a);
+      reached_at(r.v, T);
+    }
+    std::sort(ordered_.begin(), ordered_.end());
+    for (const auto& [p, i] : ordered_) {
+      const Reach& r = reaches_[i];
+      if (node[r.v].rank == none) first_reach(r.v, T, r.from, r.a);
+      if (g.is_tail_now(head[static_cast<std::uint32_t>(p)]) && r.v != src && node[r.v].queued != now) {
+        const std::uint32_t first = group_now(r.v, s);
+        if (first != none) fifo_.emplace_back(r.v, first);
+      }
+    }
+
+    // Breadth first over the FIFO: its tails were reached at T.
+    for (std::size_t i = 0; i < fifo_.size(); ++i) {
+      const auto [x, h0] = fifo_[i];
+      std::uint32_t h = h0;
       std::uint32_t w;
       do {
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
-        Node& m = mark[v];
-        if (m.stamp == now) continue;
-        m.stamp = now;
-        const std::int32_t a = node[x].reach;
-        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
+        if (node[v].by != not_yet) continue;
+        node[v].by = 0;
+        if (records) record(out, v, T, x, T);
         reached_now_.push_back(v);
         reached_at(v, T);
-        if (node[v].rank == none && !first_reach(v, T, x, a)) return false;
-        if (g.is_tail_now(w) && v != src && m.queued != now) {
+        if (node[v].rank == none && !first_reach(v, T, x, T)) return;
+        if (g.is_tail_now(w) && v != src && node[v].queued != now) {
           const std::uint32_t first = group_now(v, s);
           if (first != none) fifo_.emplace_back(v, first);
         }
       } while ((w & last_of_group) == 0);
-      return true;
-    };
-    for (std::uint64_t q : queue_) {
-      const std::uint32_t h = static_cast<std::uint32_t>(q);
-      if (!expand(tail[h], h)) return;
     }
-    for (std::size_t i = 0; i < fifo_.size(); ++i) {
-      const auto [x, h] = fifo_[i];
-      if (!expand(x, h)) return;
-    }
+    for (std::uint32_t v : reached_now_) node[v].by = not_yet;
 
     if (!scanning) {
       for (std::uint32_t x = first_entry; x != none;) {

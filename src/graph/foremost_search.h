@@ -101,22 +101,33 @@ class ForemostSearch {
   bool deadlines_ = false;  // the run uses the deadline search
   bool unbounded_ = false;  // and no bound is shorter than the time span
 
-  // Exact search, per vertex.
+  // Exact search, per vertex: one line holds all a step touches.
   struct alignas(32) Node {
-    long long deadline;    // latest reach + bound: may leave at t iff t <= deadline
-    long long bound;       // dwell bound
-    std::int32_t reach;    // latest reach
+    // Its deadline in 32 bits (cut to the int range), the step's time for a
+    // new first reach from the source, the smallest int while unreached.
+    std::int32_t leave;
     std::uint32_t rank;    // order of first reach, none while unreached
-    std::uint32_t stamp;   // step + 1 of its latest reach
     std::uint32_t queued;  // step + 1 where it was in the initial queue
+    std::int32_t reach;    // latest reach
+    // During a step: where the breadth-first search would reach it, as
+    // (queue key << 32 | edge); 0 from the source, all ones if not yet.
+    std::uint64_t by;
+    long long bound;  // dwell bound
   };
   std::vector<Node> node_;
-  // Per vertex, for the scan of a step: its deadline in 32 bits (cut to the
-  // int range), the step's time for a new first reach from the source, the
-  // smallest int while unreached.
-  std::vector<std::int32_t> leave_;
-  std::vector<std::uint64_t> queue_;  // initial queue: key above, first head below
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;  // vertex, first head
+  // A vertex reached from the initial queue: by the edge at `by`, from `from`
+  // whose latest reach was then `a`.
+  struct Reach {
+    std::uint64_t by;
+    std::uint32_t v, from;
+    std::int32_t a;
+  };
+  std::vector<Reach> reaches_;
+  // Of those, the ones whose order matters (new first reaches and vertices
+  // that leave later in the step): by, index into reaches_.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> ordered_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;  // vertex, first head
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;    // vertex, first head
   std::vector<std::uint32_t> reached_now_;
   std::vector<std::uint32_t> first_now_;  // first reached from the source at this step
 };
