@@ -347,7 +347,15 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
     std::uint32_t first_entry = none;
     if (scanning) {
       const std::uint32_t end = g.step_heads[s + 1];
+      // The state of the tails and heads a few edges ahead is fetched early,
+      // so that the scattered loads overlap.
+      constexpr std::uint32_t ahead = 32;
+      std::uint32_t fetched = g.step_heads[s];
       for (std::uint32_t h = g.step_heads[s]; h < end;) {
+        for (const std::uint32_t to = std::min(h + ahead, end); fetched < to; ++fetched) {
+          __builtin_prefetch(&node[tail[fetched]], 1);
+          __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
+        }
         const std::uint32_t x = tail[h];
         // Unreached vertices have the smallest int, which no step's time is
         // below; at that time no vertex was reached before.
@@ -371,9 +379,14 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
       node[v].leave = static_cast<std::int32_t>(std::clamp<long long>(deadline(v), INT32_MIN, INT32_MAX));
 
     // Who reached each head, from the positions alone: nothing is written yet.
-    reaches_.clear();
     ordered_.clear();
     std::size_t new_firsts = 0;
+    // Written in place: the buffer only grows.
+    const std::size_t n_reaches = reached_now_.size() - from_queue;
+    if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);
+    Reach* const reach_begin = reaches_.data();
+    Reach* const reach_end = reach_begin + n_reaches;
+    Reach* out_reach = reach_begin;
     for (std::size_t i = from_queue; i < reached_now_.size(); ++i) {
       const std::uint32_t v = reached_now_[i];
       const std::uint64_t p = node[v].by;
@@ -383,26 +396,30 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
       const bool first = node[v].rank == none;
       new_firsts += first;
       if (first || (g.is_tail_now(head[e]) && v != src && node[v].queued != now))
-        ordered_.emplace_back(p, static_cast<std::uint32_t>(reaches_.size()));
-      reaches_.push_back(Reach{p, v, x, a});
+        ordered_.emplace_back(p, static_cast<std::uint32_t>(out_reach - reach_begin));
+      out_reach->by = p;
+      out_reach->v = v;
+      out_reach->from = x;
+      out_reach->a = a;
+      ++out_reach;
     }
     if (new_firsts >= static_cast<std::size_t>(to_reach)) {
       // The search ends in this queue: take the edges in order up to the
       // last first reach.
-      std::sort(reaches_.begin(), reaches_.end(), [](const Reach& l, const Reach& r) { return l.by < r.by; });
-      for (const Reach& r : reaches_) {
-        if (records) record(out, r.v, T, r.from, r.a);
-        reached_at(r.v, T);
-        if (node[r.v].rank == none && !first_reach(r.v, T, r.from, r.a)) return;
+      std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& r) { return l.by < r.by; });
+      for (const Reach* r = reach_begin; r != reach_end; ++r) {
+        if (records) record(out, r->v, T, r->from, r->a);
+        reached_at(r->v, T);
+        if (node[r->v].rank == none && !first_reach(r->v, T, r->from, r->a)) return;
       }
     }
-    for (const Reach& r : reaches_) {
-      if (records) record(out, r.v, T, r.from, r.a);
-      reached_at(r.v, T);
+    for (const Reach* r = reach_begin; r != reach_end; ++r) {
+      if (records) record(out, r->v, T, r->from, r->a);
+      reached_at(r->v, T);
     }
     std::sort(ordered_.begin(), ordered_.end());
     for (const auto& [p, i] : ordered_) {
-      const Reach& r = reaches_[i];
+      const Reach& r = reach_begin[i];
       if (node[r.v].rank == none) first_reach(r.v, T, r.from, r.a);
       if (g.is_tail_now(head[static_cast<std::uint32_t>(p)]) && r.v != src && node[r.v].queued != now) {
         const std::uint32_t first = group_now(r.v, s);
