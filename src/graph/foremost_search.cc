@@ -10,7 +10,6 @@
 namespace {
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
 constexpr std::int32_t never = INT32_MIN;
-constexpr std::uint64_t not_yet = ~std::uint64_t{0};
 
 // The record of a reach of v at T from x, whose latest reach was a.
 inline void record(ForemostOutput& out, std::uint32_t v, std::int32_t T, std::uint32_t x, std::int32_t a) {
@@ -61,8 +60,18 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     }
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
-    size_only(node_, n);
-    for (std::size_t x = 0; x < n; ++x) node_[x] = Node{never, none, 0, 0, not_yet, dwell[x]};
+    const long long span = S == 0 ? 0 : static_cast<long long>(g.times.back()) - g.times.front();
+    narrow_ = span <= INT32_MAX;
+    if (narrow_) {
+      std::vector<NodeOf<long long>>().swap(wide_node_);
+      size_only(narrow_node_, n);
+      for (std::size_t x = 0; x < n; ++x)
+        narrow_node_[x] = {none, 0, not_yet, static_cast<std::int32_t>(std::clamp<long long>(dwell[x], INT32_MIN, INT32_MAX))};
+    } else {
+      std::vector<NodeOf<std::int32_t>>().swap(narrow_node_);
+      size_only(wide_node_, n);
+      for (std::size_t x = 0; x < n; ++x) wide_node_[x] = {none, 0, not_yet, dwell[x]};
+    }
   }
 }
 
@@ -72,8 +81,10 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
   if (deadlines_)
     unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
+  else if (narrow_)
+    run_exact(g, src, records, out, narrow_node_);
   else
-    run_exact(g, src, records, out);
+    run_exact(g, src, records, out, wide_node_);
 }
 
 // ---- Deadline search ------------------------------------------------------
@@ -210,22 +221,24 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 // So each vertex of that initial queue gets a key (its first-reach rank,
 // the woken ones after the source's new reaches), and the position of an
 // edge in the search is (key of its tail, edge index). Streaming the queued
-// tails' edges in any order, each head keeps its smallest position: the edge
-// that reaches it. A tail's latest reach when its edge at p is taken is the
-// step's time iff the tail itself was reached before p. Only the vertices
-// whose order matters are sorted (new first reaches take ranks in it, and
-// vertices that leave later in the step enter the FIFO in it); from there
-// on a plain FIFO is exact. Records of one vertex at one step are
+// tails' edges in any order, each head keeps the edge of smallest position:
+// the one that reaches it. A tail's latest reach when its edge is taken is
+// the step's time iff the tail itself was reached before that edge. Only the
+// vertices whose order matters are sorted (new first reaches take ranks in
+// it, and vertices that leave later in the step enter the FIFO in it); from
+// there on a plain FIFO is exact. Records of one vertex at one step are
 // identical, so only the first reach of a vertex at a step is recorded by
-// the queue, and every reach from the source is.
+// the queue, and every reach from the source is. Edge indices stay below
+// the two marks of `by`.
 
-void ForemostSearch::run_exact(const TimeMajorEdges& g,
-                               std::uint32_t src, bool records, ForemostOutput& out) {
+template <typename Node>
+void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out,
+                               std::vector<Node>& nodes) {
   const std::size_t S = g.steps();
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
   const std::uint32_t vertex_mask = g.vertex_mask;
-  Node* node = node_.data();
+  Node* node = nodes.data();
   const Group* source_group = g.groups_begin(src);
   const Group* source_end = g.groups_end(src);
   const std::uint32_t first_step = g.step_of(source_group->first_head);
@@ -241,18 +254,16 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
 
   // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
   auto deadline_at = [&](std::uint32_t x, std::int32_t T) {
-    long long d;
     const long long b = node[x].bound;
+    long long d;
     if (__builtin_add_overflow(static_cast<long long>(T), b, &d)) d = b < 0 ? LLONG_MIN : LLONG_MAX;
     return d;
   };
   // Of a reached vertex other than the source.
   auto deadline = [&](std::uint32_t x) { return deadline_at(x, node[x].reach); };
   auto reached_at = [&](std::uint32_t x, std::int32_t T) {
-    const long long d = deadline_at(x, T);
     node[x].reach = T;
-    node[x].leave = static_cast<std::int32_t>(std::clamp<long long>(d, INT32_MIN, INT32_MAX));
-    if (x != src) max_deadline = std::max(max_deadline, d);
+    if (x != src) max_deadline = std::max(max_deadline, deadline_at(x, T));
   };
   // A first reach at T from `from`, whose latest reach was `a`; false when it
   // was the last vertex to reach, which ends the search.
@@ -276,16 +287,14 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
 
   for (std::uint32_t s = first_step; s < S; ++s) {
     const std::int32_t T = g.times[s];
-    const std::uint32_t now = s + 1;
     if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
     if (!scanning && use_scan(g, s)) scanning = true;
     const std::uint32_t first_rank_now = next_rank;
     reached_now_.clear();
-    first_now_.clear();
     groups_.clear();
     fifo_.clear();
     if (s == first_step) {
-      node[src].by = 0;
+      node[src].by = stamped;
       reached_now_.push_back(src);
     }
 
@@ -298,25 +307,22 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
         if (records) record(out, v, T, src, T);
-        const bool again = node[v].by == 0;
+        const bool again = node[v].by == stamped;
         if (!again) {
           reached_now_.push_back(v);
-          node[v].by = 0;
+          node[v].by = stamped;
         }
         reached_at(v, T);
         const std::uint32_t rank = node[v].rank;
-        if (rank != none && rank >= first_rank_now) {
-          node[v].leave = T;  // reached first now by an earlier edge: may leave now
-        } else if (rank == none) {
+        if (rank == none) {
           if (!first_reach(v, T, src, T)) return;
-          node[v].leave = T;  // may leave now whatever its bound
-          first_now_.push_back(v);
+          // It may leave now whatever its bound.
           if (!scanning && g.is_tail_now(w)) {
             const std::uint32_t first = group_now(v, s);
             if (first != none) groups_.emplace_back(v, first);
           }
-        } else if (!again && !scanning && v != src && pending_[v] != s && g.is_tail_now(w) &&
-                   T <= deadline(v)) {
+        } else if (rank < first_rank_now && !again && !scanning && v != src && pending_[v] != s &&
+                   g.is_tail_now(w) && T <= deadline(v)) {
           // Reached again now: it may leave now although no entry woke it.
           const std::uint32_t first = group_now(v, s);
           if (first != none) groups_.emplace_back(v, first);
@@ -325,22 +331,40 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
     }
     const std::size_t from_queue = reached_now_.size();
 
-    // The initial queue: each head keeps the smallest position reaching it.
-    // Keys: new first reaches from the source by rank, then the rest by rank.
+    // Whether x is in the initial queue, while its state is that of the
+    // queue: with a group at this step, scanned or woken (or added above,
+    // but then stamped).
+    auto queued = [&](std::uint32_t x) {
+      if (x == src) return false;
+      const std::uint32_t r = node[x].rank;
+      if (scanning)
+        // New first reaches from the source may leave now whatever their
+        // bound; at the smallest int no vertex was reached before.
+        return r != none && (r >= first_rank_now || T == INT32_MIN || T <= deadline(x));
+      return pending_[x] == s && T <= deadline(x);
+    };
+    auto key_of = [&](std::uint32_t x) -> std::uint64_t {
+      const std::uint32_t r = node[x].rank;
+      return std::uint64_t{r >= first_rank_now ? r : (r | 0x80000000u)} << 32;
+    };
+    auto position = [&](std::uint32_t e) { return key_of(tail[e]) | e; };
+
+    // The initial queue: each head keeps the edge of smallest position.
     auto stream = [&](std::uint32_t x, std::uint32_t h) {
-      const std::uint64_t r = node[x].rank;
-      const std::uint64_t key = (r >= first_rank_now ? r : (r | 0x80000000u)) << 32;
-      node[x].queued = now;
+      const std::uint64_t key = key_of(x);
       std::uint32_t w;
       do {
         const std::uint64_t p = key | h;
-        w = head[h++];
+        w = head[h];
         const std::uint32_t v = w & vertex_mask;
-        const std::uint64_t old = node[v].by;
-        if (p < old) {
-          if (old == not_yet) reached_now_.push_back(v);
-          node[v].by = p;
+        const std::uint32_t old = node[v].by;
+        if (old == not_yet) {
+          reached_now_.push_back(v);
+          node[v].by = h;
+        } else if (old != stamped && p < position(old)) {
+          node[v].by = h;
         }
+        ++h;
       } while ((w & last_of_group) == 0);
       return h;
     };
@@ -357,9 +381,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
           __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
         }
         const std::uint32_t x = tail[h];
-        // Unreached vertices have the smallest int, which no step's time is
-        // below; at that time no vertex was reached before.
-        if (node[x].leave >= T && x != src && (T != INT32_MIN || node[x].rank != none)) {
+        if (queued(x)) {
           h = stream(x, h);
         } else {
           while ((head[h++] & last_of_group) == 0) {
@@ -375,8 +397,6 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
         if (T <= deadline(x)) stream(x, g.vertex_groups[cursor_[x]].first_head);
       }
     }
-    for (std::uint32_t v : first_now_)
-      node[v].leave = static_cast<std::int32_t>(std::clamp<long long>(deadline(v), INT32_MIN, INT32_MAX));
 
     // Who reached each head, from the positions alone: nothing is written yet.
     ordered_.clear();
@@ -386,44 +406,44 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
     if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);
     Reach* const reach_begin = reaches_.data();
     Reach* const reach_end = reach_begin + n_reaches;
-    Reach* out_reach = reach_begin;
-    for (std::size_t i = from_queue; i < reached_now_.size(); ++i) {
+    Reach* r = reach_begin;
+    for (std::size_t i = from_queue; i < reached_now_.size(); ++i, ++r) {
       const std::uint32_t v = reached_now_[i];
-      const std::uint64_t p = node[v].by;
-      const std::uint32_t e = static_cast<std::uint32_t>(p);
+      const std::uint32_t e = node[v].by;
       const std::uint32_t x = tail[e];
-      const std::int32_t a = node[x].by < p ? T : node[x].reach;
+      const std::uint64_t p = position(e);
+      const std::uint32_t x_by = node[x].by;
+      const bool x_before = x_by == stamped || (x_by != not_yet && position(x_by) < p);
       const bool first = node[v].rank == none;
       new_firsts += first;
-      if (first || (g.is_tail_now(head[e]) && v != src && node[v].queued != now))
-        ordered_.emplace_back(p, static_cast<std::uint32_t>(out_reach - reach_begin));
-      out_reach->by = p;
-      out_reach->v = v;
-      out_reach->from = x;
-      out_reach->a = a;
-      ++out_reach;
+      r->by = p;
+      r->v = v;
+      r->from = x;
+      r->a = x_before ? T : node[x].reach;
+      r->leaves_later = g.is_tail_now(head[e]) && v != src && !queued(v);
+      if (first || r->leaves_later) ordered_.emplace_back(p, static_cast<std::uint32_t>(r - reach_begin));
     }
     if (new_firsts >= static_cast<std::size_t>(to_reach)) {
       // The search ends in this queue: take the edges in order up to the
       // last first reach.
-      std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& r) { return l.by < r.by; });
-      for (const Reach* r = reach_begin; r != reach_end; ++r) {
-        if (records) record(out, r->v, T, r->from, r->a);
-        reached_at(r->v, T);
-        if (node[r->v].rank == none && !first_reach(r->v, T, r->from, r->a)) return;
+      std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
+      for (const Reach* q = reach_begin; q != reach_end; ++q) {
+        if (records) record(out, q->v, T, q->from, q->a);
+        reached_at(q->v, T);
+        if (node[q->v].rank == none && !first_reach(q->v, T, q->from, q->a)) return;
       }
     }
-    for (const Reach* r = reach_begin; r != reach_end; ++r) {
-      if (records) record(out, r->v, T, r->from, r->a);
-      reached_at(r->v, T);
+    for (const Reach* q = reach_begin; q != reach_end; ++q) {
+      if (records) record(out, q->v, T, q->from, q->a);
+      reached_at(q->v, T);
     }
     std::sort(ordered_.begin(), ordered_.end());
     for (const auto& [p, i] : ordered_) {
-      const Reach& r = reach_begin[i];
-      if (node[r.v].rank == none) first_reach(r.v, T, r.from, r.a);
-      if (g.is_tail_now(head[static_cast<std::uint32_t>(p)]) && r.v != src && node[r.v].queued != now) {
-        const std::uint32_t first = group_now(r.v, s);
-        if (first != none) fifo_.emplace_back(r.v, first);
+      const Reach& q = reach_begin[i];
+      if (node[q.v].rank == none) first_reach(q.v, T, q.from, q.a);
+      if (q.leaves_later) {
+        const std::uint32_t first = group_now(q.v, s);
+        if (first != none) fifo_.emplace_back(q.v, first);
       }
     }
 
@@ -436,12 +456,13 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
         if (node[v].by != not_yet) continue;
-        node[v].by = 0;
+        node[v].by = stamped;
         if (records) record(out, v, T, x, T);
         reached_now_.push_back(v);
+        const bool leaves_later = g.is_tail_now(w) && v != src && !queued(v);
         reached_at(v, T);
         if (node[v].rank == none && !first_reach(v, T, x, T)) return;
-        if (g.is_tail_now(w) && v != src && node[v].queued != now) {
+        if (leaves_later) {
           const std::uint32_t first = group_now(v, s);
           if (first != none) fifo_.emplace_back(v, first);
         }

@@ -41,7 +41,7 @@ class ForemostSearch {
   // `records`, every reach is recorded as the breadth-first search records it.
   void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
   // The latest reach of x in the last run with records, for the tests.
-  std::int32_t latest_reach(std::uint32_t x) const { return node_[x].reach; }
+  std::int32_t latest_reach(std::uint32_t x) const { return narrow_ ? narrow_node_[x].reach : wide_node_[x].reach; }
 
  private:
   using Group = TimeMajorEdges::VertexGroup;
@@ -53,8 +53,9 @@ class ForemostSearch {
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
-  void run_exact(const TimeMajorEdges& g, std::uint32_t source,
-                 bool records, ForemostOutput& out);
+  template <typename Node>
+  void run_exact(const TimeMajorEdges& g, std::uint32_t source, bool records, ForemostOutput& out,
+                 std::vector<Node>& nodes);
 
   // The group of x at step s or later, moving x's cursor there.
   const Group* group_from(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t s) {
@@ -101,26 +102,31 @@ class ForemostSearch {
   bool deadlines_ = false;  // the run uses the deadline search
   bool unbounded_ = false;  // and no bound is shorter than the time span
 
-  // Exact search, per vertex: one line holds all a step touches.
-  struct alignas(32) Node {
-    // Its deadline in 32 bits (cut to the int range), the step's time for a
-    // new first reach from the source, the smallest int while unreached.
-    std::int32_t leave;
-    std::uint32_t rank;    // order of first reach, none while unreached
-    std::uint32_t queued;  // step + 1 where it was in the initial queue
-    std::int32_t reach;    // latest reach
-    // During a step: where the breadth-first search would reach it, as
-    // (queue key << 32 | edge); 0 from the source, all ones if not yet.
-    std::uint64_t by;
-    long long bound;  // dwell bound
+  // Exact search, per vertex: all a step reads and writes of it, in one
+  // small block. The dwell bound is kept in 32 bits (cut to the int range)
+  // when no two times are further apart than the largest int: then every
+  // comparison of a time with a reach plus the bound comes out the same.
+  template <typename Bound>
+  struct alignas(sizeof(Bound) == 4 ? 16 : 32) NodeOf {
+    std::uint32_t rank;  // order of first reach, none while unreached
+    std::int32_t reach;  // latest reach
+    // During a step: the edge by which the breadth-first search reaches it
+    // from the initial queue, `stamped` if it is reached otherwise, all
+    // ones if not yet.
+    std::uint32_t by;
+    Bound bound;  // dwell bound
   };
-  std::vector<Node> node_;
+  static constexpr std::uint32_t not_yet = 0xffffffffu, stamped = 0xfffffffeu;
+  bool narrow_ = true;
+  std::vector<NodeOf<std::int32_t>> narrow_node_;
+  std::vector<NodeOf<long long>> wide_node_;
   // A vertex reached from the initial queue: by the edge at `by`, from `from`
   // whose latest reach was then `a`.
   struct Reach {
-    std::uint64_t by;
+    std::uint64_t by;  // (queue key << 32) | edge
     std::uint32_t v, from;
     std::int32_t a;
+    bool leaves_later;  // leaves at this step, but was not in the initial queue
   };
   std::vector<Reach> reaches_;
   // Of those, the ones whose order matters (new first reaches and vertices
@@ -129,5 +135,4 @@ class ForemostSearch {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;  // vertex, first head
   std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;    // vertex, first head
   std::vector<std::uint32_t> reached_now_;
-  std::vector<std::uint32_t> first_now_;  // first reached from the source at this step
 };
