@@ -165,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Unbounded dwell at a vertex reached at a large time.
         ArrivalCase{"UnboundedDwellNearTheTopTime", "3 2 3\n0 1 5 0\n1 2 2147483646 0\n",
                     {infinity, infinity, infinity}, 0, {5, 5, 2147483646}},
+        // Times from one end of the int range to the other: a wait longer
+        // than the largest int is kept in full.
+        ArrivalCase{"DwellAsLongAsTheWholeIntRange", "3 2 3\n0 1 -2147483648 0\n1 2 2147483646 0\n",
+                    {0, 4294967294LL, 0}, 0, {-2147483648LL, -2147483648LL, 2147483646}},
+        ArrivalCase{"DwellJustShortOfTheWholeIntRange", "3 2 3\n0 1 -2147483648 0\n1 2 2147483646 0\n",
+                    {0, 4294967293LL, 0}, 0, {-2147483648LL, -2147483648LL, infinity}},
         ArrivalCase{"EarlierEdgeOfSourceNotTakenBackwards",
                     "3 3 3\n1 2 1 0\n0 1 2 0\n1 2 2 0\n", {infinity, infinity, infinity}, 0, {2, 2, 2}},
         ArrivalCase{"SelfLoopsAndUnreachable", "3 3 3\n0 0 1 0\n1 1 1 0\n0 1 4 0\n",
