@@ -251,6 +251,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
   node[src].reach = g.times[first_step];
   long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning = false;
+  const bool fetch_ahead = nodes.size() * sizeof(Node) > (std::size_t{1} << 20);
 
   // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
   auto deadline_at = [&](std::uint32_t x, std::int32_t T) {
@@ -372,9 +373,9 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     if (scanning) {
       const std::uint32_t end = g.step_heads[s + 1];
       // The state of the tails and heads a few edges ahead is fetched early,
-      // so that the scattered loads overlap.
+      // so that the scattered loads overlap; not when it all stays in cache.
       constexpr std::uint32_t ahead = 32;
-      std::uint32_t fetched = g.step_heads[s];
+      std::uint32_t fetched = fetch_ahead ? g.step_heads[s] : end;
       for (std::uint32_t h = g.step_heads[s]; h < end;) {
         for (const std::uint32_t to = std::min(h + ahead, end); fetched < to; ++fetched) {
           __builtin_prefetch(&node[tail[fetched]], 1);
