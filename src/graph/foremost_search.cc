@@ -66,7 +66,8 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
       std::vector<NodeOf<long long>>().swap(wide_node_);
       size_only(narrow_node_, n);
       for (std::size_t x = 0; x < n; ++x)
-        narrow_node_[x] = {none, 0, not_yet, static_cast<std::int32_t>(std::clamp<long long>(dwell[x], INT32_MIN, INT32_MAX))};
+        narrow_node_[x] = {none, 0, not_yet,
+                           static_cast<std::int32_t>(std::clamp<long long>(dwell[x], INT32_MIN, INT32_MAX))};
     } else {
       std::vector<NodeOf<std::int32_t>>().swap(narrow_node_);
       size_only(wide_node_, n);
@@ -228,8 +229,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 // it, and vertices that leave later in the step enter the FIFO in it); from
 // there on a plain FIFO is exact. Records of one vertex at one step are
 // identical, so only the first reach of a vertex at a step is recorded by
-// the queue, and every reach from the source is. Edge indices stay below
-// the two marks of `by`.
+// the queue, and every reach from the source is.
 
 template <typename Node>
 void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out,

@@ -41,7 +41,9 @@ class ForemostSearch {
   // `records`, every reach is recorded as the breadth-first search records it.
   void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
   // The latest reach of x in the last run with records, for the tests.
-  std::int32_t latest_reach(std::uint32_t x) const { return narrow_ ? narrow_node_[x].reach : wide_node_[x].reach; }
+  std::int32_t latest_reach(std::uint32_t x) const {
+    return narrow_ ? narrow_node_[x].reach : wide_node_[x].reach;
+  }
 
  private:
   using Group = TimeMajorEdges::VertexGroup;
@@ -111,8 +113,9 @@ class ForemostSearch {
     std::uint32_t rank;  // order of first reach, none while unreached
     std::int32_t reach;  // latest reach
     // During a step: the edge by which the breadth-first search reaches it
-    // from the initial queue, `stamped` if it is reached otherwise, all
-    // ones if not yet.
+    // from the initial queue (the best so far while the step streams),
+    // `stamped` if it is reached otherwise, `not_yet` if not yet. Edge
+    // indices (of an int count) stay below both marks.
     std::uint32_t by;
     Bound bound;  // dwell bound
   };
@@ -132,7 +135,8 @@ class ForemostSearch {
   // Of those, the ones whose order matters (new first reaches and vertices
   // that leave later in the step): by, index into reaches_.
   std::vector<std::pair<std::uint64_t, std::uint32_t>> ordered_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;  // vertex, first head
+  // Vertex, first head: groups the source's reaches add to the initial queue.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;    // vertex, first head
   std::vector<std::uint32_t> reached_now_;
 };
