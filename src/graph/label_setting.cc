@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -75,6 +76,19 @@ void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buf
     std::swap(from, to);
   }
   if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
+// True when one of the n flags is set.
+inline bool any_chain(const std::uint8_t* flag, std::uint32_t n) {
+  std::uint64_t any = 0;
+  std::uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, flag + k, 8);
+    any |= word;
+  }
+  for (; k < n; ++k) any |= flag[k];
+  return any != 0;
 }
 
 [[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause) {
@@ -176,7 +190,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const Graph& g = w.graph;
   const std::vector<int>& timestamps = g.timestamps;
   const std::size_t steps = g.steps.steps();
-  const Step step = step_for(c, !g.steps.cost.empty());
+  const Step step = step_for(c, !g.steps.cost.empty(), g.backtracking);
   const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
   log_.clear();
   settled_.clear();
@@ -205,11 +219,12 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   for (const std::uint32_t x : settled_) arr_time[x] = vertex_[x].opt;
 }
 
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+template <bool Expiring, bool PerEdge, bool Records,
+          long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepLayout& L = g.steps;
-  const bool backtracking = g.backtracking;
+  const bool backtracking = Records;
   const int time = g.timestamps[step];
   const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
   const std::uint32_t nv = L.vertex_count(step);
@@ -224,6 +239,15 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   Vertex* vertex = vertex_.data();
 
   const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
+  // The next step's vertices are fetched while this one runs, a few with
+  // every vertex this step reads: a step holds too few vertices for a fixed
+  // distance ahead within it to hide the loads.
+  const std::uint32_t* ahead = vx + nv;
+  const std::uint32_t* const ahead_end =
+      step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
+  auto fetch_ahead = [&]() {
+    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&vertex[*ahead]);
+  };
   // Every local entry is clear at the start of a step (the end of the step
   // clears what it set): a step costs what it touches, not the number of
   // its vertices. Only tails keep a leaving cost: a head that is no tail
@@ -266,6 +290,12 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
   }
   if (source_local < nt) set_dist(source_local, saturate(vertex[source_id].opt));
+  // Without records only the costs count, not which of equal arrivals a
+  // vertex keeps. Then a step where no tail has an edge to a tail (and the
+  // source is none of its tails) needs no queue: no tail's leaving cost can
+  // change after it is woken, so each woken tail relaxes its edges at once.
+  const bool direct = !Records && !source_is_tail && !any_chain(chain, nt);
+  bool overflow = false;  // of a direct relaxation, raised after phase B
 
   // Edge costs: an edge of the source costs span * (t_last - time) more,
   // taken modulo 2^32 as the costs are kept: exact wherever it is used,
@@ -359,6 +389,22 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     const std::uint32_t x = vx[j];
     if (x == source_id || local[j].dist != unreached || !usable_front(x)) return;
     const int leave = leave_cost(x);
+    if (direct) {
+      const std::uint32_t last = edge_begin[j + 1];
+      for (std::uint32_t e = edge_begin[j]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(leave, cost(false, e), &s) || s == unreached) {
+          overflow = true;
+          continue;
+        }
+        Local& h = local[head[e]];
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes_.push_back(head[e]);
+          h.cost = s;
+        }
+      }
+      return;
+    }
     set_dist(j, leave);
     push(leave, j);
     if (backtracking) tmp[j] = vertex[x].front_time;
@@ -384,9 +430,14 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   } else if (live) {
     for (std::uint32_t j = 0; j < nt; ++j) {
       if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
+      fetch_ahead();
       wake(j);
     }
   }
+
+  // The reference order raises a waiting charge's overflow in phase B
+  // before any edge sum's.
+  if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
 
   // Phase C: label-setting expansion over the edges at this step. The
   // source, when it comes up again, has already spent its edges in phase A
@@ -492,6 +543,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   const std::size_t n_nodes = nodes_.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
     if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes_[k + prefetch_distance]]]);
+    fetch_ahead();
     const Local& h = local[nodes_[k]];
     const std::uint32_t x = vx[nodes_[k]];
     Vertex& v = vertex[x];
@@ -500,9 +552,10 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     const long long r = Value(w, opt, cst, time);
     if (r != opt) {
       opt = r;
-      backtracking_opt[x] = Record(time, h.from, h.from_time);
+      // Read only to rebuild walks.
+      if (Records) backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
-    if (backtracking) log_.push_back({x, Record(time, h.from, h.from_time)});
+    if (Records) log_.push_back({x, Record(time, h.from, h.from_time)});
     const std::uint64_t bit = std::uint64_t{1} << (x % 64);
     if ((reached[x / 64] & bit) == 0) {
       reached[x / 64] |= bit;
@@ -511,6 +564,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     }
     store_label<Expiring>(w, c, x, time, cst);
   }
+  while (ahead != ahead_end) fetch_ahead();
   for (const std::uint32_t j : touched_) {
     local[j].dist = unreached;
     local[j].improved = -1;
@@ -542,26 +596,30 @@ void LabelSearch::flush_records(Workspace& w) {
 // key by which they are compared (the cost, or cost - arrival * c_waiting)
 // is strictly increasing from front to back, so the front is removed exactly
 // when it is no cheaper, and only then the new label becomes the front.
-template <bool Expiring, bool PerEdge>
+template <bool Expiring, bool PerEdge, bool Records>
 LabelSearch::Step LabelSearch::step_of(const Criterion& c) {
   if (c.cost == &fastest_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &fastest_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &fastest_function>;
   if (c.cost == &reverse_foremost_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &reverse_foremost_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &reverse_foremost_function>;
   if (c.cost == &min_hop_count_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_hop_count_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &min_hop_count_function>;
   if (c.cost == &cheapest_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &cheapest_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &cheapest_function>;
   if (c.cost == &min_waiting_time_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_waiting_time_function>;
-  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &linear_combination_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &min_waiting_time_function>;
+  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &linear_combination_function>;
 }
 
 // One instance of a step per cost function and cost layout, so that the
 // compiler sees both in the inner loops.
-LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge) const {
-  if (expiring_) return per_edge ? step_of<true, true>(c) : step_of<true, false>(c);
-  return per_edge ? step_of<false, true>(c) : step_of<false, false>(c);
+LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge, bool records) const {
+  if (records) {
+    if (expiring_) return per_edge ? step_of<true, true, true>(c) : step_of<true, false, true>(c);
+    return per_edge ? step_of<false, true, true>(c) : step_of<false, false, true>(c);
+  }
+  if (expiring_) return per_edge ? step_of<true, true, false>(c) : step_of<true, false, false>(c);
+  return per_edge ? step_of<false, true, false>(c) : step_of<false, false, false>(c);
 }
 
 template <bool Expiring>

@@ -58,10 +58,12 @@ class LabelSearch {
   };
   using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
                                      int source);
-  Step step_for(const Criterion& c, bool per_edge) const;
-  template <bool Expiring, bool PerEdge>
+  Step step_for(const Criterion& c, bool per_edge, bool records) const;
+  template <bool Expiring, bool PerEdge, bool Records>
   static Step step_of(const Criterion& c);
-  template <bool Expiring, bool PerEdge,
+  // Records: walk records are kept (-p). Without them only the values
+  // count, not which of several equal arrivals a vertex keeps.
+  template <bool Expiring, bool PerEdge, bool Records,
             long long (*Value)(const Workspace&, long long, int, int)>
   void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Expiring>
