@@ -267,9 +267,34 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   nodes_.clear();
   const std::greater<std::uint64_t> later;
   bool in_phase_c = false;
+  // The source, when it comes up again in phase C, has already spent its
+  // edges in phase A unless this is its last step with edges.
+  const bool source_expands = step == source_last_;
+  // Without records: the chain tails with a key but no turn yet (their
+  // `improved` is 0 then, 1 after their turn), and the cost of the turn now
+  // being taken.
+  std::uint32_t open = 0;
+  int level = 0;
+  level_.clear();
   auto push = [&](int d, std::uint32_t j) {
     // No edge at this step, or none to a tail: its turn changes no cost.
     if (j >= nt || chain[j] == 0) return;
+    if (!Records) {
+      if (!source_expands) return;  // the work list needs no keys
+      if (local[j].improved < 0) {
+        local[j].improved = 0;
+        ++open;
+      }
+      if (!in_phase_c) {
+        initial_.push_back(key_of(d, j));
+      } else if (d == level) {
+        level_.push_back(j);
+      } else {
+        initial_.push_back(key_of(d, j));
+        std::push_heap(initial_.begin(), initial_.end(), later);
+      }
+      return;
+    }
     if (!in_phase_c) {
       initial_.push_back(key_of(d, j));
       return;
@@ -442,12 +467,124 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   // Phase C: label-setting expansion over the edges at this step. The
   // source, when it comes up again, has already spent its edges in phase A
   // unless this is its last step with edges.
-  const bool source_expands = step == source_last_;
-  sort_keys(initial_, sort_buffer_);
   in_phase_c = true;
   turns_.clear();
+  bool source_improved = false;  // by a chain turn, without records
+  if (!Records && !source_expands) {
+    // Without records any way to the least costs will do, as long as an
+    // overflow is raised only where a sum of final costs overflows. A work
+    // list relaxes each tail with a cost, and again whenever its cost falls;
+    // so each tail's last relaxation is from its final cost. The source
+    // relaxes nothing here: it spent its edges in phase A.
+    level_.clear();
+    for (const std::uint32_t i : touched_) {
+      if (i == source_local) continue;
+      local[i].improved = 0;
+      level_.push_back(i);
+    }
+    bool overflowed = false;
+    for (std::size_t next = 0; next < level_.size(); ++next) {
+      const std::uint32_t i = level_[next];
+      local[i].improved = -1;
+      const int d = local[i].dist;
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(d, cost(false, e), &s) || s == unreached) {
+          overflowed = true;
+          continue;
+        }
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (j < nt && s < h.dist) {
+          set_dist(j, s);
+          if (j != source_local && h.improved < 0) {
+            h.improved = 0;
+            level_.push_back(j);
+          }
+        }
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes_.push_back(j);
+          h.cost = s;
+        }
+      }
+    }
+    if (overflowed) {
+      for (const std::uint32_t i : touched_) {
+        if (i == source_local) continue;
+        const std::uint32_t last = edge_begin[i + 1];
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+          int s = 0;
+          if (__builtin_add_overflow(local[i].dist, cost(false, e), &s) || s == unreached)
+            walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        }
+      }
+    }
+  } else if (!Records) {
+    // Any order that gives each tail its turn at its final cost yields the
+    // same costs. Tails that get the cost now being taken wait on a stack,
+    // only dearer ones go into the heap, and the loop ends once no tail
+    // waits: the heap's other keys are stale then.
+    std::make_heap(initial_.begin(), initial_.end(), later);
+    while (open > 0) {
+      std::uint32_t i = 0;
+      if (!level_.empty()) {
+        i = level_.back();
+        level_.pop_back();
+      } else {
+        if (initial_.empty()) break;
+        std::pop_heap(initial_.begin(), initial_.end(), later);
+        const std::uint64_t top = initial_.back();
+        initial_.pop_back();
+        i = static_cast<std::uint32_t>(top);
+        if (cost_of(top) != local[i].dist || local[i].improved != 0) continue;
+        level = local[i].dist;
+      }
+      local[i].improved = 1;
+      --open;
+      const bool of_source = vx[i] == source_id;
+      if (of_source && !source_expands) continue;
+      const int d = local[i].dist;
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(d, cost(of_source, e), &s) || s == unreached)
+          walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (j < nt && s < h.dist) {
+          set_dist(j, s);
+          if (j == source_local) source_improved = true;
+          push(s, j);
+        }
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes_.push_back(j);
+          h.cost = s;
+        }
+      }
+    }
+    for (const std::uint32_t i : touched_) {
+      if (chain[i] != 0 || local[i].dist == unreached) continue;
+      const bool of_source = vx[i] == source_id;
+      if (of_source && (!source_expands || !source_improved)) continue;
+      const int d = local[i].dist;
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(d, cost(of_source, e), &s) || s == unreached)
+          walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        Local& h = local[head[e]];
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes_.push_back(head[e]);
+          h.cost = s;
+        }
+      }
+    }
+  }
+  if (Records) sort_keys(initial_, sort_buffer_);
   std::size_t next_initial = 0;
   for (;;) {
+    if (!Records) break;
     std::uint64_t top;
     if (!heap_.empty() &&
         (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
@@ -500,6 +637,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   // the earliest turn on equal costs.
   const std::size_t n_turns = turns_.size();
   for (const std::uint32_t i : touched_) {
+    if (!Records) break;
     if (chain[i] != 0 || local[i].dist == unreached) continue;
     // The source starts from its value without a turn of its own; it has one
     // only once a chain turn made it cheaper.

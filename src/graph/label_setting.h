@@ -97,6 +97,7 @@ class LabelSearch {
   std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
   std::vector<std::uint64_t> heap_;     // and of phase C
   std::vector<std::uint64_t> sort_buffer_;
+  std::vector<std::uint32_t> level_;  // tails at the cost being taken, without records
   std::vector<std::uint64_t> turns_;  // keys of the chain tails' turns, in order
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
   std::vector<std::uint32_t> touched_;  // local tails given a leaving cost at this step
