@@ -178,6 +178,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
   }
   if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+  if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   // Clear, also after a run that stopped with an error.
   Local clear{};
   clear.dist = unreached;
@@ -264,7 +265,10 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   // their turn comes, so their turns are found afterwards (see below).
   initial_.clear();
   heap_.clear();
-  nodes_.clear();
+  // Vertices reached at this step, each once: at most nv, and one slot
+  // more for an unconditional write.
+  std::uint32_t* const nodes = nodes_.data();
+  std::uint32_t n_nodes = 0;
   const std::greater<std::uint64_t> later;
   bool in_phase_c = false;
   // The source, when it comes up again in phase C, has already spent its
@@ -393,7 +397,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         h.from_time = time;
         h.gap = -1;
         h.key = 0;
-        nodes_.push_back(j);
+        nodes[n_nodes++] = j;
         if (backtracking) tmp[j] = arrived;
       } else {
         if (o < h.cost) h.cost = o;
@@ -424,7 +428,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         }
         Local& h = local[head[e]];
         if (s < h.cost) {
-          if (h.cost == unreached) nodes_.push_back(head[e]);
+          if (h.cost == unreached) nodes[n_nodes++] = head[e];
           h.cost = s;
         }
       }
@@ -503,10 +507,12 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
             level_.push_back(j);
           }
         }
-        if (s < h.cost) {
-          if (h.cost == unreached) nodes_.push_back(j);
-          h.cost = s;
-        }
+        // Without a branch: whether an arrival is cheaper is no pattern a
+        // predictor learns.
+        const int before = h.cost;
+        h.cost = std::min(before, s);
+        nodes[n_nodes] = j;
+        n_nodes += before == unreached ? 1 : 0;
       }
     }
     if (overflowed) {
@@ -558,7 +564,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
           push(s, j);
         }
         if (s < h.cost) {
-          if (h.cost == unreached) nodes_.push_back(j);
+          if (h.cost == unreached) nodes[n_nodes++] = j;
           h.cost = s;
         }
       }
@@ -575,7 +581,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
           walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
         Local& h = local[head[e]];
         if (s < h.cost) {
-          if (h.cost == unreached) nodes_.push_back(head[e]);
+          if (h.cost == unreached) nodes[n_nodes++] = head[e];
           h.cost = s;
         }
       }
@@ -618,7 +624,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       }
       if (s < h.cost) {
         // A vertex is settled once per step, at its first arrival.
-        if (h.cost == unreached) nodes_.push_back(j);
+        if (h.cost == unreached) nodes[n_nodes++] = j;
         h.cost = s;
         h.from = static_cast<int>(vx[i]);
         h.from_time = backtracking ? tmp[i] : 0;
@@ -662,7 +668,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       const std::uint32_t j = head[e];
       Local& h = local[j];
       if (h.cost == unreached) {
-        nodes_.push_back(j);
+        nodes[n_nodes++] = j;
       } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
         continue;
       }
@@ -678,12 +684,11 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   std::vector<Record>& backtracking_opt = w.backtracking_opt;
   std::vector<long long>& f_time = w.f_time;
   std::uint64_t* reached = reached_.data();
-  const std::size_t n_nodes = nodes_.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes_[k + prefetch_distance]]]);
+    if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes[k + prefetch_distance]]]);
     fetch_ahead();
-    const Local& h = local[nodes_[k]];
-    const std::uint32_t x = vx[nodes_[k]];
+    const Local& h = local[nodes[k]];
+    const std::uint32_t x = vx[nodes[k]];
     Vertex& v = vertex[x];
     const int cst = h.cost;
     long long& opt = v.opt;
@@ -707,7 +712,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     local[j].dist = unreached;
     local[j].improved = -1;
   }
-  for (const std::uint32_t j : nodes_) local[j].cost = unreached;
+  for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].cost = unreached;
   if (log_.size() >= log_flush_size) flush_records(w);
 }
 
