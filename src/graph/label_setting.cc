@@ -707,7 +707,6 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     }
     store_label<Expiring>(w, c, x, time, cst);
   }
-  while (ahead != ahead_end) fetch_ahead();
   for (const std::uint32_t j : touched_) {
     local[j].dist = unreached;
     local[j].improved = -1;
@@ -766,7 +765,9 @@ LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge, bool 
 }
 
 template <bool Expiring>
-void LabelSearch::store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time,
+inline __attribute__((always_inline)) void LabelSearch::store_label(const Workspace& w,
+                                                                    const Criterion& c,
+                                                                    std::uint32_t x, int time,
                               int cost) {
   const Graph& g = w.graph;
   const int c_waiting = w.weights.c_waiting;
