@@ -307,18 +307,13 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     std::push_heap(heap_.begin(), heap_.end(), later);
   };
 
-  // The source's place among the step's vertices, if any; it starts from
-  // its value so far.
+  // The source's place among the step's tails, if it is one (nv if not:
+  // as a head only it is settled like any vertex); it starts from its value
+  // so far.
   const bool source_is_tail =
       source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
-  std::uint32_t source_local = nv;
-  if (source_is_tail) {
-    source_local = source_local_[source_at_];
-  } else {
-    const std::uint32_t* at = std::lower_bound(vx + nt, vx + nv, source_id);
-    if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
-  }
-  if (source_local < nt) set_dist(source_local, saturate(vertex[source_id].opt));
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) set_dist(source_local, saturate(vertex[source_id].opt));
   // Without records only the costs count, not which of equal arrivals a
   // vertex keeps. Then a step where no tail has an edge to a tail (and the
   // source is none of its tails) needs no queue: no tail's leaving cost can
