@@ -10,7 +10,10 @@
 // What differs is where things live: a step's costs and arrivals are kept
 // in small local arrays indexed by the step's local vertex numbers, and the
 // vertices to wake are found by scanning the step's tails instead of from
-// wake-up lists filled at first reach.
+// wake-up lists filled at first reach. Without walk records (no -p) only the
+// costs reach the output, so phase C may take any way to the least costs:
+// a step without edges between its tails relaxes each woken tail at once,
+// others use a work list (a Dijkstra only at the source's last step).
 #include "graph/label_setting.h"
 
 #include <algorithm>
@@ -459,13 +462,11 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
 
-  // The reference order raises a waiting charge's overflow in phase B
+  // As in the queue's order, a waiting charge's overflow in phase B comes
   // before any edge sum's.
   if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
 
-  // Phase C: label-setting expansion over the edges at this step. The
-  // source, when it comes up again, has already spent its edges in phase A
-  // unless this is its last step with edges.
+  // Phase C: label-setting expansion over the edges at this step.
   in_phase_c = true;
   turns_.clear();
   bool source_improved = false;  // by a chain turn, without records
