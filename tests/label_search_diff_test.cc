@@ -230,7 +230,8 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally) {
           return false;
         }
       }
-      if (fresh->backtracking_opt != old->backtracking_opt) {
+      // Without records nothing reads which arrival gave each optimum.
+      if (records && fresh->backtracking_opt != old->backtracking_opt) {
         ADD_FAILURE() << "backtracking_opt differs\n" << where;
         return false;
       }

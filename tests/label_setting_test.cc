@@ -496,6 +496,35 @@ TEST(RepeatedArrivals, SettledOncePerStepWithWaiting) {
   EXPECT_EQ(g->labels.labels(1), (Labels{{3, 0}}));
 }
 
+// A tail whose cost falls after its edges were first followed: at step 1,
+// vertex 1 (cost 2000000000) comes before 2 (cost 0), whose edge to 1 then
+// makes 1 cheaper. The sum over 1's edge from its first cost overflows, from
+// its final cost only in the second case: an overflow is an error only
+// there, with records kept or not.
+TEST(StepCosts, OverflowOnlyFromTheFinalCost) {
+  struct Case {
+    std::string edges;
+    std::string expected;  // an optimum line, or the error
+  };
+  const Case cases[] = {
+      {"4 4 4\n0 1 0 2000000000\n0 2 0 0\n1 3 1 1000000000\n2 1 1 0\n",
+       "i: 3 opt: 1000000000\n"},
+      {"4 4 4\n0 1 0 2000000000\n0 2 0 0\n1 3 1 1000000000\n2 1 1 1500000000\n",
+       "lindrak: error: cheapest: the sum of a walk's edge costs leaves the 32-bit cost range 0 "
+       "to 2147483646\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool records : {false, true}) {
+      std::vector<std::string> args{"-a", "cheapest", "-s", "0", "--print"};
+      if (records) args.push_back("-p");
+      const testutil::RunResult r = run(c.edges, args);
+      EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos)
+          << c.edges << (records ? " -p" : "") << "\n"
+          << r.out << r.err;
+    }
+  }
+}
+
 // Vertices 1 and 2 both leave step 1 with cost 1 (2 was pushed first) and
 // both reach 3 with cost 2: the smaller vertex id comes out of the queue
 // first, and the first equal-cost arrival keeps the record.

@@ -10,11 +10,15 @@
 // What differs is where things live: a step's costs and arrivals are kept
 // in small local arrays indexed by the step's local vertex numbers, and the
 // vertices to wake are found by scanning the step's tails instead of from
-// wake-up lists filled at first reach.
+// wake-up lists filled at first reach. Without walk records (no -p) only the
+// costs reach the output, so phase C may take any way to the least costs:
+// a step without edges between its tails relaxes each woken tail at once,
+// others use a work list (a Dijkstra only at the source's last step).
 #include "graph/label_setting.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -75,6 +79,19 @@ void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buf
     std::swap(from, to);
   }
   if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
+// True when one of the n flags is set.
+inline bool any_chain(const std::uint8_t* flag, std::uint32_t n) {
+  std::uint64_t any = 0;
+  std::uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, flag + k, 8);
+    any |= word;
+  }
+  for (; k < n; ++k) any |= flag[k];
+  return any != 0;
 }
 
 [[noreturn]] void walk_cost_overflow(const char* criterion, const char* cause) {
@@ -164,6 +181,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
   }
   if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+  if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   // Clear, also after a run that stopped with an error.
   Local clear{};
   clear.dist = unreached;
@@ -176,7 +194,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const Graph& g = w.graph;
   const std::vector<int>& timestamps = g.timestamps;
   const std::size_t steps = g.steps.steps();
-  const Step step = step_for(c, !g.steps.cost.empty());
+  const Step step = step_for(c, !g.steps.cost.empty(), g.backtracking);
   const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
   log_.clear();
   settled_.clear();
@@ -205,11 +223,12 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   for (const std::uint32_t x : settled_) arr_time[x] = vertex_[x].opt;
 }
 
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+template <bool Expiring, bool PerEdge, bool Records,
+          long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepLayout& L = g.steps;
-  const bool backtracking = g.backtracking;
+  const bool backtracking = Records;
   const int time = g.timestamps[step];
   const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
   const std::uint32_t nv = L.vertex_count(step);
@@ -224,6 +243,15 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   Vertex* vertex = vertex_.data();
 
   const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
+  // The next step's vertices are fetched while this one runs, a few with
+  // every vertex this step reads: a step holds too few vertices for a fixed
+  // distance ahead within it to hide the loads.
+  const std::uint32_t* ahead = vx + nv;
+  const std::uint32_t* const ahead_end =
+      step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
+  auto fetch_ahead = [&]() {
+    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&vertex[*ahead]);
+  };
   // Every local entry is clear at the start of a step (the end of the step
   // clears what it set): a step costs what it touches, not the number of
   // its vertices. Only tails keep a leaving cost: a head that is no tail
@@ -240,12 +268,40 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   // their turn comes, so their turns are found afterwards (see below).
   initial_.clear();
   heap_.clear();
-  nodes_.clear();
+  // Vertices reached at this step, each once: at most nv, and one slot
+  // more for an unconditional write.
+  std::uint32_t* const nodes = nodes_.data();
+  std::uint32_t n_nodes = 0;
   const std::greater<std::uint64_t> later;
   bool in_phase_c = false;
+  // The source, when it comes up again in phase C, has already spent its
+  // edges in phase A unless this is its last step with edges.
+  const bool source_expands = step == source_last_;
+  // Without records: the chain tails with a key but no turn yet (their
+  // `improved` is 0 then, 1 after their turn), and the cost of the turn now
+  // being taken.
+  std::uint32_t open = 0;
+  int level = 0;
+  level_.clear();
   auto push = [&](int d, std::uint32_t j) {
     // No edge at this step, or none to a tail: its turn changes no cost.
     if (j >= nt || chain[j] == 0) return;
+    if (!Records) {
+      if (!source_expands) return;  // the work list needs no keys
+      if (local[j].improved < 0) {
+        local[j].improved = 0;
+        ++open;
+      }
+      if (!in_phase_c) {
+        initial_.push_back(key_of(d, j));
+      } else if (d == level) {
+        level_.push_back(j);
+      } else {
+        initial_.push_back(key_of(d, j));
+        std::push_heap(initial_.begin(), initial_.end(), later);
+      }
+      return;
+    }
     if (!in_phase_c) {
       initial_.push_back(key_of(d, j));
       return;
@@ -254,18 +310,19 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     std::push_heap(heap_.begin(), heap_.end(), later);
   };
 
-  // The source's place among the step's vertices, if any; it starts from
-  // its value so far.
+  // The source's place among the step's tails, if it is one (nv if not:
+  // as a head only it is settled like any vertex); it starts from its value
+  // so far.
   const bool source_is_tail =
       source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
-  std::uint32_t source_local = nv;
-  if (source_is_tail) {
-    source_local = source_local_[source_at_];
-  } else {
-    const std::uint32_t* at = std::lower_bound(vx + nt, vx + nv, source_id);
-    if (at != vx + nv && *at == source_id) source_local = static_cast<std::uint32_t>(at - vx);
-  }
-  if (source_local < nt) set_dist(source_local, saturate(vertex[source_id].opt));
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) set_dist(source_local, saturate(vertex[source_id].opt));
+  // Without records only the costs count, not which of equal arrivals a
+  // vertex keeps. Then a step where no tail has an edge to a tail (and the
+  // source is none of its tails) needs no queue: no tail's leaving cost can
+  // change after it is woken, so each woken tail relaxes its edges at once.
+  const bool direct = !Records && !source_is_tail && !any_chain(chain, nt);
+  bool overflow = false;  // of a direct relaxation, raised after phase B
 
   // Edge costs: an edge of the source costs span * (t_last - time) more,
   // taken modulo 2^32 as the costs are kept: exact wherever it is used,
@@ -338,7 +395,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         h.from_time = time;
         h.gap = -1;
         h.key = 0;
-        nodes_.push_back(j);
+        nodes[n_nodes++] = j;
         if (backtracking) tmp[j] = arrived;
       } else {
         if (o < h.cost) h.cost = o;
@@ -359,6 +416,22 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     const std::uint32_t x = vx[j];
     if (x == source_id || local[j].dist != unreached || !usable_front(x)) return;
     const int leave = leave_cost(x);
+    if (direct) {
+      const std::uint32_t last = edge_begin[j + 1];
+      for (std::uint32_t e = edge_begin[j]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(leave, cost(false, e), &s) || s == unreached) {
+          overflow = true;
+          continue;
+        }
+        Local& h = local[head[e]];
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes[n_nodes++] = head[e];
+          h.cost = s;
+        }
+      }
+      return;
+    }
     set_dist(j, leave);
     push(leave, j);
     if (backtracking) tmp[j] = vertex[x].front_time;
@@ -384,19 +457,136 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   } else if (live) {
     for (std::uint32_t j = 0; j < nt; ++j) {
       if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
+      fetch_ahead();
       wake(j);
     }
   }
 
-  // Phase C: label-setting expansion over the edges at this step. The
-  // source, when it comes up again, has already spent its edges in phase A
-  // unless this is its last step with edges.
-  const bool source_expands = step == source_last_;
-  sort_keys(initial_, sort_buffer_);
+  // As in the queue's order, a waiting charge's overflow in phase B comes
+  // before any edge sum's.
+  if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+
+  // Phase C: label-setting expansion over the edges at this step.
   in_phase_c = true;
   turns_.clear();
+  bool source_improved = false;  // by a chain turn, without records
+  if (!Records && !source_expands) {
+    // Without records any way to the least costs will do, as long as an
+    // overflow is raised only where a sum of final costs overflows. A work
+    // list relaxes each tail with a cost, and again whenever its cost falls;
+    // so each tail's last relaxation is from its final cost. The source
+    // relaxes nothing here: it spent its edges in phase A.
+    level_.clear();
+    for (const std::uint32_t i : touched_) {
+      if (i == source_local) continue;
+      local[i].improved = 0;
+      level_.push_back(i);
+    }
+    bool overflowed = false;
+    for (std::size_t next = 0; next < level_.size(); ++next) {
+      const std::uint32_t i = level_[next];
+      local[i].improved = -1;
+      const int d = local[i].dist;
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(d, cost(false, e), &s) || s == unreached) {
+          overflowed = true;
+          continue;
+        }
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (j < nt && s < h.dist) {
+          set_dist(j, s);
+          if (j != source_local && h.improved < 0) {
+            h.improved = 0;
+            level_.push_back(j);
+          }
+        }
+        // Without a branch: whether an arrival is cheaper is no pattern a
+        // predictor learns.
+        const int before = h.cost;
+        h.cost = std::min(before, s);
+        nodes[n_nodes] = j;
+        n_nodes += before == unreached ? 1 : 0;
+      }
+    }
+    if (overflowed) {
+      for (const std::uint32_t i : touched_) {
+        if (i == source_local) continue;
+        const std::uint32_t last = edge_begin[i + 1];
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+          int s = 0;
+          if (__builtin_add_overflow(local[i].dist, cost(false, e), &s) || s == unreached)
+            walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        }
+      }
+    }
+  } else if (!Records) {
+    // Any order that gives each tail its turn at its final cost yields the
+    // same costs. Tails that get the cost now being taken wait on a stack,
+    // only dearer ones go into the heap, and the loop ends once no tail
+    // waits: the heap's other keys are stale then.
+    std::make_heap(initial_.begin(), initial_.end(), later);
+    while (open > 0) {
+      std::uint32_t i = 0;
+      if (!level_.empty()) {
+        i = level_.back();
+        level_.pop_back();
+      } else {
+        if (initial_.empty()) break;
+        std::pop_heap(initial_.begin(), initial_.end(), later);
+        const std::uint64_t top = initial_.back();
+        initial_.pop_back();
+        i = static_cast<std::uint32_t>(top);
+        if (cost_of(top) != local[i].dist || local[i].improved != 0) continue;
+        level = local[i].dist;
+      }
+      local[i].improved = 1;
+      --open;
+      const bool of_source = vx[i] == source_id;
+      if (of_source && !source_expands) continue;
+      const int d = local[i].dist;
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(d, cost(of_source, e), &s) || s == unreached)
+          walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (j < nt && s < h.dist) {
+          set_dist(j, s);
+          if (j == source_local) source_improved = true;
+          push(s, j);
+        }
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes[n_nodes++] = j;
+          h.cost = s;
+        }
+      }
+    }
+    for (const std::uint32_t i : touched_) {
+      if (chain[i] != 0 || local[i].dist == unreached) continue;
+      const bool of_source = vx[i] == source_id;
+      if (of_source && (!source_expands || !source_improved)) continue;
+      const int d = local[i].dist;
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        int s = 0;
+        if (__builtin_add_overflow(d, cost(of_source, e), &s) || s == unreached)
+          walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        Local& h = local[head[e]];
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes[n_nodes++] = head[e];
+          h.cost = s;
+        }
+      }
+    }
+  }
+  if (Records) sort_keys(initial_, sort_buffer_);
   std::size_t next_initial = 0;
   for (;;) {
+    if (!Records) break;
     std::uint64_t top;
     if (!heap_.empty() &&
         (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
@@ -430,7 +620,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       }
       if (s < h.cost) {
         // A vertex is settled once per step, at its first arrival.
-        if (h.cost == unreached) nodes_.push_back(j);
+        if (h.cost == unreached) nodes[n_nodes++] = j;
         h.cost = s;
         h.from = static_cast<int>(vx[i]);
         h.from_time = backtracking ? tmp[i] : 0;
@@ -449,6 +639,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   // the earliest turn on equal costs.
   const std::size_t n_turns = turns_.size();
   for (const std::uint32_t i : touched_) {
+    if (!Records) break;
     if (chain[i] != 0 || local[i].dist == unreached) continue;
     // The source starts from its value without a turn of its own; it has one
     // only once a chain turn made it cheaper.
@@ -473,7 +664,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       const std::uint32_t j = head[e];
       Local& h = local[j];
       if (h.cost == unreached) {
-        nodes_.push_back(j);
+        nodes[n_nodes++] = j;
       } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
         continue;
       }
@@ -489,20 +680,21 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   std::vector<Record>& backtracking_opt = w.backtracking_opt;
   std::vector<long long>& f_time = w.f_time;
   std::uint64_t* reached = reached_.data();
-  const std::size_t n_nodes = nodes_.size();
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes_[k + prefetch_distance]]]);
-    const Local& h = local[nodes_[k]];
-    const std::uint32_t x = vx[nodes_[k]];
+    if (k + prefetch_distance < n_nodes) __builtin_prefetch(&vertex[vx[nodes[k + prefetch_distance]]]);
+    fetch_ahead();
+    const Local& h = local[nodes[k]];
+    const std::uint32_t x = vx[nodes[k]];
     Vertex& v = vertex[x];
     const int cst = h.cost;
     long long& opt = v.opt;
     const long long r = Value(w, opt, cst, time);
     if (r != opt) {
       opt = r;
-      backtracking_opt[x] = Record(time, h.from, h.from_time);
+      // Read only to rebuild walks.
+      if (Records) backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
-    if (backtracking) log_.push_back({x, Record(time, h.from, h.from_time)});
+    if (Records) log_.push_back({x, Record(time, h.from, h.from_time)});
     const std::uint64_t bit = std::uint64_t{1} << (x % 64);
     if ((reached[x / 64] & bit) == 0) {
       reached[x / 64] |= bit;
@@ -515,7 +707,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     local[j].dist = unreached;
     local[j].improved = -1;
   }
-  for (const std::uint32_t j : nodes_) local[j].cost = unreached;
+  for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].cost = unreached;
   if (log_.size() >= log_flush_size) flush_records(w);
 }
 
@@ -542,30 +734,36 @@ void LabelSearch::flush_records(Workspace& w) {
 // key by which they are compared (the cost, or cost - arrival * c_waiting)
 // is strictly increasing from front to back, so the front is removed exactly
 // when it is no cheaper, and only then the new label becomes the front.
-template <bool Expiring, bool PerEdge>
+template <bool Expiring, bool PerEdge, bool Records>
 LabelSearch::Step LabelSearch::step_of(const Criterion& c) {
   if (c.cost == &fastest_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &fastest_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &fastest_function>;
   if (c.cost == &reverse_foremost_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &reverse_foremost_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &reverse_foremost_function>;
   if (c.cost == &min_hop_count_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_hop_count_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &min_hop_count_function>;
   if (c.cost == &cheapest_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &cheapest_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &cheapest_function>;
   if (c.cost == &min_waiting_time_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_waiting_time_function>;
-  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &linear_combination_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &min_waiting_time_function>;
+  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &linear_combination_function>;
 }
 
 // One instance of a step per cost function and cost layout, so that the
 // compiler sees both in the inner loops.
-LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge) const {
-  if (expiring_) return per_edge ? step_of<true, true>(c) : step_of<true, false>(c);
-  return per_edge ? step_of<false, true>(c) : step_of<false, false>(c);
+LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge, bool records) const {
+  if (records) {
+    if (expiring_) return per_edge ? step_of<true, true, true>(c) : step_of<true, false, true>(c);
+    return per_edge ? step_of<false, true, true>(c) : step_of<false, false, true>(c);
+  }
+  if (expiring_) return per_edge ? step_of<true, true, false>(c) : step_of<true, false, false>(c);
+  return per_edge ? step_of<false, true, false>(c) : step_of<false, false, false>(c);
 }
 
 template <bool Expiring>
-void LabelSearch::store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time,
+inline __attribute__((always_inline)) void LabelSearch::store_label(const Workspace& w,
+                                                                    const Criterion& c,
+                                                                    std::uint32_t x, int time,
                               int cost) {
   const Graph& g = w.graph;
   const int c_waiting = w.weights.c_waiting;

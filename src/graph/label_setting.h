@@ -58,10 +58,12 @@ class LabelSearch {
   };
   using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
                                      int source);
-  Step step_for(const Criterion& c, bool per_edge) const;
-  template <bool Expiring, bool PerEdge>
+  Step step_for(const Criterion& c, bool per_edge, bool records) const;
+  template <bool Expiring, bool PerEdge, bool Records>
   static Step step_of(const Criterion& c);
-  template <bool Expiring, bool PerEdge,
+  // Records: walk records are kept (-p). Without them only the values
+  // count, not which of several equal arrivals a vertex keeps.
+  template <bool Expiring, bool PerEdge, bool Records,
             long long (*Value)(const Workspace&, long long, int, int)>
   void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Expiring>
@@ -95,6 +97,7 @@ class LabelSearch {
   std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
   std::vector<std::uint64_t> heap_;     // and of phase C
   std::vector<std::uint64_t> sort_buffer_;
+  std::vector<std::uint32_t> level_;  // tails at the cost being taken, without records
   std::vector<std::uint64_t> turns_;  // keys of the chain tails' turns, in order
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
   std::vector<std::uint32_t> touched_;  // local tails given a leaving cost at this step
