@@ -225,19 +225,31 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   if (c != nullptr && c->search == Search::label_setting) {
     // The label-setting search reads only the step layout: prepare and check
     // the costs in file order, then build it in place of the per-tail lists.
+    // A cost depends on the edge's weight alone; as an edge of the source
+    // it costs source_span * (t_last - t) more. The check is made here on
+    // the cost as prepared, and cost_problem says what fails.
+    const long long span = c->source_span != nullptr ? c->source_span(*plan.weights) : 0;
     for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
       const int t = timestamps[s];
+      long long source_term = 0;
+      const bool term_fits =
+          !__builtin_mul_overflow(span, static_cast<long long>(t_last) - t, &source_term);
       for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
         Read& e = in_file_order[i];
         const int w = e.o;
-        if (!cost_error) {
+        const long long cost = c->prepare(Edge{e.u, e.v, t, w, 0}, *plan.weights);
+        long long of_source = 0;
+        const bool fits = cost >= 0 && cost < infinity && term_fits &&
+                          !__builtin_add_overflow(cost, source_term, &of_source) &&
+                          of_source >= 0 && of_source < infinity;
+        if (!fits && !cost_error) {
           const std::string problem = cost_problem(*c, *plan.weights, t, w, t_last);
           if (!problem.empty())
             cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
         }
         // Only the low 32 bits are kept; the check refuses the run where
         // they are not the whole cost.
-        e.o = static_cast<int>(c->prepare(Edge{e.u, e.v, t, w, 0}, *plan.weights));
+        e.o = static_cast<int>(cost);
       }
     }
     build_step_layout(steps, in_file_order.data(), step_begin, V);
