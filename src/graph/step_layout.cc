@@ -73,6 +73,8 @@ void build_step_layout(StepLayout& layout, const StepEdge* edges,
   // The stamps tell whether x is already among the step's vertices; each of
   // the two passes uses stamps of its own, so nothing is cleared between.
   std::vector<Mark> mark(static_cast<std::size_t>(V), Mark{0, 0});
+  // The marks are hit at random: they are fetched this many edges ahead.
+  constexpr std::size_t ahead = 16;
   unsigned bits = 1;
   while (bits < 32 && (std::uint64_t{1} << bits) < static_cast<std::uint64_t>(V)) ++bits;
 
@@ -86,12 +88,14 @@ void build_step_layout(StepLayout& layout, const StepEdge* edges,
     std::uint32_t tails = 0;
     std::uint32_t vertices = 0;
     for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
+      if (i + ahead < E) __builtin_prefetch(&mark[static_cast<std::size_t>(edges[i + ahead].u)]);
       Mark& m = mark[static_cast<std::size_t>(edges[i].u)];
       tails += m.stamp != stamp;
       m.stamp = stamp;
     }
     vertices = tails;
     for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
+      if (i + ahead < E) __builtin_prefetch(&mark[static_cast<std::size_t>(edges[i + ahead].v)]);
       Mark& m = mark[static_cast<std::size_t>(edges[i].v)];
       vertices += m.stamp != stamp;
       m.stamp = stamp;
@@ -130,6 +134,7 @@ void build_step_layout(StepLayout& layout, const StepEdge* edges,
     std::uint32_t nt = 0;
     for (std::size_t i = first; i < last; ++i) {
       const std::uint32_t u = static_cast<std::uint32_t>(edges[i].u);
+      if (i + ahead < E) __builtin_prefetch(&mark[static_cast<std::size_t>(edges[i + ahead].u)]);
       Mark& m = mark[u];
       if (m.stamp != stamp) {
         m.stamp = stamp;
@@ -140,6 +145,7 @@ void build_step_layout(StepLayout& layout, const StepEdge* edges,
     std::uint32_t nv = nt;
     for (std::size_t i = first; i < last; ++i) {
       const std::uint32_t v = static_cast<std::uint32_t>(edges[i].v);
+      if (i + ahead < E) __builtin_prefetch(&mark[static_cast<std::size_t>(edges[i + ahead].v)]);
       Mark& m = mark[v];
       if (m.stamp != stamp) {
         m.stamp = stamp;
