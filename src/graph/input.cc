@@ -141,8 +141,8 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   backtracking = backtrack;
 
   // Only the layout the criterion searches is built: edges by step for the
-  // foremost search, the step layout for the label-setting search (from the
-  // edges in file order), per-tail lists and edges by step without a plan.
+  // foremost search, the step layout for the label-setting search (step by
+  // step while reading), per-tail lists and edges by step without a plan.
   const bool foremost_only = plan.criterion != nullptr && plan.criterion->search == Search::foremost;
   const bool in_order = !foremost_only;
   const bool by_time = plan.criterion == nullptr || foremost_only;
@@ -156,6 +156,42 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   std::vector<Read> in_file_order;
   if (in_order) in_file_order.reserve(at_most);
   std::vector<std::size_t> step_begin;
+  // A label-setting criterion's step layout is built step by step while
+  // reading, each step's costs prepared on the way. Whether a cost fits as
+  // an edge of the source depends on the last step's time, so that check
+  // waits for the end, helped by each step's smallest and largest cost.
+  const Criterion* const stepwise = plan.criterion != nullptr &&
+                                            plan.criterion->prepare != nullptr &&
+                                            plan.criterion->search == Search::label_setting
+                                        ? plan.criterion
+                                        : nullptr;
+  StepLayoutBuilder step_builder;
+  if (stepwise != nullptr) step_builder.start(steps, V, at_most);
+  std::vector<std::int32_t> step_cost;
+  struct StepCosts {
+    long long lo, hi;
+    bool fails;  // as an edge of another vertex
+  };
+  std::vector<StepCosts> step_costs;
+  auto lay_out_step = [&](std::size_t end) {
+    const std::size_t begin = step_begin.back();
+    const std::size_t n = end - begin;
+    if (step_cost.size() < n) step_cost.resize(n);
+    const int t = timestamps.back();
+    StepCosts sc{int64_max, int64_min, false};
+    for (std::size_t i = 0; i < n; ++i) {
+      const Read& e = in_file_order[begin + i];
+      const long long cost = stepwise->prepare(Edge{e.u, e.v, t, e.o, 0}, *plan.weights);
+      sc.lo = std::min(sc.lo, cost);
+      sc.hi = std::max(sc.hi, cost);
+      sc.fails = sc.fails || cost < 0 || cost >= infinity;
+      // Only the low 32 bits are kept; the check refuses the run where
+      // they are not the whole cost.
+      step_cost[i] = static_cast<int>(cost);
+    }
+    step_costs.push_back(sc);
+    step_builder.add_step(in_file_order.data() + begin, step_cost.data(), n);
+  };
   int curr_time = 0;
   int num_timestamps = 0;
   int k = 0;
@@ -196,6 +232,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
       if (by_time) time_major_builder.end_step(timestamps.back());
+      if (stepwise != nullptr) lay_out_step(static_cast<std::size_t>(k));
       ++num_timestamps;
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : num_timestamps;
@@ -211,6 +248,10 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       time_major_builder.add(static_cast<std::uint32_t>(e.u), static_cast<std::uint32_t>(e.v));
   }
   t_last = timestamps.back();
+  if (stepwise != nullptr) {
+    lay_out_step(static_cast<std::size_t>(k));
+    step_builder.finish();
+  }
   step_begin.push_back(static_cast<std::size_t>(k));
   if (by_time) {
     time_major_builder.end_step(timestamps.back());
@@ -222,37 +263,38 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                            ? plan.criterion
                            : nullptr;
   prepared = c;
-  if (c != nullptr && c->search == Search::label_setting) {
-    // The label-setting search reads only the step layout: prepare and check
-    // the costs in file order, then build it in place of the per-tail lists.
-    // A cost depends on the edge's weight alone; as an edge of the source
-    // it costs source_span * (t_last - t) more. The check is made here on
-    // the cost as prepared, and cost_problem says what fails.
+  if (stepwise != nullptr) {
+    // The first edge in file order whose cost fails: a step holds one when
+    // a cost fails as an edge of another vertex, or when its smallest or
+    // largest cost does as an edge of the source; only such a step is gone
+    // through again, and cost_problem says what fails.
     const long long span = c->source_span != nullptr ? c->source_span(*plan.weights) : 0;
-    for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
+    for (std::size_t s = 0; s + 1 < step_begin.size() && !cost_error; ++s) {
       const int t = timestamps[s];
       long long source_term = 0;
       const bool term_fits =
           !__builtin_mul_overflow(span, static_cast<long long>(t_last) - t, &source_term);
-      for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
-        Read& e = in_file_order[i];
-        const int w = e.o;
-        const long long cost = c->prepare(Edge{e.u, e.v, t, w, 0}, *plan.weights);
+      const StepCosts& sc = step_costs[s];
+      long long lo = 0;
+      long long hi = 0;
+      const bool step_fits = !sc.fails && term_fits &&
+                             !__builtin_add_overflow(sc.lo, source_term, &lo) &&
+                             !__builtin_add_overflow(sc.hi, source_term, &hi) && lo >= 0 &&
+                             hi < infinity;
+      if (step_fits) continue;
+      for (std::size_t i = step_begin[s]; i < step_begin[s + 1] && !cost_error; ++i) {
+        const Read& e = in_file_order[i];
+        const long long cost = c->prepare(Edge{e.u, e.v, t, e.o, 0}, *plan.weights);
         long long of_source = 0;
         const bool fits = cost >= 0 && cost < infinity && term_fits &&
                           !__builtin_add_overflow(cost, source_term, &of_source) &&
                           of_source >= 0 && of_source < infinity;
-        if (!fits && !cost_error) {
-          const std::string problem = cost_problem(*c, *plan.weights, t, w, t_last);
-          if (!problem.empty())
-            cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
-        }
-        // Only the low 32 bits are kept; the check refuses the run where
-        // they are not the whole cost.
-        e.o = static_cast<int>(cost);
+        if (fits) continue;
+        const std::string problem = cost_problem(*c, *plan.weights, t, e.o, t_last);
+        if (!problem.empty())
+          cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
       }
     }
-    build_step_layout(steps, in_file_order.data(), step_begin, V);
     return;
   }
   if (in_order) build_per_tail_lists(in_file_order, step_begin, plan);
