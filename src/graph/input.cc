@@ -168,9 +168,10 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   StepLayoutBuilder step_builder;
   if (stepwise != nullptr) step_builder.start(steps, V, at_most);
   std::vector<std::int32_t> step_cost;
+  // A step's smallest and largest cost, or lo = -1 when a cost fails as an
+  // edge of another vertex (else all lie in 0 .. infinity-1).
   struct StepCosts {
-    long long lo, hi;
-    bool fails;  // as an edge of another vertex
+    std::int32_t lo, hi;
   };
   std::vector<StepCosts> step_costs;
   auto lay_out_step = [&](std::size_t end) {
@@ -178,18 +179,19 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
     const std::size_t n = end - begin;
     if (step_cost.size() < n) step_cost.resize(n);
     const int t = timestamps.back();
-    StepCosts sc{int64_max, int64_min, false};
+    long long lo = int64_max;
+    long long hi = int64_min;
     for (std::size_t i = 0; i < n; ++i) {
       const Read& e = in_file_order[begin + i];
       const long long cost = stepwise->prepare(Edge{e.u, e.v, t, e.o, 0}, *plan.weights);
-      sc.lo = std::min(sc.lo, cost);
-      sc.hi = std::max(sc.hi, cost);
-      sc.fails = sc.fails || cost < 0 || cost >= infinity;
+      lo = std::min(lo, cost);
+      hi = std::max(hi, cost);
       // Only the low 32 bits are kept; the check refuses the run where
       // they are not the whole cost.
       step_cost[i] = static_cast<int>(cost);
     }
-    step_costs.push_back(sc);
+    const bool fails = lo < 0 || hi >= infinity;
+    step_costs.push_back({fails ? -1 : static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi)});
     step_builder.add_step(in_file_order.data() + begin, step_cost.data(), n);
   };
   int curr_time = 0;
@@ -277,10 +279,10 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       const StepCosts& sc = step_costs[s];
       long long lo = 0;
       long long hi = 0;
-      const bool step_fits = !sc.fails && term_fits &&
-                             !__builtin_add_overflow(sc.lo, source_term, &lo) &&
-                             !__builtin_add_overflow(sc.hi, source_term, &hi) && lo >= 0 &&
-                             hi < infinity;
+      const bool step_fits = sc.lo >= 0 && term_fits &&
+                             !__builtin_add_overflow(static_cast<long long>(sc.lo), source_term, &lo) &&
+                             !__builtin_add_overflow(static_cast<long long>(sc.hi), source_term, &hi) &&
+                             lo >= 0 && hi < infinity;
       if (step_fits) continue;
       for (std::size_t i = step_begin[s]; i < step_begin[s + 1] && !cost_error; ++i) {
         const Read& e = in_file_order[i];
