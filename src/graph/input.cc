@@ -2,10 +2,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "graph/criteria.h"
 #include "graph/error.h"
@@ -92,6 +98,117 @@ std::size_t edges_that_fit(const std::string& path) {
   if (stat(path.c_str(), &st) != 0 || st.st_size <= 0) return 0;
   return static_cast<std::size_t>(st.st_size) / 8 + 1;
 }
+// Lays out steps on a second thread while the reader parses the next ones.
+// The reader notes where each step ends and hands the notes over in batches
+// (few wake-ups); the edges stay where they were read, and a step is handed
+// over only once all its edges are written. The thread stops, unfinished,
+// when the reader leaves on an error.
+class StepOverlap {
+ public:
+  struct StepEnd {
+    std::size_t end;  // one past the step's last edge
+    int time;
+  };
+  using LayOut = std::function<void(const Graph::Read* edges, std::size_t begin, const StepEnd&)>;
+
+  explicit StepOverlap(LayOut lay_out) : lay_out_(std::move(lay_out)), thread_([this] { run(); }) {}
+  ~StepOverlap() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+  StepOverlap(const StepOverlap&) = delete;
+  StepOverlap& operator=(const StepOverlap&) = delete;
+
+  // Step ends are handed over once this many edges are waiting.
+  static constexpr std::size_t batch_edges = std::size_t{1} << 16;
+
+  void step_ended(const Graph::Read* edges, StepEnd step) {
+    pending_.push_back(step);
+    if (step.end - handed_ >= batch_edges) hand_over(edges);
+  }
+  // Waits until every step handed over is laid out, so that the edges may
+  // move; the steps noted since go with the next hand-over.
+  void wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || failed_; });
+  }
+  // Hands over the rest, waits for the thread and raises what it raised.
+  void finish(const Graph::Read* edges) {
+    hand_over(edges);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void hand_over(const Graph::Read* edges) {
+    if (pending_.empty()) return;
+    handed_ = pending_.back().end;
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.insert(queue_.end(), pending_.begin(), pending_.end());
+      edges_ = edges;
+      wake = waiting_;
+    }
+    pending_.clear();
+    if (wake) work_.notify_one();
+  }
+
+  void run() {
+    std::vector<StepEnd> batch;
+    std::size_t begin = 0;
+    for (;;) {
+      const Graph::Read* edges = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        busy_ = false;
+        idle_.notify_all();
+        waiting_ = true;
+        work_.wait(lock, [this] { return !queue_.empty() || closing_ || stopping_; });
+        waiting_ = false;
+        if (stopping_ || queue_.empty()) return;
+        batch.swap(queue_);
+        edges = edges_;
+        busy_ = true;
+      }
+      try {
+        for (const StepEnd& step : batch) {
+          lay_out_(edges, begin, step);
+          begin = step.end;
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = std::current_exception();
+        failed_ = true;
+        busy_ = false;
+        idle_.notify_all();
+        return;
+      }
+      batch.clear();
+    }
+  }
+
+  LayOut lay_out_;
+  std::vector<StepEnd> pending_;  // the reader's own
+  std::size_t handed_ = 0;        // the reader's own: end of the last step handed over
+  std::mutex mutex_;
+  std::condition_variable work_, idle_;
+  std::vector<StepEnd> queue_;
+  const Graph::Read* edges_ = nullptr;
+  bool waiting_ = false, busy_ = false, closing_ = false, stopping_ = false, failed_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts once everything above is set up
+};
 }  // namespace
 
 EdgeListHeader read_edge_list_header(Scanner& in, HeaderUse use) {
@@ -174,16 +291,14 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
     std::int32_t lo, hi;
   };
   std::vector<StepCosts> step_costs;
-  auto lay_out_step = [&](std::size_t end) {
-    const std::size_t begin = step_begin.back();
-    const std::size_t n = end - begin;
+  auto lay_out_step = [&](const Read* edges, std::size_t begin, const StepOverlap::StepEnd& step) {
+    const std::size_t n = step.end - begin;
     if (step_cost.size() < n) step_cost.resize(n);
-    const int t = timestamps.back();
     long long lo = int64_max;
     long long hi = int64_min;
     for (std::size_t i = 0; i < n; ++i) {
-      const Read& e = in_file_order[begin + i];
-      const long long cost = stepwise->prepare(Edge{e.u, e.v, t, e.o, 0}, *plan.weights);
+      const Read& e = edges[begin + i];
+      const long long cost = stepwise->prepare(Edge{e.u, e.v, step.time, e.o, 0}, *plan.weights);
       lo = std::min(lo, cost);
       hi = std::max(hi, cost);
       // Only the low 32 bits are kept; the check refuses the run where
@@ -192,8 +307,10 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
     }
     const bool fails = lo < 0 || hi >= infinity;
     step_costs.push_back({fails ? -1 : static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi)});
-    step_builder.add_step(in_file_order.data() + begin, step_cost.data(), n);
+    step_builder.add_step(edges + begin, step_cost.data(), n);
   };
+  std::unique_ptr<StepOverlap> overlap;
+  if (stepwise != nullptr) overlap = std::make_unique<StepOverlap>(lay_out_step);
   int curr_time = 0;
   int num_timestamps = 0;
   int k = 0;
@@ -234,7 +351,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
       if (by_time) time_major_builder.end_step(timestamps.back());
-      if (stepwise != nullptr) lay_out_step(static_cast<std::size_t>(k));
+      if (overlap) overlap->step_ended(in_file_order.data(), {static_cast<std::size_t>(k), timestamps.back()});
       ++num_timestamps;
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : num_timestamps;
@@ -245,13 +362,18 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                         what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
     }
+    // The edges move only when the header promised more than the file
+    // seemed to hold; the steps handed over must be laid out first.
+    if (overlap && in_file_order.size() == in_file_order.capacity()) overlap->wait_idle();
     if (in_order) in_file_order.push_back(e);
     if (by_time)
       time_major_builder.add(static_cast<std::uint32_t>(e.u), static_cast<std::uint32_t>(e.v));
   }
   t_last = timestamps.back();
-  if (stepwise != nullptr) {
-    lay_out_step(static_cast<std::size_t>(k));
+  if (overlap) {
+    overlap->step_ended(in_file_order.data(), {static_cast<std::size_t>(k), timestamps.back()});
+    overlap->finish(in_file_order.data());
+    overlap.reset();
     step_builder.finish();
   }
   step_begin.push_back(static_cast<std::size_t>(k));
