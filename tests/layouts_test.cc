@@ -119,7 +119,8 @@ TEST_P(Layouts, TimeMajorEdgesHoldEachStepsGroupsAndEachVertexsGroups) {
           std::uint32_t want = static_cast<std::uint32_t>(e.v);
           if (tails.count(e.v) > 0) want |= out.tail_now;
           if (k + 1 == group.second.size()) want |= TimeMajorEdges::last_of_group;
-          ASSERT_EQ(out.tail[at], static_cast<std::uint32_t>(e.u)) << "step " << s << " edge " << at;
+          ASSERT_EQ(out.tail[at], static_cast<std::uint32_t>(e.u))
+              << "step " << s << " edge " << at;
           ASSERT_EQ(out.head[at], want) << "step " << s << " edge " << at;
         }
       }

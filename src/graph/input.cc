@@ -306,7 +306,8 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       step_cost[i] = static_cast<int>(cost);
     }
     const bool fails = lo < 0 || hi >= infinity;
-    step_costs.push_back({fails ? -1 : static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi)});
+    step_costs.push_back(
+        {fails ? -1 : static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi)});
     step_builder.add_step(edges + begin, step_cost.data(), n);
   };
   std::unique_ptr<StepOverlap> overlap;
@@ -351,7 +352,9 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
       if (by_time) time_major_builder.end_step(timestamps.back());
-      if (overlap) overlap->step_ended(in_file_order.data(), {static_cast<std::size_t>(k), timestamps.back()});
+      if (overlap)
+        overlap->step_ended(in_file_order.data(),
+                            {static_cast<std::size_t>(k), timestamps.back()});
       ++num_timestamps;
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : num_timestamps;
@@ -399,12 +402,14 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       const bool term_fits =
           !__builtin_mul_overflow(span, static_cast<long long>(t_last) - t, &source_term);
       const StepCosts& sc = step_costs[s];
+      const long long step_lo = sc.lo;
+      const long long step_hi = sc.hi;
       long long lo = 0;
       long long hi = 0;
-      const bool step_fits = sc.lo >= 0 && term_fits &&
-                             !__builtin_add_overflow(static_cast<long long>(sc.lo), source_term, &lo) &&
-                             !__builtin_add_overflow(static_cast<long long>(sc.hi), source_term, &hi) &&
-                             lo >= 0 && hi < infinity;
+      const bool step_fits = step_lo >= 0 && term_fits &&
+                             !__builtin_add_overflow(step_lo, source_term, &lo) &&
+                             !__builtin_add_overflow(step_hi, source_term, &hi) && lo >= 0 &&
+                             hi < infinity;
       if (step_fits) continue;
       for (std::size_t i = step_begin[s]; i < step_begin[s + 1] && !cost_error; ++i) {
         const Read& e = in_file_order[i];
