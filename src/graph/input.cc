@@ -2,10 +2,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "graph/criteria.h"
 #include "graph/error.h"
@@ -92,6 +98,117 @@ std::size_t edges_that_fit(const std::string& path) {
   if (stat(path.c_str(), &st) != 0 || st.st_size <= 0) return 0;
   return static_cast<std::size_t>(st.st_size) / 8 + 1;
 }
+// Lays out steps on a second thread while the reader parses the next ones.
+// The reader notes where each step ends and hands the notes over in batches
+// (few wake-ups); the edges stay where they were read, and a step is handed
+// over only once all its edges are written. The thread stops, unfinished,
+// when the reader leaves on an error.
+class StepOverlap {
+ public:
+  struct StepEnd {
+    std::size_t end;  // one past the step's last edge
+    int time;
+  };
+  using LayOut = std::function<void(const Graph::Read* edges, std::size_t begin, const StepEnd&)>;
+
+  explicit StepOverlap(LayOut lay_out) : lay_out_(std::move(lay_out)), thread_([this] { run(); }) {}
+  ~StepOverlap() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+  StepOverlap(const StepOverlap&) = delete;
+  StepOverlap& operator=(const StepOverlap&) = delete;
+
+  // Step ends are handed over once this many edges are waiting.
+  static constexpr std::size_t batch_edges = std::size_t{1} << 16;
+
+  void step_ended(const Graph::Read* edges, StepEnd step) {
+    pending_.push_back(step);
+    if (step.end - handed_ >= batch_edges) hand_over(edges);
+  }
+  // Waits until every step handed over is laid out, so that the edges may
+  // move; the steps noted since go with the next hand-over.
+  void wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || failed_; });
+  }
+  // Hands over the rest, waits for the thread and raises what it raised.
+  void finish(const Graph::Read* edges) {
+    hand_over(edges);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void hand_over(const Graph::Read* edges) {
+    if (pending_.empty()) return;
+    handed_ = pending_.back().end;
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.insert(queue_.end(), pending_.begin(), pending_.end());
+      edges_ = edges;
+      wake = waiting_;
+    }
+    pending_.clear();
+    if (wake) work_.notify_one();
+  }
+
+  void run() {
+    std::vector<StepEnd> batch;
+    std::size_t begin = 0;
+    for (;;) {
+      const Graph::Read* edges = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        busy_ = false;
+        idle_.notify_all();
+        waiting_ = true;
+        work_.wait(lock, [this] { return !queue_.empty() || closing_ || stopping_; });
+        waiting_ = false;
+        if (stopping_ || queue_.empty()) return;
+        batch.swap(queue_);
+        edges = edges_;
+        busy_ = true;
+      }
+      try {
+        for (const StepEnd& step : batch) {
+          lay_out_(edges, begin, step);
+          begin = step.end;
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = std::current_exception();
+        failed_ = true;
+        busy_ = false;
+        idle_.notify_all();
+        return;
+      }
+      batch.clear();
+    }
+  }
+
+  LayOut lay_out_;
+  std::vector<StepEnd> pending_;  // the reader's own
+  std::size_t handed_ = 0;        // the reader's own: end of the last step handed over
+  std::mutex mutex_;
+  std::condition_variable work_, idle_;
+  std::vector<StepEnd> queue_;
+  const Graph::Read* edges_ = nullptr;
+  bool waiting_ = false, busy_ = false, closing_ = false, stopping_ = false, failed_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts once everything above is set up
+};
 }  // namespace
 
 EdgeListHeader read_edge_list_header(Scanner& in, HeaderUse use) {
@@ -141,8 +258,8 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   backtracking = backtrack;
 
   // Only the layout the criterion searches is built: edges by step for the
-  // foremost search, the step layout for the label-setting search (from the
-  // edges in file order), per-tail lists and edges by step without a plan.
+  // foremost search, the step layout for the label-setting search (step by
+  // step while reading), per-tail lists and edges by step without a plan.
   const bool foremost_only = plan.criterion != nullptr && plan.criterion->search == Search::foremost;
   const bool in_order = !foremost_only;
   const bool by_time = plan.criterion == nullptr || foremost_only;
@@ -156,6 +273,45 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
   std::vector<Read> in_file_order;
   if (in_order) in_file_order.reserve(at_most);
   std::vector<std::size_t> step_begin;
+  // A label-setting criterion's step layout is built step by step while
+  // reading, each step's costs prepared on the way. Whether a cost fits as
+  // an edge of the source depends on the last step's time, so that check
+  // waits for the end, helped by each step's smallest and largest cost.
+  const Criterion* const stepwise = plan.criterion != nullptr &&
+                                            plan.criterion->prepare != nullptr &&
+                                            plan.criterion->search == Search::label_setting
+                                        ? plan.criterion
+                                        : nullptr;
+  StepLayoutBuilder step_builder;
+  if (stepwise != nullptr) step_builder.start(steps, V, at_most);
+  std::vector<std::int32_t> step_cost;
+  // A step's smallest and largest cost, or lo = -1 when a cost fails as an
+  // edge of another vertex (else all lie in 0 .. infinity-1).
+  struct StepCosts {
+    std::int32_t lo, hi;
+  };
+  std::vector<StepCosts> step_costs;
+  auto lay_out_step = [&](const Read* edges, std::size_t begin, const StepOverlap::StepEnd& step) {
+    const std::size_t n = step.end - begin;
+    if (step_cost.size() < n) step_cost.resize(n);
+    long long lo = int64_max;
+    long long hi = int64_min;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Read& e = edges[begin + i];
+      const long long cost = stepwise->prepare(Edge{e.u, e.v, step.time, e.o, 0}, *plan.weights);
+      lo = std::min(lo, cost);
+      hi = std::max(hi, cost);
+      // Only the low 32 bits are kept; the check refuses the run where
+      // they are not the whole cost.
+      step_cost[i] = static_cast<int>(cost);
+    }
+    const bool fails = lo < 0 || hi >= infinity;
+    step_costs.push_back(
+        {fails ? -1 : static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi)});
+    step_builder.add_step(edges + begin, step_cost.data(), n);
+  };
+  std::unique_ptr<StepOverlap> overlap;
+  if (stepwise != nullptr) overlap = std::make_unique<StepOverlap>(lay_out_step);
   int curr_time = 0;
   int num_timestamps = 0;
   int k = 0;
@@ -196,6 +352,9 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
       step_begin.push_back(0);
     } else if (time_as_read > curr_time) {
       if (by_time) time_major_builder.end_step(timestamps.back());
+      if (overlap)
+        overlap->step_ended(in_file_order.data(),
+                            {static_cast<std::size_t>(k), timestamps.back()});
       ++num_timestamps;
       curr_time = time_as_read;
       const int stored = no_compression ? time_as_read : num_timestamps;
@@ -206,11 +365,20 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                         what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
     }
+    // The edges move only when the header promised more than the file
+    // seemed to hold; the steps handed over must be laid out first.
+    if (overlap && in_file_order.size() == in_file_order.capacity()) overlap->wait_idle();
     if (in_order) in_file_order.push_back(e);
     if (by_time)
       time_major_builder.add(static_cast<std::uint32_t>(e.u), static_cast<std::uint32_t>(e.v));
   }
   t_last = timestamps.back();
+  if (overlap) {
+    overlap->step_ended(in_file_order.data(), {static_cast<std::size_t>(k), timestamps.back()});
+    overlap->finish(in_file_order.data());
+    overlap.reset();
+    step_builder.finish();
+  }
   step_begin.push_back(static_cast<std::size_t>(k));
   if (by_time) {
     time_major_builder.end_step(timestamps.back());
@@ -222,25 +390,40 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                            ? plan.criterion
                            : nullptr;
   prepared = c;
-  if (c != nullptr && c->search == Search::label_setting) {
-    // The label-setting search reads only the step layout: prepare and check
-    // the costs in file order, then build it in place of the per-tail lists.
-    for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
+  if (stepwise != nullptr) {
+    // The first edge in file order whose cost fails: a step holds one when
+    // a cost fails as an edge of another vertex, or when its smallest or
+    // largest cost does as an edge of the source; only such a step is gone
+    // through again, and cost_problem says what fails.
+    const long long span = c->source_span != nullptr ? c->source_span(*plan.weights) : 0;
+    for (std::size_t s = 0; s + 1 < step_begin.size() && !cost_error; ++s) {
       const int t = timestamps[s];
-      for (std::size_t i = step_begin[s]; i < step_begin[s + 1]; ++i) {
-        Read& e = in_file_order[i];
-        const int w = e.o;
-        if (!cost_error) {
-          const std::string problem = cost_problem(*c, *plan.weights, t, w, t_last);
-          if (!problem.empty())
-            cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
-        }
-        // Only the low 32 bits are kept; the check refuses the run where
-        // they are not the whole cost.
-        e.o = static_cast<int>(c->prepare(Edge{e.u, e.v, t, w, 0}, *plan.weights));
+      long long source_term = 0;
+      const bool term_fits =
+          !__builtin_mul_overflow(span, static_cast<long long>(t_last) - t, &source_term);
+      const StepCosts& sc = step_costs[s];
+      const long long step_lo = sc.lo;
+      const long long step_hi = sc.hi;
+      long long lo = 0;
+      long long hi = 0;
+      const bool step_fits = step_lo >= 0 && term_fits &&
+                             !__builtin_add_overflow(step_lo, source_term, &lo) &&
+                             !__builtin_add_overflow(step_hi, source_term, &hi) && lo >= 0 &&
+                             hi < infinity;
+      if (step_fits) continue;
+      for (std::size_t i = step_begin[s]; i < step_begin[s + 1] && !cost_error; ++i) {
+        const Read& e = in_file_order[i];
+        const long long cost = c->prepare(Edge{e.u, e.v, t, e.o, 0}, *plan.weights);
+        long long of_source = 0;
+        const bool fits = cost >= 0 && cost < infinity && term_fits &&
+                          !__builtin_add_overflow(cost, source_term, &of_source) &&
+                          of_source >= 0 && of_source < infinity;
+        if (fits) continue;
+        const std::string problem = cost_problem(*c, *plan.weights, t, e.o, t_last);
+        if (!problem.empty())
+          cost_error = input_error(edge_file, line_of_edge(static_cast<int>(i)), problem);
       }
     }
-    build_step_layout(steps, in_file_order.data(), step_begin, V);
     return;
   }
   if (in_order) build_per_tail_lists(in_file_order, step_begin, plan);

@@ -49,3 +49,33 @@ struct StepEdge {
 // step_begin[s] .. step_begin[s+1]. `V` bounds the vertex ids.
 void build_step_layout(StepLayout& layout, const StepEdge* edges,
                        const std::vector<std::size_t>& step_begin, int V);
+
+// Builds the layout step by step, as the steps are read: start(), then
+// add_step() for every step, then finish(). Each step is laid out while its
+// vertices' entries are still in cache.
+class StepLayoutBuilder {
+ public:
+  // At most E edges will be added, of vertices below V. The arrays get room
+  // for E edges at once; pages beyond the edges actually added are never
+  // touched.
+  void start(StepLayout& out, int V, std::size_t E);
+  // The next step's n edges, each with its cost in cost[i] (or, when cost is
+  // nullptr, in edges[i].o).
+  void add_step(const StepEdge* edges, const std::int32_t* cost, std::size_t n);
+  void finish();
+
+ private:
+  // Per vertex: whether it is already among the step's vertices (its
+  // stamp), and its local index there; side by side, so both cost one miss.
+  struct Mark {
+    std::uint32_t stamp;
+    std::uint32_t local;
+  };
+  StepLayout* out_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::uint32_t stamp_ = 0;
+  unsigned bits_ = 1;
+  bool per_edge_ = false;
+  std::vector<Mark> mark_;
+  std::vector<std::uint32_t> vertices_, scratch_, count_, fill_;
+};

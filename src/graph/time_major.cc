@@ -16,8 +16,8 @@ void TimeMajorBuilder::start(int V, std::size_t E, TimeMajorEdges& out) {
   // Pages beyond the edges actually read are never touched.
   fresh(out.head, E, 0u);
   fresh(out.tail, E, 0u);
-  out.has_in_edge.assign(n, 0);
-  fresh(seen_, n, Seen{0, 0});
+  std::vector<std::uint8_t>().swap(out.has_in_edge);
+  fresh(seen_, n, Seen{0, 0, 0});
   edges_ = 0;
   groups_ = 0;
 }
@@ -29,24 +29,65 @@ void TimeMajorBuilder::end_step(int time) {
   if (end == begin) return;
   const std::uint32_t stamp = static_cast<std::uint32_t>(out.times.size() + 1);
   out.times.push_back(time);
-  // The step's edges as read, then grouped by tail in order of first
-  // appearance, each group in file order.
+  const std::uint32_t* const tails = out.tail.data();
+  // Groups in order of first appearance. A step whose tails each come in
+  // one run of edges (the common case) is grouped already and stays where
+  // it was read; the vertex's group count, kept beside its stamp, costs no
+  // access of its own.
+  std::uint32_t groups = 0;
+  bool grouped = true;
+  std::uint32_t previous = tails[begin];
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i + prefetch_ahead < end) __builtin_prefetch(&seen_[tails[i + prefetch_ahead]]);
+    const std::uint32_t u = tails[i];
+    Seen& x = seen_[u];
+    if (x.step != stamp) {
+      x.step = stamp;
+      x.group = groups++;
+      ++x.counts;
+    } else if (u != previous) {
+      grouped = false;
+    }
+    previous = u;
+  }
+  if (grouped)
+    flag_in_place(begin, end, stamp);
+  else
+    regroup(begin, end, stamp, groups);
+  groups_ += groups;
+  out.step_heads.push_back(static_cast<std::uint32_t>(end));
+}
+
+// Heads of a grouped step: the end of each run is the end of a group, and
+// a head whose stamp is the step's is one of its tails.
+void TimeMajorBuilder::flag_in_place(std::size_t begin, std::size_t end, std::uint32_t stamp) {
+  TimeMajorEdges& out = *out_;
+  std::uint32_t* const tails = out.tail.data();
+  std::uint32_t* const heads = out.head.data();
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i + prefetch_ahead < end) __builtin_prefetch(&seen_[heads[i + prefetch_ahead]]);
+    const std::uint32_t v = heads[i];
+    Seen& y = seen_[v];
+    const std::uint32_t flag = y.step == stamp ? out.tail_now : 0;
+    y.counts |= has_in_bit;
+    const bool last = i + 1 == end || tails[i + 1] != tails[i];
+    heads[i] = v | flag | (last ? TimeMajorEdges::last_of_group : 0);
+  }
+}
+
+// The step's edges as read, then grouped by tail in order of first
+// appearance, each group in file order.
+void TimeMajorBuilder::regroup(std::size_t begin, std::size_t end, std::uint32_t stamp,
+                               std::uint32_t groups) {
+  TimeMajorEdges& out = *out_;
   read_.assign(out.tail.begin() + static_cast<std::ptrdiff_t>(begin),
                out.tail.begin() + static_cast<std::ptrdiff_t>(end));
   read_heads_.assign(out.head.begin() + static_cast<std::ptrdiff_t>(begin),
                      out.head.begin() + static_cast<std::ptrdiff_t>(end));
   std::fill(out.head.begin() + static_cast<std::ptrdiff_t>(begin),
             out.head.begin() + static_cast<std::ptrdiff_t>(end), 0u);
-  fill_.clear();
-  for (std::uint32_t u : read_) {
-    Seen& x = seen_[u];
-    if (x.step != stamp) {
-      x.step = stamp;
-      x.group = static_cast<std::uint32_t>(fill_.size());
-      fill_.push_back(0);
-    }
-    ++fill_[x.group];
-  }
+  fill_.assign(groups, 0);
+  for (std::uint32_t u : read_) ++fill_[seen_[u].group];
   std::uint32_t at = static_cast<std::uint32_t>(begin);
   for (std::uint32_t& f : fill_) {
     const std::uint32_t size = f;
@@ -57,14 +98,13 @@ void TimeMajorBuilder::end_step(int time) {
   for (std::size_t i = 0; i < read_.size(); ++i) {
     const std::uint32_t u = read_[i];
     const std::uint32_t v = read_heads_[i];
-    const std::uint32_t flag = seen_[v].step == stamp ? out.tail_now : 0;
+    Seen& y = seen_[v];
+    const std::uint32_t flag = y.step == stamp ? out.tail_now : 0;
+    y.counts |= has_in_bit;
     const std::uint32_t to = fill_[seen_[u].group]++;
     out.head[to] |= v | flag;
     out.tail[to] = u;
-    out.has_in_edge[v] = 1;
   }
-  groups_ += fill_.size();
-  out.step_heads.push_back(static_cast<std::uint32_t>(end));
 }
 
 void TimeMajorBuilder::finish() {
@@ -72,29 +112,42 @@ void TimeMajorBuilder::finish() {
   const std::size_t n = static_cast<std::size_t>(out.V);
   const std::size_t S = out.times.size();
   const std::size_t E = edges_;
-  std::vector<Seen>().swap(seen_);
   std::vector<std::uint32_t>().swap(read_);
   std::vector<std::uint32_t>().swap(read_heads_);
+  std::vector<std::uint32_t>().swap(fill_);
   out.head.resize(E);
   out.tail.resize(E);
-  out.with_in_edges = 0;
-  for (std::uint8_t h : out.has_in_edge) out.with_in_edges += h;
 
   // Every vertex's own groups, in step order: a counting sort of the groups
-  // by tail.
+  // by tail, the counts taken while the steps were grouped. The stamps are
+  // done with, so each vertex's next free place is kept in their stead.
   fresh(out.vertex_offsets, n + 1, 0u);
-  for (std::size_t i = 0; i < E; ++i)
-    if (out.head[i] & TimeMajorEdges::last_of_group) ++out.vertex_offsets[out.tail[i] + 1];
-  for (std::size_t x = 0; x < n; ++x) out.vertex_offsets[x + 1] += out.vertex_offsets[x];
+  out.has_in_edge.assign(n, 0);
+  out.with_in_edges = 0;
+  std::uint32_t sum = 0;
+  for (std::size_t x = 0; x < n; ++x) {
+    const std::uint32_t c = seen_[x].counts;
+    const std::uint32_t has_in = c >> 31;
+    out.has_in_edge[x] = static_cast<std::uint8_t>(has_in);
+    out.with_in_edges += static_cast<int>(has_in);
+    seen_[x].group = sum;
+    sum += c & ~has_in_bit;
+    out.vertex_offsets[x + 1] = sum;
+  }
   fresh(out.vertex_groups, groups_, TimeMajorEdges::VertexGroup{0});
-  std::vector<std::uint32_t> next(out.vertex_offsets.begin(), out.vertex_offsets.end() - 1);
+  const std::uint32_t* const tails = out.tail.data();
+  const std::uint32_t* const heads = out.head.data();
+  TimeMajorEdges::VertexGroup* const groups = out.vertex_groups.data();
   for (std::size_t s = 0; s < S; ++s) {
     std::uint32_t first = out.step_heads[s];
-    for (std::uint32_t i = out.step_heads[s]; i < out.step_heads[s + 1]; ++i) {
-      if ((out.head[i] & TimeMajorEdges::last_of_group) == 0) continue;
-      out.vertex_groups[next[out.tail[i]]++] = {first};
+    const std::uint32_t last = out.step_heads[s + 1];
+    for (std::uint32_t i = first; i < last; ++i) {
+      if (i + prefetch_ahead < last) __builtin_prefetch(&seen_[tails[i + prefetch_ahead]]);
+      if ((heads[i] & TimeMajorEdges::last_of_group) == 0) continue;
+      groups[seen_[tails[i]].group++] = {first};
       first = i + 1;
     }
   }
+  std::vector<Seen>().swap(seen_);
   out_ = nullptr;
 }

@@ -78,9 +78,16 @@ class TimeMajorBuilder {
 
  private:
   struct Seen {
-    std::uint32_t step;   // step + 1 where it was last seen as a tail
-    std::uint32_t group;  // its group there
+    std::uint32_t step;    // step + 1 where it was last seen as a tail
+    std::uint32_t group;   // its group there; in finish(), its next place
+    std::uint32_t counts;  // its groups so far, has_in_bit once it is a head
   };
+  static constexpr std::uint32_t has_in_bit = 0x80000000u;
+  // How many edges ahead the per-vertex entries are fetched.
+  static constexpr std::size_t prefetch_ahead = 16;
+  void flag_in_place(std::size_t begin, std::size_t end, std::uint32_t stamp);
+  void regroup(std::size_t begin, std::size_t end, std::uint32_t stamp, std::uint32_t groups);
+
   TimeMajorEdges* out_ = nullptr;
   std::size_t edges_ = 0;
   std::size_t groups_ = 0;
