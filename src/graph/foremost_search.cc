@@ -287,7 +287,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
       do {
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
-        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(src), T);
+        if (records) out.predecessor.push(v, Record(T, static_cast<int>(src), T));
         const bool again = mark[v].stamp == now;
         if (!again) reached_now_.push_back(v);
         mark[v].stamp = now;
@@ -352,7 +352,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
         if (m.stamp == now) continue;
         m.stamp = now;
         const std::int32_t a = node[x].reach;
-        if (records) out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
+        if (records) out.predecessor.push(v, Record(T, static_cast<int>(x), a));
         reached_now_.push_back(v);
         reached_at(v, T);
         if (node[v].rank == none && !first_reach(v, T, x, a)) return false;

@@ -124,7 +124,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   w.arr_time.assign(V, none);
   w.f_time.assign(V, unreached);
   w.backtracking_opt.assign(V, Record(0, 0, 0));
-  for (std::vector<Record>& list : w.predecessor) list.clear();
+  w.reset_records();
   assign_huge(vertex_, V, Vertex{none, 0, unreached});
   vertex_[static_cast<std::size_t>(source)].opt = 0;
   assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
@@ -519,19 +519,16 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   if (log_.size() >= log_flush_size) flush_records(w);
 }
 
-// Appends the logged records to their vertices' lists. The lists lie
-// anywhere in memory; in a loop of its own, with each list's header fetched
+// Appends the logged records to their vertices' segments. The segments lie
+// anywhere in memory; in a loop of its own, with each vertex's slot fetched
 // ahead and then the place of its next record, many of those loads overlap.
 void LabelSearch::flush_records(Workspace& w) {
-  std::vector<std::vector<Record>>& predecessor = w.predecessor;
+  RecordStore& predecessor = w.predecessor;
   const std::size_t n = log_.size();
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + 2 * prefetch_distance < n) __builtin_prefetch(&predecessor[log_[k + 2 * prefetch_distance].x]);
-    if (k + prefetch_distance < n) {
-      const std::vector<Record>& list = predecessor[log_[k + prefetch_distance].x];
-      __builtin_prefetch(list.data() + list.size(), 1);
-    }
-    predecessor[log_[k].x].push_back(log_[k].record);
+    if (k + 2 * prefetch_distance < n) predecessor.prefetch_slot(log_[k + 2 * prefetch_distance].x);
+    if (k + prefetch_distance < n) predecessor.prefetch_next(log_[k + prefetch_distance].x);
+    predecessor.push(log_[k].x, log_[k].record);
   }
   log_.clear();
 }
