@@ -25,6 +25,14 @@ template <typename T>
 void size_only(std::vector<T>& v, std::size_t n) {
   if (v.size() != n) fresh(v, n, T{});
 }
+
+// The one place the search writes a reach record: v reached at T from
+// `from`, whose latest reach was a. The store logs it and files it under v
+// later (ForemostSearch::run flushes it).
+inline void keep_record(ForemostOutput& out, std::uint32_t v, std::int32_t T, std::uint32_t from,
+                        std::int32_t a) {
+  out.predecessor.append(v, Record(T, static_cast<int>(from), a));
+}
 }  // namespace
 
 const ForemostSearch::Group* ForemostSearch::lower_bound_head(const Group* first, const Group* last,
@@ -70,6 +78,7 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
     unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
   else
     run_exact(g, src, records, out);
+  if (records) out.predecessor.flush();
 }
 
 // ---- Deadline search ------------------------------------------------------
@@ -287,7 +296,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
       do {
         w = head[h++];
         const std::uint32_t v = w & vertex_mask;
-        if (records) out.predecessor.push(v, Record(T, static_cast<int>(src), T));
+        if (records) keep_record(out, v, T, src, T);
         const bool again = mark[v].stamp == now;
         if (!again) reached_now_.push_back(v);
         mark[v].stamp = now;
@@ -352,7 +361,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g,
         if (m.stamp == now) continue;
         m.stamp = now;
         const std::int32_t a = node[x].reach;
-        if (records) out.predecessor.push(v, Record(T, static_cast<int>(x), a));
+        if (records) keep_record(out, v, T, x, a);
         reached_now_.push_back(v);
         reached_at(v, T);
         if (node[v].rank == none && !first_reach(v, T, x, a)) return false;

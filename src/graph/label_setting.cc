@@ -178,7 +178,6 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const std::size_t steps = g.steps.steps();
   const Step step = step_for(c, !g.steps.cost.empty());
   const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
-  log_.clear();
   settled_.clear();
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
@@ -197,7 +196,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
     if (time < source_opt) continue;
     (this->*step)(w, c, s, source);
   }
-  flush_records(w);
+  w.predecessor.flush();
   // Only a settled vertex (or the source) has a value other than the
   // unreached mark prepare() wrote.
   std::vector<long long>& arr_time = w.arr_time;
@@ -502,7 +501,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       opt = r;
       backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
-    if (backtracking) log_.push_back({x, Record(time, h.from, h.from_time)});
+    if (backtracking) w.predecessor.append(x, Record(time, h.from, h.from_time));
     const std::uint64_t bit = std::uint64_t{1} << (x % 64);
     if ((reached[x / 64] & bit) == 0) {
       reached[x / 64] |= bit;
@@ -516,21 +515,6 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     local[j].improved = -1;
   }
   for (const std::uint32_t j : nodes_) local[j].cost = unreached;
-  if (log_.size() >= log_flush_size) flush_records(w);
-}
-
-// Appends the logged records to their vertices' segments. The segments lie
-// anywhere in memory; in a loop of its own, with each vertex's slot fetched
-// ahead and then the place of its next record, many of those loads overlap.
-void LabelSearch::flush_records(Workspace& w) {
-  RecordStore& predecessor = w.predecessor;
-  const std::size_t n = log_.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k + 2 * prefetch_distance < n) predecessor.prefetch_slot(log_[k + 2 * prefetch_distance].x);
-    if (k + prefetch_distance < n) predecessor.prefetch_next(log_[k + prefetch_distance].x);
-    predecessor.push(log_[k].x, log_[k].record);
-  }
-  log_.clear();
 }
 
 // Keeps only labels that may still be the cheapest way to leave x, then adds

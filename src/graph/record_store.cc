@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <cstdlib>
+
+#include "util/huge_pages.h"
 
 void RecordStore::release() {
   if (records_ != nullptr) munmap(records_, mapped_bytes_);
@@ -19,15 +20,44 @@ void RecordStore::map(std::size_t records) {
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                  -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  if (getenv("HUGE")) madvise(p, bytes, MADV_HUGEPAGE);
-  if (getenv("COUNTREC")) atexit([] {});
+  advise_huge(p, bytes);
   records_ = static_cast<Record*>(p);
   mapped_bytes_ = bytes;
 }
 
+void RecordStore::clear() {
+  const std::size_t n = slot_.size() - 1;  // the last slot only ends a segment
+  for (std::size_t i = 0; i < written_.size(); ++i) {
+    std::uint64_t bits = written_[i];
+    written_[i] = 0;
+    while (bits != 0) {
+      const std::size_t first = (i * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))) * slots_per_bit;
+      bits &= bits - 1;
+      const std::size_t last = std::min(first + slots_per_bit, n);
+      for (std::size_t v = first; v < last; ++v) slot_[v].count = 0;
+    }
+  }
+  logged_ = 0;
+}
+
+void RecordStore::flush() {
+  const Logged* log = log_.data();
+  const std::size_t n = logged_;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 2 * prefetch_distance < n) __builtin_prefetch(&slot_[log[k + 2 * prefetch_distance].v]);
+    if (k + prefetch_distance < n) {
+      const Slot& s = slot_[log[k + prefetch_distance].v];
+      __builtin_prefetch(records_ + s.begin + s.count, 1);
+    }
+    push(log[k].v, log[k].record);
+  }
+  logged_ = 0;
+}
+
 void RecordStore::lay_out(const std::vector<std::uint32_t>& capacity) {
-  slot_.assign(capacity.size() + 1, Slot{0, 0});
-  touched_.clear();
+  fresh(slot_, capacity.size() + 1, Slot{0, 0});
+  written_.assign(capacity.size() / (64 * slots_per_bit) + 1, 0);
+  logged_ = 0;
   std::uint64_t at = 0;
   for (std::size_t v = 0; v < capacity.size(); ++v) {
     slot_[v].begin = static_cast<std::uint32_t>(at);
@@ -36,8 +66,8 @@ void RecordStore::lay_out(const std::vector<std::uint32_t>& capacity) {
     assert(at <= std::numeric_limits<std::uint32_t>::max());
   }
   slot_.back().begin = static_cast<std::uint32_t>(at);
-  touched_.reserve(capacity.size());
   map(static_cast<std::size_t>(at));
+  if (at > 0 && log_.empty()) log_.resize(log_size);
 }
 
 void RecordStore::assign(const std::vector<std::vector<Record>>& lists) {

@@ -47,31 +47,34 @@ class RecordStore {
   // Exactly these records, each vertex's segment as long as its list (for
   // records made by hand).
   void assign(const std::vector<std::vector<Record>>& lists);
-  // Every vertex without records; costs one write per vertex that had any.
-  void clear() {
-    for (const std::uint32_t v : touched_) slot_[v].count = 0;
-    touched_.clear();
-  }
+  // Every vertex without records; writes only the slots of vertices that
+  // had any (and their neighbours in the same group of slots).
+  void clear();
 
-  // Appends r to v's records; v's segment must have room (the searches
-  // never make more records than in-edges).
+  // Appends r to v's records; v's segment must have room (no search makes
+  // more records than the vertex has in-edges).
   void push(std::uint32_t v, const Record& r) {
     Slot& s = slot_[v];
     assert(s.begin + s.count < slot_[v + 1].begin);
-    if (s.count == 0) touched_.push_back(v);
     new (records_ + s.begin + s.count) Record(r);
     ++s.count;
+    written_[v / (64 * slots_per_bit)] |= std::uint64_t{1} << (v / slots_per_bit % 64);
   }
-  // Fetches v's slot, then (once the slot is there) the place of its next
-  // record: for loops that append at many scattered vertices.
-  void prefetch_slot(std::uint32_t v) const { __builtin_prefetch(&slot_[v]); }
-  void prefetch_next(std::uint32_t v) const {
-    const Slot& s = slot_[v];
-    __builtin_prefetch(records_ + s.begin + s.count, 1);
+  // As push, but through a short log that flush() empties into the
+  // segments: a search appends at scattered vertices, and a store there
+  // misses the cache nearly every time; in flush's tight loop, with the
+  // slot and the record's place fetched ahead, many misses overlap.
+  // Readers see a vertex's records only after flush().
+  void append(std::uint32_t v, const Record& r) {
+    assert(logged_ < log_.size());
+    log_[logged_] = Logged{v, r};
+    if (++logged_ == log_size) flush();
   }
+  void flush();
 
   std::size_t size() const { return slot_.empty() ? 0 : slot_.size() - 1; }
   Records operator[](std::size_t v) const {
+    assert(logged_ == 0);
     const Slot& s = slot_[v];
     return Records(records_ + s.begin, s.count);
   }
@@ -101,13 +104,25 @@ class RecordStore {
     std::uint32_t begin;  // first record of the segment
     std::uint32_t count;  // records made in this run
   };
+  struct Logged {
+    std::uint32_t v;
+    Record record;
+  };
+  // A log that stays in the cache while it fills.
+  static constexpr std::size_t log_size = 1 << 14;
+  static constexpr std::size_t prefetch_distance = 16;
   void release();
   void map(std::size_t records);
 
   std::vector<Slot> slot_;  // per vertex, and one past the last for its end
   Record* records_ = nullptr;
   std::size_t mapped_bytes_ = 0;
-  std::vector<std::uint32_t> touched_;  // vertices with records
+  // A bit for every group of slots_per_bit slots (a cache line) with a
+  // record made: clear() resets those and reads one bit per group else.
+  static constexpr std::size_t slots_per_bit = 64 / sizeof(Slot);
+  std::vector<std::uint64_t> written_;
+  std::vector<Logged> log_;  // log_size entries once there is room for records
+  std::size_t logged_ = 0;  // records in log_, not yet in their segments
 };
 
 bool operator==(const RecordStore::Records& a, const RecordStore::Records& b);

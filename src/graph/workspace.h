@@ -57,10 +57,12 @@ class Workspace {
   // ---- Walk records (-p) ---------------------------------------------------
   RecordStore predecessor;               // every arrival of each vertex
   std::vector<Record> backtracking_opt;  // the arrival that set arr_time
-  // Leaves every vertex without records, with room for one per in-edge:
-  // the most either search makes (one per edge from the source, one per
-  // step otherwise, and a vertex reached at a step has an in-edge there).
-  // The room is laid out at the first call after size_for_graph().
+  // Leaves every vertex without records, with room for the most either
+  // search makes: per step where the vertex is a head, the most parallel
+  // edges one tail has to it then (the foremost search records every edge
+  // from the source, else a vertex once per step; the label-setting search
+  // once per step). The room is laid out at the first call after
+  // size_for_graph(); only records written cost memory.
   void reset_records();
 
   // ---- Foremost search ----------------------------------------------------
