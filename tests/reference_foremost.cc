@@ -7,6 +7,13 @@
 #include "graph/workspace.h"
 
 namespace reference {
+
+void fresh_records(Workspace& w) {
+  std::vector<std::uint32_t> in(static_cast<std::size_t>(w.graph.V), 0);
+  for (const Edge& e : w.graph.edge_matrix.edges) ++in[static_cast<std::size_t>(e.v)];
+  w.predecessor.lay_out(in);
+}
+
 namespace {
 
 void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::vector<int>& q);
@@ -32,7 +39,7 @@ void initial_algo1(Workspace& w, State& st, int var) {
     f_time[i] = infinity;
     backtracking_opt[i] = Record(0, 0, 0);
   }
-  w.reset_records();
+  fresh_records(w);
   int min = infinity;
   for (const Edge& e : graph.edge_matrix[var]) min = std::min(min, e.t);
   for (std::vector<int>& list : node_list) list.clear();

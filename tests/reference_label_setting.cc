@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graph/error.h"
+#include "reference_foremost.h"
 
 namespace reference {
 
@@ -62,7 +63,7 @@ void LabelSetting::initial_variations(int var) {
     d_list[i].clear();
     w_.backtracking_opt[i] = Record(0, 0, 0);
   }
-  w_.reset_records();
+  fresh_records(w_);
   int min = infinity;
   for (const Edge& e : graph_.edge_matrix[static_cast<std::size_t>(var)]) min = std::min(min, e.t);
   distance[static_cast<std::size_t>(var)] = 0;

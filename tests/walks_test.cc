@@ -131,6 +131,9 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
     }
     for (int v = 0; v < g.V; ++v) {
       const auto records = g.predecessor[static_cast<std::size_t>(v)];
+      if (records.size() > g.predecessor.capacity(static_cast<std::size_t>(v)))
+        found.fail("source " + std::to_string(s) + ": " + std::to_string(records.size()) +
+                   " records of " + std::to_string(v) + " beyond the room laid out for them; " + where);
       for (std::size_t k = 1; k < records.size(); ++k)
         if (std::get<0>(records[k - 1]) > std::get<0>(records[k]))
           found.fail("source " + std::to_string(s) + ": records of " + std::to_string(v) +
