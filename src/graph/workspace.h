@@ -58,11 +58,8 @@ class Workspace {
   RecordStore predecessor;               // every arrival of each vertex
   std::vector<Record> backtracking_opt;  // the arrival that set arr_time
   // Leaves every vertex without records, with room for the most either
-  // search makes: per step where the vertex is a head, the most parallel
-  // edges one tail has to it then (the foremost search records every edge
-  // from the source, else a vertex once per step; the label-setting search
-  // once per step). The room is laid out at the first call after
-  // size_for_graph(); only records written cost memory.
+  // search makes (most_records in graph.h). The room is laid out at the
+  // first call after size_for_graph(); only records written cost memory.
   void reset_records();
 
   // ---- Foremost search ----------------------------------------------------
