@@ -65,6 +65,11 @@ void RecordStore::flush() {
     log = sorted;
   }
   for (std::size_t k = 0; k < n; ++k) {
+    if (k + 2 * prefetch_distance < n) {
+      const std::uint32_t v = log[k + 2 * prefetch_distance].v;
+      __builtin_prefetch(begin_ + v);
+      __builtin_prefetch(&count_[v]);
+    }
     if (k + prefetch_distance < n) {
       const std::uint32_t v = log[k + prefetch_distance].v;
       __builtin_prefetch(records_ + begin_[v] + count_[v], 1);
