@@ -7,6 +7,13 @@
 #include "graph/workspace.h"
 
 namespace reference {
+
+void fresh_records(Workspace& w) {
+  std::vector<std::uint32_t> in(static_cast<std::size_t>(w.graph.V), 0);
+  for (const Edge& e : w.graph.edge_matrix.edges) ++in[static_cast<std::size_t>(e.v)];
+  w.predecessor.lay_out(in);
+}
+
 namespace {
 
 void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::vector<int>& q);
@@ -29,10 +36,10 @@ void initial_algo1(Workspace& w, State& st, int var) {
     arr_time[i] = infinity;
     reached_algo1[i] = std::make_tuple(0LL, 0, 0);
     edge_track[i] = 0;
-    predecessor[i].clear();
     f_time[i] = infinity;
     backtracking_opt[i] = Record(0, 0, 0);
   }
+  fresh_records(w);
   int min = infinity;
   for (const Edge& e : graph.edge_matrix[var]) min = std::min(min, e.t);
   for (std::vector<int>& list : node_list) list.clear();
@@ -115,7 +122,7 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
       break;
     }
     reached_algo1[e.v] = std::make_tuple(static_cast<long long>(time), source, time);
-    if (backtracking) predecessor[e.v].emplace_back(time, source, time);
+    if (backtracking) predecessor.push(static_cast<std::uint32_t>(e.v), Record(time, source, time));
     if (arr_time[e.v] == infinity) {
       --nodes_to_reach;
       arr_time[e.v] = time;
@@ -157,7 +164,7 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
       if (record_arrival(reached_algo1[e.v]) >= time && arr_time[e.v] != infinity) continue;
       const long long a = record_arrival(reached_algo1[cur]);
       reached_algo1[e.v] = std::make_tuple(static_cast<long long>(time), cur, static_cast<int>(a));
-      if (backtracking) predecessor[e.v].emplace_back(time, cur, static_cast<int>(a));
+      if (backtracking) predecessor.push(static_cast<std::uint32_t>(e.v), Record(time, cur, static_cast<int>(a)));
       q.push_back(e.v);
       if (arr_time[e.v] == infinity) {
         --nodes_to_reach;

@@ -15,6 +15,12 @@ struct State {
   std::vector<ForemostRecord> reached_algo1;
 };
 
+// Leaves w.predecessor without records in a store of its own, laid out
+// anew with one place per in-edge: the references share neither the
+// product's bound nor its clearing between runs, so a fault there shows as
+// a difference.
+void fresh_records(Workspace& w);
+
 // A foremost run from `source`: resets the run state and fills arr_time,
 // f_time, nodes_to_reach and with backtracking the records, as the old search
 // did.

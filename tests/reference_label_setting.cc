@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graph/error.h"
+#include "reference_foremost.h"
 
 namespace reference {
 
@@ -60,9 +61,9 @@ void LabelSetting::initial_variations(int var) {
     reached_algo2[i] = Record(infinity, 0, 0);
     backtracking_tmp[i] = 0;
     d_list[i].clear();
-    w_.predecessor[i].clear();
     w_.backtracking_opt[i] = Record(0, 0, 0);
   }
+  fresh_records(w_);
   int min = infinity;
   for (const Edge& e : graph_.edge_matrix[static_cast<std::size_t>(var)]) min = std::min(min, e.t);
   distance[static_cast<std::size_t>(var)] = 0;
@@ -220,7 +221,7 @@ void LabelSetting::settle_arrivals(int time, bool minwait, CostFunction fptr) {
       w_.arr_time[x] = r;
       w_.backtracking_opt[x] = Record(time, from, from_time);
     }
-    if (graph_.backtracking) w_.predecessor[x].emplace_back(time, from, from_time);
+    if (graph_.backtracking) w_.predecessor.push(static_cast<std::uint32_t>(x), Record(time, from, from_time));
     LabelList& labels = d_list[x];
     if (minwait && x < graph_.original_V) {
       while (!labels.empty()) {

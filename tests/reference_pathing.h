@@ -17,8 +17,10 @@ struct RebuiltWalk {
   int cycle = 0;          // visits of a vertex after its first one
 };
 
-// The walk to `target` from `source` that the records lead to.
-inline RebuiltWalk pathing(const std::vector<std::vector<Record>>& predecessor,
+// The walk to `target` from `source` that the records lead to; predecessor
+// is indexed by vertex, each entry a sequence of records.
+template <typename Predecessors>
+RebuiltWalk pathing(const Predecessors& predecessor,
                            const std::vector<Record>& backtracking_opt,
                            const std::vector<long long>& f_time, int V, int target, int source) {
   RebuiltWalk w;
@@ -31,7 +33,7 @@ inline RebuiltWalk pathing(const std::vector<std::vector<Record>>& predecessor,
   while (next != source) {
     if (visit[static_cast<std::size_t>(next)] > 0) ++w.cycle;
     ++visit[static_cast<std::size_t>(next)];
-    const std::vector<Record>& records = predecessor[static_cast<std::size_t>(next)];
+    const auto& records = predecessor[static_cast<std::size_t>(next)];
     if (static_cast<std::size_t>(visit[static_cast<std::size_t>(next)]) > records.size()) break;
     auto match = std::find_if(records.begin(), records.end(),
                               [&](const Record& r) { return std::get<0>(r) == next_time; });

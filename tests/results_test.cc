@@ -291,8 +291,9 @@ std::unique_ptr<TestRun> graph_with_records(int V, int target, Record opt,
   g.f_time.assign(static_cast<std::size_t>(V), 1);
   g.backtracking_opt.assign(static_cast<std::size_t>(V), Record(0, 0, 0));
   g.backtracking_opt[static_cast<std::size_t>(target)] = opt;
-  g.predecessor = records;
-  g.predecessor.resize(static_cast<std::size_t>(V));
+  std::vector<std::vector<Record>> lists = records;
+  lists.resize(static_cast<std::size_t>(V));
+  g.predecessor.assign(lists);
   return run;
 }
 
@@ -381,7 +382,7 @@ TEST(Pathing, UnreachedTargetLeavesPathEmpty) {
   g.V = 3;
   g.f_time = {infinity, 1, infinity};
   g.backtracking_opt.assign(3, Record(4, 1, 4));
-  g.predecessor.assign(3, {Record(4, 1, 4)});
+  g.predecessor.assign(std::vector<std::vector<Record>>(3, {Record(4, 1, 4)}));
   g.path = {1, 0};
   g.cycle = 2;
   g.pathing(2, 0);

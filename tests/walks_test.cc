@@ -130,7 +130,10 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
       continue;  // a walk's cost beyond 32 bits
     }
     for (int v = 0; v < g.V; ++v) {
-      const std::vector<Record>& records = g.predecessor[static_cast<std::size_t>(v)];
+      const auto records = g.predecessor[static_cast<std::size_t>(v)];
+      if (records.size() > g.predecessor.capacity(static_cast<std::size_t>(v)))
+        found.fail("source " + std::to_string(s) + ": " + std::to_string(records.size()) +
+                   " records of " + std::to_string(v) + " beyond the room laid out for them; " + where);
       for (std::size_t k = 1; k < records.size(); ++k)
         if (std::get<0>(records[k - 1]) > std::get<0>(records[k]))
           found.fail("source " + std::to_string(s) + ": records of " + std::to_string(v) +
@@ -252,7 +255,7 @@ void check_records(unsigned seed, Findings& found) {
   const RecordSet r = random_records(seed);
   testgraph::TestRun g;
   g.V = r.V;
-  g.predecessor = r.predecessor;
+  g.predecessor.assign(r.predecessor);
   g.backtracking_opt = r.backtracking_opt;
   g.f_time = r.f_time;
   std::vector<int> targets;

@@ -6,10 +6,10 @@ void Workspace::initial_algo1(int var) {
   const int V = graph.V;
   for (int i = 0; i < V; ++i) {
     arr_time[i] = infinity;
-    predecessor[i].clear();
     f_time[i] = infinity;
     backtracking_opt[i] = Record(0, 0, 0);
   }
+  reset_records();
   nodes_to_reach = V - 1;
   source_length = graph.time_major.out_degree(static_cast<std::uint32_t>(var));
   foremost_search.prepare(graph.time_major, graph.dwell_time, var, graph.backtracking);

@@ -11,11 +11,6 @@ namespace {
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
 constexpr std::int32_t never = INT32_MIN;
 
-// The record of a reach of v at T from x, whose latest reach was a.
-inline void record(ForemostOutput& out, std::uint32_t v, std::int32_t T, std::uint32_t x, std::int32_t a) {
-  out.predecessor[v].emplace_back(T, static_cast<int>(x), a);
-}
-
 // v = n copies of value; storage is made (in huge pages) only when the size
 // changes, so that later runs reuse it.
 template <typename T>
@@ -28,6 +23,14 @@ void reset(std::vector<T>& v, std::size_t n, const T& value) {
 template <typename T>
 void size_only(std::vector<T>& v, std::size_t n) {
   if (v.size() != n) fresh(v, n, T{});
+}
+
+// The one place the search writes a reach record: v reached at T from
+// `from`, whose latest reach was a. The store logs it and files it under v
+// later (ForemostSearch::run flushes it).
+inline void record(ForemostOutput& out, std::uint32_t v, std::int32_t T, std::uint32_t from,
+                   std::int32_t a) {
+  out.predecessor.append(v, Record(T, static_cast<int>(from), a));
 }
 }  // namespace
 
@@ -86,6 +89,7 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
     run_exact(g, src, records, out, narrow_node_);
   else
     run_exact(g, src, records, out, wide_node_);
+  if (records) out.predecessor.flush();
 }
 
 // ---- Deadline search ------------------------------------------------------

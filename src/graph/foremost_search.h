@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph/record_store.h"
 #include "graph/time_major.h"
 
 // Where one run's results go; the vectors have one entry per vertex and
@@ -17,7 +18,7 @@ struct ForemostOutput {
   std::vector<long long>& arr_time;
   std::vector<long long>& f_time;
   std::vector<std::tuple<int, int, int>>& backtracking_opt;
-  std::vector<std::vector<std::tuple<int, int, int>>>& predecessor;
+  RecordStore& predecessor;
   int& nodes_to_reach;
 };
 

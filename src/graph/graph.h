@@ -57,6 +57,10 @@ class Graph {
   std::vector<long long> dwell_time;  // longest stay at each vertex
   std::vector<int> sources;           // the sources to run, in order
   bool backtracking = false;          // walk records are kept (-p)
+  // With walk records: where each vertex's records begin in a run's
+  // record store (RecordStore::offsets of most_records), laid out by the
+  // reader once for every workspace.
+  std::vector<std::uint32_t> record_begin;
 
   // ---- Costs prepared by the reader -------------------------------------
   const Criterion* prepared = nullptr;  // whose costs `o` holds, or none
@@ -85,3 +89,9 @@ class Graph {
   // a label-setting criterion the step layout with them.
   void prepare_costs(const Criterion& c, const Weights& weights);
 };
+
+// The most reach records one run can make for each vertex: at every step
+// where it is a head, the most parallel edges one tail has to it then (the
+// foremost search records every edge from the source, else a vertex once
+// per step; the label-setting search once per step).
+std::vector<std::uint32_t> most_records(const Graph& g);

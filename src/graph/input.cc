@@ -16,6 +16,7 @@
 #include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/graph.h"
+#include "graph/record_store.h"
 #include "graph/header.h"
 #include "graph/scanner.h"
 #include "util/huge_pages.h"
@@ -250,6 +251,8 @@ void Graph::read_input(const std::string& edge, bool compression, bool backtrack
   dynamic_E = header.E;
   original_V = header.original_V;
   read_graph(file, !compression, backtrack, plan);
+  record_begin.clear();
+  if (backtrack) record_begin = RecordStore::offsets(most_records(*this));
 }
 
 void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,

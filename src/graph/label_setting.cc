@@ -141,7 +141,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   w.arr_time.assign(V, none);
   w.f_time.assign(V, unreached);
   w.backtracking_opt.assign(V, Record(0, 0, 0));
-  for (std::vector<Record>& list : w.predecessor) list.clear();
+  w.reset_records();
   assign_huge(vertex_, V, Vertex{none, 0, unreached});
   vertex_[static_cast<std::size_t>(source)].opt = 0;
   assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
@@ -196,7 +196,6 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const std::size_t steps = g.steps.steps();
   const Step step = step_for(c, !g.steps.cost.empty(), g.backtracking);
   const long long& source_opt = vertex_[static_cast<std::size_t>(source)].opt;
-  log_.clear();
   settled_.clear();
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
@@ -215,7 +214,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
     if (time < source_opt) continue;
     (this->*step)(w, c, s, source);
   }
-  flush_records(w);
+  w.predecessor.flush();
   // Only a settled vertex (or the source) has a value other than the
   // unreached mark prepare() wrote.
   std::vector<long long>& arr_time = w.arr_time;
@@ -694,7 +693,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       // Read only to rebuild walks.
       if (Records) backtracking_opt[x] = Record(time, h.from, h.from_time);
     }
-    if (Records) log_.push_back({x, Record(time, h.from, h.from_time)});
+    if (Records) w.predecessor.append(x, Record(time, h.from, h.from_time));
     const std::uint64_t bit = std::uint64_t{1} << (x % 64);
     if ((reached[x / 64] & bit) == 0) {
       reached[x / 64] |= bit;
@@ -708,24 +707,6 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     local[j].improved = -1;
   }
   for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].cost = unreached;
-  if (log_.size() >= log_flush_size) flush_records(w);
-}
-
-// Appends the logged records to their vertices' lists. The lists lie
-// anywhere in memory; in a loop of its own, with each list's header fetched
-// ahead and then the place of its next record, many of those loads overlap.
-void LabelSearch::flush_records(Workspace& w) {
-  std::vector<std::vector<Record>>& predecessor = w.predecessor;
-  const std::size_t n = log_.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k + 2 * prefetch_distance < n) __builtin_prefetch(&predecessor[log_[k + 2 * prefetch_distance].x]);
-    if (k + prefetch_distance < n) {
-      const std::vector<Record>& list = predecessor[log_[k + prefetch_distance].x];
-      __builtin_prefetch(list.data() + list.size(), 1);
-    }
-    predecessor[log_[k].x].push_back(log_[k].record);
-  }
-  log_.clear();
 }
 
 // Keeps only labels that may still be the cheapest way to leave x, then adds

@@ -69,17 +69,6 @@ class LabelSearch {
   template <bool Expiring>
   void store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time, int cost);
 
-  // Reach records of settled vertices, in settling order, appended to
-  // their vertices' lists in batches (flush_records): per vertex the order
-  // stays the settling order.
-  struct Logged {
-    std::uint32_t x;
-    Record record;
-  };
-  static constexpr std::size_t log_flush_size = 1 << 16;
-  std::vector<Logged> log_;
-  void flush_records(Workspace& w);
-
   std::vector<Vertex> vertex_;
   std::vector<long long> deadline_;
   // When labels can run out: the vertices that may hold a usable label,

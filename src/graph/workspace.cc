@@ -11,8 +11,28 @@ void Workspace::size_for_graph() {
   const std::size_t n = static_cast<std::size_t>(g.V);
   fresh(f_time, n, 0LL);
   fresh(arr_time, n, 0LL);
-  fresh(predecessor, n, std::vector<Record>());
+  // No records and no room yet: the first run with records makes it.
+  predecessor.lay_out(std::vector<std::uint32_t>(n, 0));
+  records_laid_out_ = false;
   fresh(edge_track, n, 0);
   fresh(backtracking_opt, n, Record(0, 0, 0));
   node_list.assign(g.timestamps.size(), std::vector<int>());
+}
+
+
+void Workspace::reset_records() {
+  if (!graph.backtracking) {
+    predecessor.clear();  // no records will be made
+    return;
+  }
+  if (!records_laid_out_ || predecessor.size() != static_cast<std::size_t>(graph.V)) {
+    // The reader counts the room once for all workspaces; a graph built
+    // another way has it counted here.
+    if (graph.record_begin.size() == static_cast<std::size_t>(graph.V) + 1)
+      predecessor.share_layout(graph.record_begin);
+    else
+      predecessor.lay_out(most_records(graph));
+    records_laid_out_ = true;
+  }
+  predecessor.clear();
 }

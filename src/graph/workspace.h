@@ -12,6 +12,7 @@
 #include "graph/graph.h"
 #include "graph/label_setting.h"
 #include "graph/record.h"
+#include "graph/record_store.h"
 #include "graph/walks.h"
 
 // Foremost reach record: (arrival step, vertex left from, its arrival step).
@@ -54,8 +55,12 @@ class Workspace {
   int source_length = 0;                    // foremost: out-degree of the source
 
   // ---- Walk records (-p) ---------------------------------------------------
-  std::vector<std::vector<Record>> predecessor;  // every arrival of each vertex
-  std::vector<Record> backtracking_opt;          // the arrival that set arr_time
+  RecordStore predecessor;               // every arrival of each vertex
+  std::vector<Record> backtracking_opt;  // the arrival that set arr_time
+  // Leaves every vertex without records, with room for the most either
+  // search makes (most_records in graph.h). The room is laid out at the
+  // first call after size_for_graph(); only records written cost memory.
+  void reset_records();
 
   // ---- Foremost search ----------------------------------------------------
   ForemostSearch foremost_search;  // its state, over graph.time_major
@@ -88,4 +93,7 @@ class Workspace {
   int count_visited() const;
   void pathing(int target, int source);
   void print_path() const;
+
+ private:
+  bool records_laid_out_ = false;  // predecessor has room for this graph's records
 };
