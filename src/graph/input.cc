@@ -365,8 +365,8 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                         what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
     }
-    // The edges move only when the header promised more than the file
-    // seemed to hold; the steps handed over must be laid out first.
+    // The edges move only when the file's size did not bound their number
+    // (a pipe); the steps handed over must be laid out first.
     if (overlap && in_file_order.size() == in_file_order.capacity()) overlap->wait_idle();
     if (in_order) in_file_order.push_back(e);
     if (by_time)
