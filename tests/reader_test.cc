@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -328,6 +329,58 @@ TEST(Reader, LaysOutStepsWhileReadingFromAFileOrAPipe) {
   EXPECT_EQ(bad_file.err, "lindrak: error: bad.txt" + where);
   EXPECT_EQ(bad_pipe.status, 1);
   EXPECT_EQ(bad_pipe.err, "lindrak: error: /dev/stdin" + where);
+}
+
+}  // namespace
+
+namespace {
+
+// Where no second thread can be started (here: no process left under the
+// user's limit), the reader lays out the steps itself; the run must not
+// fail, and its costs are those of a run with the thread.
+TEST(Reader, LaysOutStepsItselfWhereNoThreadCanStart) {
+  const int V = 200, E = 150000;
+  std::string text = std::to_string(V) + " " + std::to_string(E) + " " + std::to_string(V) + "\n";
+  unsigned state = 4242;
+  auto next = [&]() { return state = state * 1103515245u + 12345u; };
+  for (int k = 0; k < E; ++k)
+    text += std::to_string((next() >> 8) % V) + " " + std::to_string((next() >> 8) % V) + " " +
+            std::to_string(k / 7) + " " + std::to_string(1 + (next() >> 8) % 90) + "\n";
+  const std::string dir = testutil::temp_dir();
+  testutil::write_file("g.txt", text);
+  // Root is not held to the limit: the run is then made as nobody.
+  const bool root = geteuid() == 0;
+  if (std::system("command -v prlimit > /dev/null 2>&1") != 0 ||
+      (root && std::system("command -v setpriv > /dev/null 2>&1") != 0))
+    GTEST_SKIP() << "no prlimit, or running as root without setpriv";
+  auto limited = [&](const std::string& command) {
+    const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string line = "chmod -R a+rX " + dir + " && cd " + dir + " && " + as +
+                             "prlimit --nproc=1 " + command + " > out.txt 2> err.txt";
+    testutil::RunResult r;
+    r.status = WEXITSTATUS(std::system(line.c_str()));
+    r.out = testutil::read_file(dir + "/out.txt");
+    r.err = testutil::read_file(dir + "/err.txt");
+    return r;
+  };
+  if (limited("true").status != 0 || limited("sh -c 'true & wait'").status == 0)
+    GTEST_SKIP() << "the limit cannot be set, or does not hold";
+  if (limited(LINDRAK_BIN " -e g.txt -s 0 -a foremost").status != 0)
+    GTEST_SKIP() << "the test's folder cannot be read under the limit";
+
+  auto costs = [](const std::string& out) {
+    return out.substr(0, out.rfind('\n', out.size() - 2));
+  };
+  for (const char* criterion : {"cheapest", "fastest"}) {
+    const testutil::RunResult alone =
+        limited(LINDRAK_BIN " -e g.txt -s 0 --print -j 1 -a " + std::string(criterion));
+    const testutil::RunResult r =
+        testutil::run_lindrak({"-e", "g.txt", "-s", "0", "--print", "-a", criterion});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(alone.status, 0) << criterion << ": " << alone.err;
+    EXPECT_EQ(alone.err, "");
+    EXPECT_EQ(costs(alone.out), costs(r.out)) << criterion;
+  }
 }
 
 }  // namespace
