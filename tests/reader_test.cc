@@ -366,7 +366,8 @@ TEST(Reader, LaysOutStepsItselfWhereNoThreadCanStart) {
   if (limited("true").status != 0 || limited("sh -c 'true & wait'").status == 0)
     GTEST_SKIP() << "the limit cannot be set, or does not hold";
   if (limited(LINDRAK_BIN " -e g.txt -s 0 -a foremost").status != 0)
-    GTEST_SKIP() << "the test's folder cannot be read under the limit";
+    GTEST_SKIP() << "lindrak cannot run under the limit (a leak checker's own thread, "
+                    "or a test folder nobody may read)";
 
   auto costs = [](const std::string& out) {
     return out.substr(0, out.rfind('\n', out.size() - 2));
