@@ -266,7 +266,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "-14, is negative"},
         ErrorCase{"LinearNegativeWaitingWeight", "3 2 3\n0 1 0 1\n1 2 4 1\n",
                   {"--linear", "-z", "-1"},
-                  "linear combination: the waiting weight -1 is negative"}),
+                  "linear combination: the waiting weight -1 is negative"},
+        // Steps are checked as a whole before their edges: still the first
+        // failing edge in file order is named, whichever of its two forms
+        // fails. Here the source form fails in the first step, another
+        // vertex's form only in the second.
+        ErrorCase{"SourceFormInAnEarlierStep", "3 2 3\n0 1 -2000000000 1\n1 2 2000000000 -5\n",
+                  {"--linear", "-w", "1"},
+                  "g.txt:2: linear combination: the cost of this edge as an edge of the source, "
+                  "8000000002, leaves the 32-bit cost range 0 to 2147483646"},
+        // Only the step's largest cost leaves the range as the source's.
+        ErrorCase{"OnlyTheLargestCostOfAStep", "3 3 3\n0 1 0 5\n1 2 0 2147483000\n0 2 1000 1\n",
+                  {"--linear", "-x", "1", "-w", "1"},
+                  "g.txt:3: linear combination: the cost of this edge as an edge of the source, "
+                  "2147485001, leaves the 32-bit cost range 0 to 2147483646"},
+        // A negative reverse weight: only the step's smallest cost goes
+        // below 0 as the source's.
+        ErrorCase{"OnlyTheSmallestCostOfAStep", "3 3 3\n0 1 0 100\n1 2 0 3\n0 2 10 1\n",
+                  {"--linear", "-v", "-5", "-x", "1"},
+                  "g.txt:3: linear combination: the cost of this edge as an edge of the source, "
+                  "-36, is negative"},
+        // Another vertex's form fails on the step's second edge; the first
+        // passes both.
+        ErrorCase{"AnotherVertexsFormOnASecondEdge", "3 3 3\n0 1 0 1\n0 2 0 -7\n1 2 5 1\n",
+                  {"--linear", "-x", "1"},
+                  "g.txt:3: linear combination: the cost of this edge as an edge of another "
+                  "vertex, -6, is negative"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST(CostChecks, WeightsThatNoCostUsesAreNotChecked) {

@@ -2,6 +2,11 @@
 // messages for every kind of bad file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -259,6 +264,124 @@ TEST(Reader, ReadsLargeFilesAcrossBlocksExactly) {
   }
   EXPECT_EQ(g.t_start, expected.front().t);
   EXPECT_EQ(g.t_last, expected.back().t);
+}
+
+}  // namespace
+
+namespace {
+
+// A label-setting criterion's steps are laid out on a second thread while
+// the reader goes on. From a pipe the reader cannot size its buffer ahead,
+// so the edges move several times under the thread's feet; the costs must
+// come out as from the file, and a bad line read while the thread is busy
+// must still win over an earlier bad cost, as the costs are checked last.
+TEST(Reader, LaysOutStepsWhileReadingFromAFileOrAPipe) {
+  const int V = 300, E = 200000;
+  std::string body;
+  unsigned state = 777;
+  auto next = [&]() { return state = state * 1103515245u + 12345u; };
+  for (int k = 0; k < E; ++k)
+    body += std::to_string((next() >> 8) % V) + " " + std::to_string((next() >> 8) % V) + " " +
+            std::to_string(k / 9) + " " + std::to_string(1 + (next() >> 8) % 50) + "\n";
+  const std::string header =
+      std::to_string(V) + " " + std::to_string(E) + " " + std::to_string(V) + "\n";
+  const std::string dir = testutil::temp_dir();
+  testutil::write_file("g.txt", header + body);
+  // The same edges, the second one's cost negative and a line near the end
+  // bad.
+  std::string bad = body;
+  const std::size_t second = bad.find('\n') + 1;
+  const std::size_t third = bad.find('\n', second);
+  bad.replace(bad.rfind(' ', third) + 1, third - bad.rfind(' ', third) - 1, "-5");
+  const std::size_t late = bad.size() - 20 * 12;
+  bad.insert(bad.find('\n', late) + 1, "1 x 2 3\n");
+  testutil::write_file("bad.txt", header + bad);
+
+  auto run = [&](const std::string& input) {
+    const std::string command = "cd " + dir + " && " + input + " -s 0 --print -a cheapest" +
+                                " > out.txt 2> err.txt";
+    testutil::RunResult r;
+    r.status = WEXITSTATUS(std::system(command.c_str()));
+    r.out = testutil::read_file(dir + "/out.txt");
+    r.err = testutil::read_file(dir + "/err.txt");
+    return r;
+  };
+  // The report line names the file; the costs above it must agree.
+  auto costs = [](const std::string& out) {
+    return out.substr(0, out.rfind('\n', out.size() - 2));
+  };
+  const testutil::RunResult file = run(LINDRAK_BIN " -e g.txt");
+  const testutil::RunResult pipe = run("cat g.txt | " LINDRAK_BIN " -e /dev/stdin");
+  ASSERT_EQ(file.status, 0) << file.err;
+  ASSERT_EQ(pipe.status, 0) << pipe.err;
+  EXPECT_EQ(testutil::lines(file.out).size(), static_cast<std::size_t>(V) + 1);
+  EXPECT_EQ(costs(pipe.out), costs(file.out));
+
+  const int bad_line = 1 + static_cast<int>(std::count(bad.begin(), bad.begin() +
+                                                       static_cast<std::ptrdiff_t>(bad.find("1 x")),
+                                                       '\n')) + 1;
+  const std::string where = ":" + std::to_string(bad_line) + ": edge " +
+                            std::to_string(bad_line - 1) + " of " + std::to_string(E) +
+                            ": 'x' is not an integer\n";
+  const testutil::RunResult bad_file = run(LINDRAK_BIN " -e bad.txt");
+  const testutil::RunResult bad_pipe = run("cat bad.txt | " LINDRAK_BIN " -e /dev/stdin");
+  EXPECT_EQ(bad_file.status, 1);
+  EXPECT_EQ(bad_file.err, "lindrak: error: bad.txt" + where);
+  EXPECT_EQ(bad_pipe.status, 1);
+  EXPECT_EQ(bad_pipe.err, "lindrak: error: /dev/stdin" + where);
+}
+
+}  // namespace
+
+namespace {
+
+// Where no second thread can be started (here: no process left under the
+// user's limit), the reader lays out the steps itself; the run must not
+// fail, and its costs are those of a run with the thread.
+TEST(Reader, LaysOutStepsItselfWhereNoThreadCanStart) {
+  const int V = 200, E = 150000;
+  std::string text = std::to_string(V) + " " + std::to_string(E) + " " + std::to_string(V) + "\n";
+  unsigned state = 4242;
+  auto next = [&]() { return state = state * 1103515245u + 12345u; };
+  for (int k = 0; k < E; ++k)
+    text += std::to_string((next() >> 8) % V) + " " + std::to_string((next() >> 8) % V) + " " +
+            std::to_string(k / 7) + " " + std::to_string(1 + (next() >> 8) % 90) + "\n";
+  const std::string dir = testutil::temp_dir();
+  testutil::write_file("g.txt", text);
+  // Root is not held to the limit: the run is then made as nobody.
+  const bool root = geteuid() == 0;
+  if (std::system("command -v prlimit > /dev/null 2>&1") != 0 ||
+      (root && std::system("command -v setpriv > /dev/null 2>&1") != 0))
+    GTEST_SKIP() << "no prlimit, or running as root without setpriv";
+  auto limited = [&](const std::string& command) {
+    const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string line = "chmod -R a+rX " + dir + " && cd " + dir + " && " + as +
+                             "prlimit --nproc=1 " + command + " > out.txt 2> err.txt";
+    testutil::RunResult r;
+    r.status = WEXITSTATUS(std::system(line.c_str()));
+    r.out = testutil::read_file(dir + "/out.txt");
+    r.err = testutil::read_file(dir + "/err.txt");
+    return r;
+  };
+  if (limited("true").status != 0 || limited("sh -c 'true & wait'").status == 0)
+    GTEST_SKIP() << "the limit cannot be set, or does not hold";
+  if (limited(LINDRAK_BIN " -e g.txt -s 0 -a foremost").status != 0)
+    GTEST_SKIP() << "lindrak cannot run under the limit (a leak checker's own thread, "
+                    "or a test folder nobody may read)";
+
+  auto costs = [](const std::string& out) {
+    return out.substr(0, out.rfind('\n', out.size() - 2));
+  };
+  for (const char* criterion : {"cheapest", "fastest"}) {
+    const testutil::RunResult alone =
+        limited(LINDRAK_BIN " -e g.txt -s 0 --print -j 1 -a " + std::string(criterion));
+    const testutil::RunResult r =
+        testutil::run_lindrak({"-e", "g.txt", "-s", "0", "--print", "-a", criterion});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(alone.status, 0) << criterion << ": " << alone.err;
+    EXPECT_EQ(alone.err, "");
+    EXPECT_EQ(costs(alone.out), costs(r.out)) << criterion;
+  }
 }
 
 }  // namespace

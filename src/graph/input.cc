@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "graph/criteria.h"
@@ -103,7 +104,8 @@ std::size_t edges_that_fit(const std::string& path) {
 // The reader notes where each step ends and hands the notes over in batches
 // (few wake-ups); the edges stay where they were read, and a step is handed
 // over only once all its edges are written. The thread stops, unfinished,
-// when the reader leaves on an error.
+// when the reader leaves on an error. Where no thread can be started (a
+// process limit), the reader lays out each batch itself as it hands it over.
 class StepOverlap {
  public:
   struct StepEnd {
@@ -112,7 +114,13 @@ class StepOverlap {
   };
   using LayOut = std::function<void(const Graph::Read* edges, std::size_t begin, const StepEnd&)>;
 
-  explicit StepOverlap(LayOut lay_out) : lay_out_(std::move(lay_out)), thread_([this] { run(); }) {}
+  explicit StepOverlap(LayOut lay_out) : lay_out_(std::move(lay_out)) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread: hand_over() lays out each batch on the reader's own.
+    }
+  }
   ~StepOverlap() {
     if (!thread_.joinable()) return;
     {
@@ -135,18 +143,21 @@ class StepOverlap {
   // Waits until every step handed over is laid out, so that the edges may
   // move; the steps noted since go with the next hand-over.
   void wait_idle() {
+    if (!thread_.joinable()) return;
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || failed_; });
   }
   // Hands over the rest, waits for the thread and raises what it raised.
   void finish(const Graph::Read* edges) {
     hand_over(edges);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      closing_ = true;
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+      }
+      work_.notify_one();
+      thread_.join();
     }
-    work_.notify_one();
-    thread_.join();
     if (error_) std::rethrow_exception(error_);
   }
 
@@ -154,6 +165,11 @@ class StepOverlap {
   void hand_over(const Graph::Read* edges) {
     if (pending_.empty()) return;
     handed_ = pending_.back().end;
+    if (!thread_.joinable()) {
+      if (!failed_) failed_ = !lay_out_batch(edges, pending_);
+      pending_.clear();
+      return;
+    }
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -165,9 +181,23 @@ class StepOverlap {
     if (wake) work_.notify_one();
   }
 
+  // Lays out the steps of a batch, which follow the last one laid out;
+  // false, with the error kept for finish(), when one fails.
+  bool lay_out_batch(const Graph::Read* edges, const std::vector<StepEnd>& batch) {
+    try {
+      for (const StepEnd& step : batch) {
+        lay_out_(edges, laid_out_, step);
+        laid_out_ = step.end;
+      }
+      return true;
+    } catch (...) {
+      error_ = std::current_exception();
+      return false;
+    }
+  }
+
   void run() {
     std::vector<StepEnd> batch;
-    std::size_t begin = 0;
     for (;;) {
       const Graph::Read* edges = nullptr;
       {
@@ -182,14 +212,8 @@ class StepOverlap {
         edges = edges_;
         busy_ = true;
       }
-      try {
-        for (const StepEnd& step : batch) {
-          lay_out_(edges, begin, step);
-          begin = step.end;
-        }
-      } catch (...) {
+      if (!lay_out_batch(edges, batch)) {
         std::lock_guard<std::mutex> lock(mutex_);
-        error_ = std::current_exception();
         failed_ = true;
         busy_ = false;
         idle_.notify_all();
@@ -202,6 +226,7 @@ class StepOverlap {
   LayOut lay_out_;
   std::vector<StepEnd> pending_;  // the reader's own
   std::size_t handed_ = 0;        // the reader's own: end of the last step handed over
+  std::size_t laid_out_ = 0;      // end of the last step laid out
   std::mutex mutex_;
   std::condition_variable work_, idle_;
   std::vector<StepEnd> queue_;
@@ -368,8 +393,8 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                         what() + ": time " + std::to_string(time_as_read) +
                             " is earlier than the previous edge's time " + std::to_string(curr_time));
     }
-    // The edges move only when the header promised more than the file
-    // seemed to hold; the steps handed over must be laid out first.
+    // The edges move only when the file's size did not bound their number
+    // (a pipe); the steps handed over must be laid out first.
     if (overlap && in_file_order.size() == in_file_order.capacity()) overlap->wait_idle();
     if (in_order) in_file_order.push_back(e);
     if (by_time)
