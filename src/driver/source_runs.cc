@@ -28,21 +28,43 @@ void append_number(std::string& out, long long value) {
   out.append(digits, r.ptr);
 }
 
-// Rebuilds, times and prints a walk to every reached vertex, one by one.
+// Prints a walk to every reached vertex. One pass of the cycle counter
+// finds every walk's chain of states at once; a walk without a cycle is
+// that chain, read from the counter's compact states instead of a binary
+// search in scattered records per hop. Only a walk with a cycle is rebuilt
+// by pathing, whose stop after more visits than records decides where it
+// ends. Each walk's time is its own printing plus an equal share of the
+// pass, so the report still has one time per walk.
 void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
+  if (w.walk_targets.empty()) return;
   Timer t;
-  int num_cycle = 0;
+  t.start();
+  w.walk_with_path.clear();
+  for (int j : w.walk_targets)
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  o.result.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path,
+                                          source, w.graph.V);
+  t.stop();
+  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  const std::vector<char>& has_cycle = w.cycle_counter.has_cycle();
+  std::size_t k = 0;  // index of the target in walk_with_path
   for (int j : w.walk_targets) {
     t.start();
-    w.pathing(j, source);
+    if (w.f_time[static_cast<std::size_t>(j)] == infinity) {
+      w.path.clear();  // pathing's empty walk
+    } else {
+      if (has_cycle[k])
+        w.pathing(j, source);
+      else
+        w.cycle_counter.walk(k, j, source, w.path);
+      ++k;
+    }
     walks::append_path(o.text, w.path);
     t.stop();
-    o.result.walk_times.push_back(t.GetRuntime());
-    if (w.cycle != 0) ++num_cycle;
+    o.result.walk_times.push_back(t.GetRuntime() + share);
     pass_on(o.text, text_out);
   }
   w.cycle = 0;
-  o.result.cycles = num_cycle;
 }
 
 // Counts the reached vertices whose rebuilt walk has a cycle, in one pass

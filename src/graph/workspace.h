@@ -77,7 +77,7 @@ class Workspace {
   // walks in a big graph stay cheap.
   walks::PagedVertexArray<int> visit;
   std::vector<int> visited_in_walk;  // vertices with visits, to clear them
-  walks::CycleCounter cycle_counter;  // cycles of all walks without a rebuild
+  walks::CycleCounter cycle_counter;  // cycles and chains of all walks at once
   std::vector<int> walk_targets;      // reached vertices but the source
   std::vector<int> walk_with_path;    // those of them that pathing gives a walk
   std::string walk_text;              // printed walks not yet written
