@@ -293,18 +293,32 @@ void check_records(unsigned seed, Findings& found) {
                  r.describe());
       continue;
     }
-    // A walk without a cycle is the chain the counter followed.
+    // A walk without a cycle is the chain the counter followed, one by one
+    // or side by side with the others (all of them, and the later ones).
     std::vector<int> walk;
+    std::vector<std::size_t> ks;
+    std::vector<int> chain_targets;
     for (std::size_t k = 0; k < targets.size(); ++k) {
       if (expected[k]) continue;
-      const reference::RebuiltWalk ref = reference::pathing(
-          r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
-      counter.walk(k, targets[k], r.source, walk);
-      ++found.chain_walks;
-      if (walk != ref.path)
-        found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
-                   ", target " + std::to_string(targets[k]) + ": chain" + path_text(walk) +
-                   ", reference" + path_text(ref.path) + "\n" + r.describe());
+      ks.push_back(k);
+      chain_targets.push_back(targets[k]);
+    }
+    std::vector<int> side_by_side[walks::CycleCounter::side_by_side];
+    for (std::size_t first : {std::size_t{0}, ks.size() / 2}) {
+      const std::size_t n = std::min(ks.size() - first, walks::CycleCounter::side_by_side);
+      counter.walks(ks.data() + first, chain_targets.data() + first, n, r.source, side_by_side);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = ks[first + i];
+        const reference::RebuiltWalk ref = reference::pathing(
+            r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
+        counter.walk(k, targets[k], r.source, walk);
+        ++found.chain_walks;
+        if (walk != ref.path || side_by_side[i] != ref.path)
+          found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                     ", target " + std::to_string(targets[k]) + ": chain" + path_text(walk) +
+                     ", side by side" + path_text(side_by_side[i]) + ", reference" +
+                     path_text(ref.path) + "\n" + r.describe());
+      }
     }
   }
 }
@@ -388,9 +402,23 @@ std::string expected_print(const testgraph::TestRun& g, int source, int& cycles)
 TEST(WalksThroughDriver, PrintedWalksAreThoseOfTheReference) {
   int cycle_walks = 0;
   int walks_printed = 0;
-  for (unsigned seed = 1; seed <= 400; ++seed) {
+  // Small graphs of every shape, and bigger ones whose sources reach more
+  // vertices than the printing takes at once.
+  for (unsigned seed = 1; seed <= 440; ++seed) {
     const Search& search = searches()[seed % 6];
-    const brute::Graph bg = random_case(seed);
+    brute::Graph bg;
+    if (seed <= 400) {
+      bg = random_case(seed);
+    } else {
+      std::mt19937 rng(seed);
+      brute::GraphOptions big;
+      big.min_vertices = big.max_vertices = 40;
+      big.min_edges = big.max_edges = 200;
+      big.time_hi = 6;
+      big.self_loop_percent = 10;
+      bg = brute::random_graph(rng, big);
+      for (long long& d : bg.dwell) d = random_bound(rng);
+    }
     testgraph::TestRun g;
     g.read_input(write_file("g.txt", brute::edge_file_text(bg)), false, true);
     for (int i = 0; i < g.V; ++i)

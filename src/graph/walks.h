@@ -132,6 +132,43 @@ class CycleCounter {
     }
   }
 
+  // At most this many walks are followed side by side.
+  static constexpr std::size_t side_by_side = 16;
+  // walk(ks[i], targets[i], source, paths[i]) for i < n <= side_by_side,
+  // one state of every walk per round: a link's load is a cache miss, and
+  // the walks' loads overlap instead of waiting one after the other.
+  void walks(const std::size_t* ks, const int* targets, std::size_t n, int source,
+             std::vector<int>* paths) const {
+    int state[side_by_side];
+    std::size_t active[side_by_side];
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      paths[i].clear();
+      paths[i].push_back(targets[i]);
+      state[i] = target_state_[ks[i]];
+      if (state[i] == none)
+        paths[i].push_back(source);
+      else
+        active[m++] = i;
+    }
+    while (m > 0) {
+      std::size_t kept = 0;
+      for (std::size_t a = 0; a < m; ++a) {
+        const std::size_t i = active[a];
+        const State& s = state_[static_cast<std::size_t>(state[i])];
+        paths[i].push_back(s.vertex);
+        if (s.next < 0) {
+          if (s.next == to_source) paths[i].push_back(source);
+          continue;
+        }
+        state[i] = s.next;
+        __builtin_prefetch(&state_[static_cast<std::size_t>(s.next)]);
+        active[kept++] = i;
+      }
+      m = kept;
+    }
+  }
+
  private:
   static constexpr int none = -1;
   // State::next of a state whose record leads to the source.
