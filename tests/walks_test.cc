@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "driver/source_runs.h"
 #include "graph/criteria.h"
 #include "graph/error.h"
 #include "graph/walks.h"
@@ -81,6 +82,7 @@ brute::Graph random_case(unsigned seed) {
 struct Findings {
   int walks = 0;
   int with_cycle = 0;
+  int chain_walks = 0;  // walks read from the cycle counter's chains
   int failures = 0;
   std::string first_failure;
 
@@ -289,6 +291,34 @@ void check_records(unsigned seed, Findings& found) {
       found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
                  ": cycle counter " + got.str() + ", reference " + want.str() + "\n" +
                  r.describe());
+      continue;
+    }
+    // A walk without a cycle is the chain the counter followed, one by one
+    // or side by side with the others (all of them, and the later ones).
+    std::vector<int> walk;
+    std::vector<std::size_t> ks;
+    std::vector<int> chain_targets;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      if (expected[k]) continue;
+      ks.push_back(k);
+      chain_targets.push_back(targets[k]);
+    }
+    std::vector<int> side_by_side[walks::CycleCounter::side_by_side];
+    for (std::size_t first : {std::size_t{0}, ks.size() / 2}) {
+      const std::size_t n = std::min(ks.size() - first, walks::CycleCounter::side_by_side);
+      counter.walks(ks.data() + first, chain_targets.data() + first, n, r.source, side_by_side);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = ks[first + i];
+        const reference::RebuiltWalk ref = reference::pathing(
+            r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
+        counter.walk(k, targets[k], r.source, walk);
+        ++found.chain_walks;
+        if (walk != ref.path || side_by_side[i] != ref.path)
+          found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                     ", target " + std::to_string(targets[k]) + ": chain" + path_text(walk) +
+                     ", side by side" + path_text(side_by_side[i]) + ", reference" +
+                     path_text(ref.path) + "\n" + r.describe());
+      }
     }
   }
 }
@@ -304,6 +334,7 @@ TEST(WalksOfRandomRecords, MatchTheReference) {
   const Findings f = check_record_sets(1, 3000);
   EXPECT_EQ(f.failures, 0) << f.first_failure;
   EXPECT_GT(f.with_cycle, 100);
+  EXPECT_GT(f.chain_walks, 1000);
 }
 
 TEST(WalksOfRandomRecords, DISABLED_MatchTheReferenceOnManyRandomRecordSets) {
@@ -346,6 +377,84 @@ TEST(CycleCounter, LongChainsAndLoops) {
 }
 
 // ---- Through the driver --------------------------------------------------------
+
+// The text -p --print gives for one source: the optimum lines, then every
+// reached vertex's walk as the reference rebuilds it, in vertex order; and
+// the number of those walks with a cycle.
+std::string expected_print(const testgraph::TestRun& g, int source, int& cycles) {
+  std::string text;
+  append_optimum_values(text, g);
+  cycles = 0;
+  for (int j = 0; j < g.original_V; ++j) {
+    if (j == source || is_unreached(g.arr_time[static_cast<std::size_t>(j)])) continue;
+    const reference::RebuiltWalk ref =
+        reference::pathing(g.predecessor, g.backtracking_opt, g.f_time, g.V, j, source);
+    walks::append_path(text, ref.path);
+    cycles += ref.cycle != 0;
+  }
+  return text;
+}
+
+// The printed walks of one source come from the cycle counter's chains,
+// and from pathing only where a walk has a cycle: both kinds must print
+// as the reference rebuilds them, with the cycle walks counted. Many
+// sources per graph on one workspace, as the driver runs them.
+TEST(WalksThroughDriver, PrintedWalksAreThoseOfTheReference) {
+  int cycle_walks = 0;
+  int walks_printed = 0;
+  // Small graphs of every shape, and bigger ones whose sources reach more
+  // vertices than the printing takes at once.
+  for (unsigned seed = 1; seed <= 440; ++seed) {
+    const Search& search = searches()[seed % 6];
+    brute::Graph bg;
+    if (seed <= 400) {
+      bg = random_case(seed);
+    } else {
+      std::mt19937 rng(seed);
+      brute::GraphOptions big;
+      big.min_vertices = big.max_vertices = 40;
+      big.min_edges = big.max_edges = 200;
+      big.time_hi = 6;
+      big.self_loop_percent = 10;
+      bg = brute::random_graph(rng, big);
+      for (long long& d : bg.dwell) d = random_bound(rng);
+    }
+    testgraph::TestRun g;
+    g.read_input(write_file("g.txt", brute::edge_file_text(bg)), false, true);
+    for (int i = 0; i < g.V; ++i)
+      g.dwell_time[static_cast<std::size_t>(i)] = bg.dwell[static_cast<std::size_t>(i)];
+    const Criterion& criterion = *find_criterion(search.name);
+    try {
+      g.prepare_costs(criterion, Weights{});
+      check_costs(g, criterion, Weights{});
+    } catch (const Error&) {
+      continue;
+    }
+    g.set_criterion(criterion, Weights{});
+    SourceRunSettings s;
+    s.criterion = &criterion;
+    s.print = true;
+    s.backtracking = true;
+    for (int source = 0; source < g.original_V; ++source) {
+      SourceOutput o;
+      try {
+        o = run_one_source(g, s, source);
+      } catch (const Error&) {
+        continue;  // a walk's cost beyond 32 bits
+      }
+      int cycles = 0;
+      const std::string expected = expected_print(g, source, cycles);
+      ASSERT_EQ(o.text, expected) << search.name << ", seed " << seed << ", source " << source
+                                  << "\n" << brute::describe(bg);
+      ASSERT_EQ(o.result.cycles, cycles) << search.name << ", seed " << seed << ", source "
+                                         << source << "\n" << brute::describe(bg);
+      cycle_walks += cycles;
+      walks_printed += static_cast<int>(o.result.walk_times.size());
+    }
+  }
+  EXPECT_GT(cycle_walks, 0);
+  EXPECT_GT(walks_printed - cycle_walks, 1000);
+}
 
 // -p counts the cycles without rebuilding a walk; its report must be that of
 // -p --print in every field but the times.

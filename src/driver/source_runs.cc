@@ -1,5 +1,6 @@
 #include "driver/source_runs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <ostream>
@@ -28,21 +29,71 @@ void append_number(std::string& out, long long value) {
   out.append(digits, r.ptr);
 }
 
-// Rebuilds, times and prints a walk to every reached vertex, one by one.
+// Prints a walk to every reached vertex. One pass of the cycle counter
+// finds every walk's chain of states at once; a walk without a cycle is
+// that chain, read from the counter's compact states instead of a binary
+// search in scattered records per hop. Only a walk with a cycle is rebuilt
+// by pathing, whose stop after more visits than records decides where it
+// ends. Walks are printed in groups; each walk's time is an equal share of
+// its group's plus one of the pass, so the report still has one time per
+// walk.
 void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
+  if (w.walk_targets.empty()) return;
   Timer t;
-  int num_cycle = 0;
-  for (int j : w.walk_targets) {
+  t.start();
+  w.walk_with_path.clear();
+  for (int j : w.walk_targets)
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  o.result.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path,
+                                          source, w.graph.V);
+  t.stop();
+  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  const std::vector<char>& has_cycle = w.cycle_counter.has_cycle();
+  constexpr std::size_t group = walks::CycleCounter::side_by_side;
+  std::vector<int>* const chains = w.chain_paths;
+  const std::size_t n = w.walk_targets.size();
+  std::size_t k = 0;  // index in walk_with_path of the next target with a walk
+  for (std::size_t first = 0; first < n; first += group) {
+    // The chains of a group are followed side by side, then the group is
+    // printed in order; its walks share the group's time equally.
     t.start();
-    w.pathing(j, source);
-    walks::append_path(o.text, w.path);
+    const std::size_t end = std::min(n, first + group);
+    std::size_t ks[group];
+    int chain_targets[group];
+    std::size_t chained = 0;
+    std::size_t kk = k;
+    for (std::size_t i = first; i < end; ++i) {
+      const int j = w.walk_targets[i];
+      if (w.f_time[static_cast<std::size_t>(j)] == infinity) continue;
+      if (!has_cycle[kk]) {
+        ks[chained] = kk;
+        chain_targets[chained++] = j;
+      }
+      ++kk;
+    }
+    w.cycle_counter.walks(ks, chain_targets, chained, source, chains);
+    std::size_t c = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      const int j = w.walk_targets[i];
+      if (w.f_time[static_cast<std::size_t>(j)] == infinity) {
+        w.path.clear();  // pathing's empty walk
+        walks::append_path(o.text, w.path);
+        continue;
+      }
+      if (has_cycle[k]) {
+        w.pathing(j, source);
+        walks::append_path(o.text, w.path);
+      } else {
+        walks::append_path(o.text, chains[c++]);
+      }
+      ++k;
+    }
     t.stop();
-    o.result.walk_times.push_back(t.GetRuntime());
-    if (w.cycle != 0) ++num_cycle;
+    const double each = t.GetRuntime() / static_cast<double>(end - first) + share;
+    o.result.walk_times.insert(o.result.walk_times.end(), end - first, each);
     pass_on(o.text, text_out);
   }
   w.cycle = 0;
-  o.result.cycles = num_cycle;
 }
 
 // Counts the reached vertices whose rebuilt walk has a cycle, in one pass

@@ -78,7 +78,7 @@ void CycleCounter::mark_cycles() {
   state_cycle_.assign(n, 1);
   arrows_.clear();
   for (std::size_t s = 0; s < n; ++s)
-    if (state_[s].next != none)
+    if (state_[s].next >= 0)
       arrows_.push_back(Arrow{state_[s].next, static_cast<int>(s), state_[s].vertex});
   sort_by(arrows_, sorted_arrows_, radix_count_, static_cast<std::uint32_t>(n),
           [](const Arrow& a) { return static_cast<std::uint32_t>(a.to); });
@@ -95,7 +95,7 @@ void CycleCounter::mark_cycles() {
   constexpr int leave = -2;
   steps_.clear();
   for (std::size_t root = 0; root < n; ++root)
-    if (state_[root].next == none)
+    if (state_[root].next < 0)
       steps_.push_back(Arrow{none, static_cast<int>(root), state_[root].vertex});
   while (!steps_.empty()) {
     const Arrow step = steps_.back();

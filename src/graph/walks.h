@@ -110,8 +110,69 @@ class CycleCounter {
 
   const std::vector<char>& has_cycle() const { return has_cycle_; }
 
+  // The walk pathing rebuilds to targets[k] of the last count(), `target`,
+  // when has_cycle()[k] is 0: the target, the vertices of its chain, and the
+  // source if the chain moves on to it. Follows the states, not the records.
+  void walk(std::size_t k, int target, int source, std::vector<int>& path) const {
+    path.clear();
+    path.push_back(target);
+    int state = target_state_[k];
+    if (state == none) {
+      path.push_back(source);
+      return;
+    }
+    for (;;) {
+      const State& s = state_[static_cast<std::size_t>(state)];
+      path.push_back(s.vertex);
+      if (s.next < 0) {
+        if (s.next == to_source) path.push_back(source);
+        return;
+      }
+      state = s.next;
+    }
+  }
+
+  // At most this many walks are followed side by side.
+  static constexpr std::size_t side_by_side = 16;
+  // walk(ks[i], targets[i], source, paths[i]) for i < n <= side_by_side,
+  // one state of every walk per round: a link's load is a cache miss, and
+  // the walks' loads overlap instead of waiting one after the other.
+  void walks(const std::size_t* ks, const int* targets, std::size_t n, int source,
+             std::vector<int>* paths) const {
+    int state[side_by_side];
+    std::size_t active[side_by_side];
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      paths[i].clear();
+      paths[i].push_back(targets[i]);
+      state[i] = target_state_[ks[i]];
+      if (state[i] == none)
+        paths[i].push_back(source);
+      else
+        active[m++] = i;
+    }
+    while (m > 0) {
+      std::size_t kept = 0;
+      for (std::size_t a = 0; a < m; ++a) {
+        const std::size_t i = active[a];
+        const State& s = state_[static_cast<std::size_t>(state[i])];
+        paths[i].push_back(s.vertex);
+        if (s.next < 0) {
+          if (s.next == to_source) paths[i].push_back(source);
+          continue;
+        }
+        state[i] = s.next;
+        __builtin_prefetch(&state_[static_cast<std::size_t>(s.next)]);
+        active[kept++] = i;
+      }
+      m = kept;
+    }
+  }
+
  private:
   static constexpr int none = -1;
+  // State::next of a state whose record leads to the source.
+  static constexpr int to_source = -2;
   // How many lookups ahead their data is fetched.
   static constexpr std::size_t ahead = 8;
 
@@ -123,7 +184,7 @@ class CycleCounter {
   };
   struct State {
     int vertex;
-    int next;  // the state it moves to, none where the walk ends
+    int next;  // the state it moves to; none or to_source where the walk ends
   };
 
   void reset(std::size_t targets, int V);
@@ -216,7 +277,10 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
         state_[static_cast<std::size_t>(l.who)].next = state;
       if (!added || match == records.size()) continue;  // known, or the walk ends here
       const int next = std::get<1>(records[match]);
-      if (next != source) next_lookups_.push_back(Lookup{next, std::get<2>(records[match]), state});
+      if (next != source)
+        next_lookups_.push_back(Lookup{next, std::get<2>(records[match]), state});
+      else
+        state_[static_cast<std::size_t>(state)].next = to_source;
     }
     sort_lookups(next_lookups_, lookups_);
     lookups_.swap(next_lookups_);

@@ -77,9 +77,11 @@ class Workspace {
   // walks in a big graph stay cheap.
   walks::PagedVertexArray<int> visit;
   std::vector<int> visited_in_walk;  // vertices with visits, to clear them
-  walks::CycleCounter cycle_counter;  // cycles of all walks without a rebuild
+  walks::CycleCounter cycle_counter;  // cycles and chains of all walks at once
   std::vector<int> walk_targets;      // reached vertices but the source
   std::vector<int> walk_with_path;    // those of them that pathing gives a walk
+  // Walks read from the counter's chains, a group at a time.
+  std::vector<int> chain_paths[walks::CycleCounter::side_by_side];
   std::string walk_text;              // printed walks not yet written
 
   // Takes the criterion `c` with the command line's weights.
