@@ -100,6 +100,18 @@ inline bool any_chain(const std::uint8_t* flag, std::uint32_t n) {
                         " leaves the 32-bit cost range 0 to 2147483646");
 }
 
+// d + cost into s; false where the sum leaves the cost range (the top int is
+// the unreached mark).
+inline bool edge_sum_fits(int d, int cost, int& s) {
+  return !__builtin_add_overflow(d, cost, &s) && s != unreached;
+}
+// d + cost, or the error for a walk whose edge costs overflow.
+inline int edge_sum(const char* criterion, int d, int cost) {
+  int s = 0;
+  if (!edge_sum_fits(d, cost, s)) walk_cost_overflow(criterion, "the sum of a walk's edge costs");
+  return s;
+}
+
 // v = n copies of value, in storage advised for huge pages when it must grow.
 template <typename T>
 void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
@@ -419,7 +431,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       const std::uint32_t last = edge_begin[j + 1];
       for (std::uint32_t e = edge_begin[j]; e < last; ++e) {
         int s = 0;
-        if (__builtin_add_overflow(leave, cost(false, e), &s) || s == unreached) {
+        if (!edge_sum_fits(leave, cost(false, e), s)) {
           overflow = true;
           continue;
         }
@@ -489,7 +501,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       const std::uint32_t last = edge_begin[i + 1];
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
         int s = 0;
-        if (__builtin_add_overflow(d, cost(false, e), &s) || s == unreached) {
+        if (!edge_sum_fits(d, cost(false, e), s)) {
           overflowed = true;
           continue;
         }
@@ -515,9 +527,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         if (i == source_local) continue;
         const std::uint32_t last = edge_begin[i + 1];
         for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-          int s = 0;
-          if (__builtin_add_overflow(local[i].dist, cost(false, e), &s) || s == unreached)
-            walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+          edge_sum(w.criterion, local[i].dist, cost(false, e));
         }
       }
     }
@@ -548,9 +558,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       const int d = local[i].dist;
       const std::uint32_t last = edge_begin[i + 1];
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        int s = 0;
-        if (__builtin_add_overflow(d, cost(of_source, e), &s) || s == unreached)
-          walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        const int s = edge_sum(w.criterion, d, cost(of_source, e));
         const std::uint32_t j = head[e];
         Local& h = local[j];
         if (j < nt && s < h.dist) {
@@ -571,9 +579,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       const int d = local[i].dist;
       const std::uint32_t last = edge_begin[i + 1];
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        int s = 0;
-        if (__builtin_add_overflow(d, cost(of_source, e), &s) || s == unreached)
-          walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+        const int s = edge_sum(w.criterion, d, cost(of_source, e));
         Local& h = local[head[e]];
         if (s < h.cost) {
           if (h.cost == unreached) nodes[n_nodes++] = head[e];
@@ -582,96 +588,93 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       }
     }
   }
-  if (Records) sort_keys(initial_, sort_buffer_);
-  std::size_t next_initial = 0;
-  for (;;) {
-    if (!Records) break;
-    std::uint64_t top;
-    if (!heap_.empty() &&
-        (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
-      std::pop_heap(heap_.begin(), heap_.end(), later);
-      top = heap_.back();
-      heap_.pop_back();
-    } else if (next_initial < initial_.size()) {
-      top = initial_[next_initial++];
-    } else {
-      break;
-    }
-    const std::uint32_t i = static_cast<std::uint32_t>(top);
-    if (cost_of(top) != local[i].dist) continue;
-    const bool of_source = vx[i] == source_id;
-    if (of_source && !source_expands) continue;
-    const int turn = static_cast<int>(turns_.size());
-    turns_.push_back(top);
-    const std::uint32_t first = edge_begin[i];
-    const std::uint32_t last = edge_begin[i + 1];
-    for (std::uint32_t e = first; e < last; ++e) {
-      int s = 0;
-      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
-        walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
-      const std::uint32_t j = head[e];
-      Local& h = local[j];
-      if (j < nt && s < h.dist) {
-        if (backtracking) tmp[j] = time;
-        set_dist(j, s);
-        h.improved = turn;
-        push(s, j);
+  if (Records) {
+    sort_keys(initial_, sort_buffer_);
+    std::size_t next_initial = 0;
+    for (;;) {
+      std::uint64_t top;
+      if (!heap_.empty() &&
+          (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        top = heap_.back();
+        heap_.pop_back();
+      } else if (next_initial < initial_.size()) {
+        top = initial_[next_initial++];
+      } else {
+        break;
       }
-      if (s < h.cost) {
-        // A vertex is settled once per step, at its first arrival.
-        if (h.cost == unreached) nodes[n_nodes++] = j;
+      const std::uint32_t i = static_cast<std::uint32_t>(top);
+      if (cost_of(top) != local[i].dist) continue;
+      const bool of_source = vx[i] == source_id;
+      if (of_source && !source_expands) continue;
+      const int turn = static_cast<int>(turns_.size());
+      turns_.push_back(top);
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = first; e < last; ++e) {
+        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (j < nt && s < h.dist) {
+          if (backtracking) tmp[j] = time;
+          set_dist(j, s);
+          h.improved = turn;
+          push(s, j);
+        }
+        if (s < h.cost) {
+          // A vertex is settled once per step, at its first arrival.
+          if (h.cost == unreached) nodes[n_nodes++] = j;
+          h.cost = s;
+          h.from = static_cast<int>(vx[i]);
+          h.from_time = backtracking ? tmp[i] : 0;
+          h.gap = turn;
+          h.key = ~std::uint64_t{0};
+        }
+      }
+    }
+
+    // The other tails with a cost. In the heap, such a tail would have come
+    // up just before the first chain turn after the one that gave it its cost
+    // whose key is larger (the turns' costs never decrease, so that turn is
+    // found by a binary search and a scan over turns of equal cost), and
+    // among tails before the same turn in key order. Their edges only reach
+    // heads that are no tails, whose arrival then goes to the cheapest edge,
+    // the earliest turn on equal costs.
+    const std::size_t n_turns = turns_.size();
+    for (const std::uint32_t i : touched_) {
+      if (chain[i] != 0 || local[i].dist == unreached) continue;
+      // The source starts from its value without a turn of its own; it has one
+      // only once a chain turn made it cheaper.
+      const bool of_source = vx[i] == source_id;
+      if (of_source && (!source_expands || local[i].improved < 0)) continue;
+      const std::uint64_t key = key_of(local[i].dist, i);
+      std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
+      if (q < n_turns) {
+        q = static_cast<std::size_t>(
+            std::lower_bound(
+                turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
+                [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
+            turns_.begin());
+        while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
+      }
+      const int gap = static_cast<int>(q);
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = first; e < last; ++e) {
+        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (h.cost == unreached) {
+          nodes[n_nodes++] = j;
+        } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
+          continue;
+        }
         h.cost = s;
         h.from = static_cast<int>(vx[i]);
         h.from_time = backtracking ? tmp[i] : 0;
-        h.gap = turn;
-        h.key = ~std::uint64_t{0};
+        h.gap = gap;
+        h.key = key;
       }
-    }
-  }
-
-  // The other tails with a cost. In the heap, such a tail would have come
-  // up just before the first chain turn after the one that gave it its cost
-  // whose key is larger (the turns' costs never decrease, so that turn is
-  // found by a binary search and a scan over turns of equal cost), and
-  // among tails before the same turn in key order. Their edges only reach
-  // heads that are no tails, whose arrival then goes to the cheapest edge,
-  // the earliest turn on equal costs.
-  const std::size_t n_turns = turns_.size();
-  for (const std::uint32_t i : touched_) {
-    if (!Records) break;
-    if (chain[i] != 0 || local[i].dist == unreached) continue;
-    // The source starts from its value without a turn of its own; it has one
-    // only once a chain turn made it cheaper.
-    const bool of_source = vx[i] == source_id;
-    if (of_source && (!source_expands || local[i].improved < 0)) continue;
-    const std::uint64_t key = key_of(local[i].dist, i);
-    std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
-    if (q < n_turns) {
-      q = static_cast<std::size_t>(
-          std::lower_bound(turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
-                           [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
-          turns_.begin());
-      while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
-    }
-    const int gap = static_cast<int>(q);
-    const std::uint32_t first = edge_begin[i];
-    const std::uint32_t last = edge_begin[i + 1];
-    for (std::uint32_t e = first; e < last; ++e) {
-      int s = 0;
-      if (__builtin_add_overflow(local[i].dist, cost(of_source, e), &s) || s == unreached)
-        walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
-      const std::uint32_t j = head[e];
-      Local& h = local[j];
-      if (h.cost == unreached) {
-        nodes[n_nodes++] = j;
-      } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
-        continue;
-      }
-      h.cost = s;
-      h.from = static_cast<int>(vx[i]);
-      h.from_time = backtracking ? tmp[i] : 0;
-      h.gap = gap;
-      h.key = key;
     }
   }
 
