@@ -29,6 +29,21 @@ void append_number(std::string& out, long long value) {
   out.append(digits, r.ptr);
 }
 
+// The cycle counter's pass over the walks of every reached target; returns
+// how many of them have a cycle.
+int count_cycles(Workspace& w, int source) {
+  w.walk_with_path.clear();
+  for (int j : w.walk_targets)
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  return w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
+                               w.graph.V);
+}
+
+// A share of a timed span, held at the timer's own precision: the per-source
+// file keeps walk times at that precision, and its figures must be the
+// report's.
+double timer_precision(double seconds) { return static_cast<float>(seconds); }
+
 // Prints a walk to every reached vertex. One pass of the cycle counter
 // finds every walk's chain of states at once; a walk without a cycle is
 // that chain, read from the counter's compact states instead of a binary
@@ -41,11 +56,7 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
   if (w.walk_targets.empty()) return;
   Timer t;
   t.start();
-  w.walk_with_path.clear();
-  for (int j : w.walk_targets)
-    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
-  o.result.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path,
-                                          source, w.graph.V);
+  o.result.cycles = count_cycles(w, source);
   t.stop();
   const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
   const std::vector<char>& has_cycle = w.cycle_counter.has_cycle();
@@ -89,7 +100,7 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
       ++k;
     }
     t.stop();
-    const double each = t.GetRuntime() / static_cast<double>(end - first) + share;
+    const double each = timer_precision(t.GetRuntime() / static_cast<double>(end - first) + share);
     o.result.walk_times.insert(o.result.walk_times.end(), end - first, each);
     pass_on(o.text, text_out);
   }
@@ -103,13 +114,9 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
 void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
   Timer t;
   t.start();
-  w.walk_with_path.clear();
-  for (int j : w.walk_targets)
-    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
-  r.cycles = w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
-                                   w.graph.V);
+  r.cycles = count_cycles(w, source);
   t.stop();
-  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  const double share = timer_precision(t.GetRuntime() / static_cast<double>(w.walk_targets.size()));
   r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
 }
 
