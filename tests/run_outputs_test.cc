@@ -156,8 +156,13 @@ TEST_P(OutputFiles, AgreeWithTheReportLineAndPrint) {
     const std::vector<double> lo = numbers(column(ps, "walk_min_s"));
     const std::vector<double> hi = numbers(column(ps, "walk_max_s"));
     ASSERT_FALSE(lo.empty());
-    EXPECT_EQ(outputs::as_report(*std::min_element(lo.begin(), lo.end())), split_fields(report)[30]);
-    EXPECT_EQ(outputs::as_report(*std::max_element(hi.begin(), hi.end())), split_fields(report)[31]);
+    // The file writes these two in single precision, in the fewest digits that
+    // read back as the same float: read them as floats, or a value near a
+    // six-digit rounding boundary would print differently.
+    EXPECT_EQ(outputs::as_report(static_cast<float>(*std::min_element(lo.begin(), lo.end()))),
+              split_fields(report)[30]);
+    EXPECT_EQ(outputs::as_report(static_cast<float>(*std::max_element(hi.begin(), hi.end()))),
+              split_fields(report)[31]);
     // One walk per reached input vertex but the source, as the values file shows.
     const outputs::Table v = read_csv(temp_dir() + "/v.csv");
     const std::size_t n = graph_V - graph_aux;
