@@ -89,7 +89,6 @@ TEST(Foremost, SourceWithoutOutEdgeReachesNothing) {
   EXPECT_EQ(arrivals(*g), (std::vector<long long>{infinity, infinity, infinity}));
   EXPECT_EQ(g->f_time, (std::vector<long long>{infinity, infinity, infinity}));
   EXPECT_EQ(g->nodes_to_reach, 2);
-  EXPECT_EQ(g->source_length, 0);
   EXPECT_EQ(g->run_time.size(), 1u);
   for (const auto& records : g->predecessor) EXPECT_TRUE(records.empty());
 }
@@ -244,7 +243,6 @@ TEST(Foremost, StopMidBreadthFirstStepLeavesLastVertexUnregistered) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 1 0\n1 2 1 0\n2 0 2 0\n", true);
   g->run_algo1(0);
   EXPECT_EQ(arrivals(*g), (std::vector<long long>{1, 1, 1}));
-  EXPECT_TRUE(g->node_list[1].empty());
   EXPECT_TRUE(g->predecessor[0].empty());
 }
 

@@ -49,8 +49,6 @@ TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
   // Every stored time finds its step.
   for (std::size_t k = 0; k < c.timestamps.size(); ++k)
     EXPECT_EQ(g.edge_matrix.step_of(g.timestamps, c.timestamps[k]), int(k)) << k;
-  EXPECT_EQ(g.node_list.size(), c.timestamps.size());
-  for (const auto& list : g.node_list) EXPECT_TRUE(list.empty());
   EXPECT_EQ(g.t_start, c.t_start);
   EXPECT_EQ(g.t_last, c.t_last);
   EXPECT_EQ(g.arr_time.size(), std::size_t(g.V));

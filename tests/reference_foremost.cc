@@ -22,13 +22,13 @@ void initial_algo1(Workspace& w, State& st, int var) {
   const Graph& graph = w.graph;
   auto& arr_time = w.arr_time;
   auto& reached_algo1 = st.reached_algo1;
-  auto& edge_track = w.edge_track;
+  auto& edge_track = st.edge_track;
   auto& predecessor = w.predecessor;
   auto& f_time = w.f_time;
   auto& backtracking_opt = w.backtracking_opt;
-  auto& node_list = w.node_list;
+  auto& node_list = st.node_list;
   auto& nodes_to_reach = w.nodes_to_reach;
-  auto& source_length = w.source_length;
+  auto& source_length = st.source_length;
   (void)source_length;
   (void)predecessor;
   const int V = graph.V;
@@ -69,13 +69,13 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
   const Graph& graph = w.graph;
   auto& arr_time = w.arr_time;
   auto& reached_algo1 = st.reached_algo1;
-  auto& edge_track = w.edge_track;
+  auto& edge_track = st.edge_track;
   auto& predecessor = w.predecessor;
   auto& f_time = w.f_time;
   auto& backtracking_opt = w.backtracking_opt;
-  auto& node_list = w.node_list;
+  auto& node_list = st.node_list;
   auto& nodes_to_reach = w.nodes_to_reach;
-  auto& source_length = w.source_length;
+  auto& source_length = st.source_length;
   (void)source_length;
   (void)predecessor;
   const EdgeLists& edge_matrix = graph.edge_matrix;
@@ -182,8 +182,11 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
 }  // namespace
 
 void run_foremost(Workspace& w, State& st, int source) {
-  if (st.reached_algo1.size() != static_cast<std::size_t>(w.graph.V))
+  if (st.reached_algo1.size() != static_cast<std::size_t>(w.graph.V)) {
     st.reached_algo1.assign(static_cast<std::size_t>(w.graph.V), ForemostRecord(0LL, 0, 0));
+    st.edge_track.assign(static_cast<std::size_t>(w.graph.V), 0);
+  }
+  st.node_list.resize(w.graph.timestamps.size());
   initial_algo1(w, st, source);
   single_source_optimal_walk(w, st, source);
 }

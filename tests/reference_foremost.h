@@ -10,9 +10,12 @@
 
 namespace reference {
 
-// What only this search keeps: the latest arrival of each vertex.
+// What only this search keeps.
 struct State {
-  std::vector<ForemostRecord> reached_algo1;
+  std::vector<ForemostRecord> reached_algo1;  // latest arrival of each vertex
+  std::vector<int> edge_track;      // first out-edge not yet behind the current step
+  std::vector<std::vector<int>> node_list;  // per step: vertices with out-edges then
+  int source_length = 0;                    // out-degree of the source
 };
 
 // Leaves w.predecessor without records in a store of its own, laid out

@@ -11,7 +11,6 @@ void Workspace::initial_algo1(int var) {
   }
   reset_records();
   nodes_to_reach = V - 1;
-  source_length = graph.time_major.out_degree(static_cast<std::uint32_t>(var));
   foremost_search.prepare(graph.time_major, graph.dwell_time, var, graph.backtracking);
 }
 

@@ -14,9 +14,7 @@ void Workspace::size_for_graph() {
   // No records and no room yet: the first run with records makes it.
   predecessor.lay_out(std::vector<std::uint32_t>(n, 0));
   records_laid_out_ = false;
-  fresh(edge_track, n, 0);
   fresh(backtracking_opt, n, Record(0, 0, 0));
-  node_list.assign(g.timestamps.size(), std::vector<int>());
 }
 
 

@@ -50,9 +50,6 @@ class Workspace {
   // ---- Per-vertex values, both searches ----------------------------------
   std::vector<long long> arr_time;  // the criterion's value: time, cost or hop count
   std::vector<long long> f_time;    // first step reached; infinity while unreached
-  std::vector<int> edge_track;      // first out-edge not yet behind the current step
-  std::vector<std::vector<int>> node_list;  // foremost, per step: vertices with out-edges then
-  int source_length = 0;                    // foremost: out-degree of the source
 
   // ---- Walk records (-p) ---------------------------------------------------
   RecordStore predecessor;               // every arrival of each vertex
