@@ -186,6 +186,7 @@ void run_foremost(Workspace& w, State& st, int source) {
     st.reached_algo1.assign(static_cast<std::size_t>(w.graph.V), ForemostRecord(0LL, 0, 0));
   initial_algo1(w, st, source);
   single_source_optimal_walk(w, st, source);
+  w.predecessor.flush();
 }
 
 }  // namespace reference
