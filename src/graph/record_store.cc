@@ -14,10 +14,10 @@
 
 namespace {
 
-// n entries of T, mapped: a page costs memory once written. Small pages
-// on purpose: a bucket's records fill its room from the start, and a run
-// that makes few records touches few pages, where a huge page would cost
-// 2 MiB for every bucket with a record.
+// n entries of T, mapped: a page costs memory once written. The records
+// are in small pages on purpose: a bucket's records fill its room from the
+// start, and a run that makes few records touches few pages, where a huge
+// page would cost 2 MiB for every bucket with a record.
 template <typename T>
 T* map_array(std::size_t n) {
   if (n == 0) return nullptr;
@@ -36,6 +36,8 @@ void unmap_array(T*& p, std::size_t n) {
 }  // namespace
 
 void RecordStore::release() {
+  unmap_array(span_, V_);
+  V_ = 0;
   unmap_array(records_, room_);
   unmap_array(low_, room_);
   unmap_array(scratch_, scratch_room_);
@@ -74,7 +76,7 @@ void RecordStore::sort_bucket(std::size_t b) {
   const std::uint32_t base = base_[b];
   const std::uint32_t next = next_[b];
   const std::size_t n = next - base;
-  Span* span = span_.data() + lo;
+  Span* span = span_ + lo;
   std::uint16_t* low = low_ + base;
   Record* records = records_ + base;
   if (sorted_[b] != base) {
@@ -144,7 +146,12 @@ void RecordStore::share_layout(const std::vector<std::uint32_t>& offsets) {
 }
 
 void RecordStore::start(std::size_t V) {
-  fresh(span_, V, Span{0, 0});
+  release();
+  span_ = map_array<Span>(V);
+  // Read at random by the walks, and written whole in a run with many
+  // records.
+  if (span_ != nullptr) advise_huge(span_, V * sizeof(Span));
+  V_ = V;
   shift_ = 0;
   while (shift_ < widest_shift && (V >> shift_) >= buckets_wanted) ++shift_;
   low_mask_ = (std::uint32_t{1} << shift_) - 1;
@@ -164,7 +171,6 @@ void RecordStore::start(std::size_t V) {
   sorted_ = next_;
   stage_.resize(buckets);
   cursor_.assign(std::min<std::size_t>(V, std::size_t{1} << shift_), 0);
-  release();
   records_ = map_array<Record>(at);
   low_ = map_array<std::uint16_t>(at);
   room_ = at;

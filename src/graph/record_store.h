@@ -79,7 +79,7 @@ class RecordStore {
   // before it. A run appends, flushes once, and only then is read.
   void flush();
 
-  std::size_t size() const { return span_.size(); }
+  std::size_t size() const { return V_; }
   Records operator[](std::size_t v) const {
     assert(next_[v >> shift_] == sorted_[v >> shift_]);
     return Records(records_ + span_[v].first, span_[v].n);
@@ -132,12 +132,12 @@ class RecordStore {
   std::size_t first_vertex(std::size_t b) const { return b << shift_; }
   std::size_t end_vertex(std::size_t b) const {
     const std::size_t e = (b + 1) << shift_;
-    return e < span_.size() ? e : span_.size();
+    return e < V_ ? e : V_;
   }
 
   const std::uint32_t* begin_ = nullptr;  // first record of each vertex's room, one past the last
   std::vector<std::uint32_t> own_begin_;  // begin_'s values unless shared
-  std::vector<Span> span_;                // per vertex; n == 0 unless its bucket has records
+  std::size_t V_ = 0;
   unsigned shift_ = 0;                    // a bucket is 2^shift_ vertices wide
   std::uint32_t low_mask_ = 0;
   // Per bucket: where its room begins (a record index, a multiple of
@@ -149,9 +149,11 @@ class RecordStore {
   std::vector<Stage> stage_;
   std::vector<std::uint32_t> cursor_;  // the sort's next place per vertex of a bucket
 
-  // Mapped arrays, each with an entry per record of room: the records, the
-  // vertex of each within its bucket (until sorted), and the sort's copy of
-  // one bucket (room for the largest).
+  // Mapped arrays: per vertex, its span (all zero until its bucket has
+  // records: a store without room costs no memory); per record of room,
+  // the record and its vertex within its bucket (until sorted); and the
+  // sort's copy of one bucket (room for the largest).
+  Span* span_ = nullptr;
   Record* records_ = nullptr;
   std::uint16_t* low_ = nullptr;
   Record* scratch_ = nullptr;
