@@ -189,6 +189,7 @@ void run_foremost(Workspace& w, State& st, int source) {
   st.node_list.resize(w.graph.timestamps.size());
   initial_algo1(w, st, source);
   single_source_optimal_walk(w, st, source);
+  w.predecessor.flush();
 }
 
 }  // namespace reference

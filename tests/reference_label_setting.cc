@@ -50,6 +50,7 @@ void LabelSetting::run(const Criterion& c, int source) {
     }
     ++counter;
   }
+  w_.predecessor.flush();
 }
 
 void LabelSetting::initial_variations(int var) {

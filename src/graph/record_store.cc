@@ -3,81 +3,121 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/huge_pages.h"
 
-void RecordStore::release() {
-  if (records_ != nullptr) munmap(records_, mapped_bytes_);
-  records_ = nullptr;
-  mapped_bytes_ = 0;
+namespace {
+
+// n entries of T, mapped: a page costs memory once written. The records
+// are in small pages on purpose: a bucket's records fill its room from the
+// start, and a run that makes few records touches few pages, where a huge
+// page would cost 2 MiB for every bucket with a record.
+template <typename T>
+T* map_array(std::size_t n) {
+  if (n == 0) return nullptr;
+  void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<T*>(p);
 }
 
-void RecordStore::map(std::size_t records, bool huge) {
-  release();
-  huge_ = huge;
-  if (records == 0) return;
-  const std::size_t bytes = records * sizeof(Record);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                 -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  // In small pages at first: a run that reaches few vertices writes into
-  // few pages, where huge pages would cost 2 MiB for each record far from
-  // the others. See clear() for when huge pages are taken.
-  if (huge) advise_huge(p, bytes);
-  records_ = static_cast<Record*>(p);
-  mapped_bytes_ = bytes;
+template <typename T>
+void unmap_array(T*& p, std::size_t n) {
+  if (p != nullptr) munmap(p, n * sizeof(T));
+  p = nullptr;
+}
+
+}  // namespace
+
+void RecordStore::release() {
+  unmap_array(span_, V_);
+  V_ = 0;
+  unmap_array(records_, room_);
+  unmap_array(low_, room_);
+  unmap_array(scratch_, scratch_room_);
+  room_ = 0;
+  scratch_room_ = 0;
 }
 
 void RecordStore::clear() {
-  const std::size_t n = count_.size();
-  for (std::size_t i = 0; i < written_.size(); ++i) {
-    std::uint64_t bits = written_[i];
-    written_[i] = 0;
-    while (bits != 0) {
-      const std::size_t first = (i * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))) * counts_per_bit;
-      bits &= bits - 1;
-      const std::size_t last = std::min(first + counts_per_bit, n);
-      for (std::size_t v = first; v < last; ++v) count_[v] = 0;
-    }
+  const std::size_t buckets = sorted_.size();
+  for (std::size_t b = 0; b < buckets; ++b) {
+    if (next_[b] == base_[b]) continue;
+    // Counts were written by flush() only in buckets with records.
+    for (std::size_t v = first_vertex(b); v < end_vertex(b); ++v) span_[v].n = 0;
+    next_[b] = base_[b];
+    sorted_[b] = base_[b];
   }
-  logged_ = 0;
-  // After a run with a record for about every small page, the next ones
-  // will touch nearly all of them too: the array is mapped again in huge
-  // pages, which then cost no more memory and spare the misses in the
-  // page tables. The records are all gone by now.
-  if (!huge_ && made_ > 0 && made_ * 4096 >= mapped_bytes_) map(mapped_bytes_ / sizeof(Record), true);
-  made_ = 0;
+}
+
+void RecordStore::write_group(const Stage& s, std::uint32_t first) {
+#if defined(__SSE2__)
+  const __m128i* from = reinterpret_cast<const __m128i*>(s.records);
+  __m128i* to = reinterpret_cast<__m128i*>(records_ + first);
+  for (std::size_t i = 0; i < sizeof s.records / 16; ++i) _mm_stream_si128(to + i, _mm_load_si128(from + i));
+  from = reinterpret_cast<const __m128i*>(s.low);
+  to = reinterpret_cast<__m128i*>(low_ + first);
+  for (std::size_t i = 0; i < sizeof s.low / 16; ++i) _mm_stream_si128(to + i, _mm_load_si128(from + i));
+#else
+  std::memcpy(static_cast<void*>(records_ + first), s.records, sizeof s.records);
+  std::memcpy(low_ + first, s.low, sizeof s.low);
+#endif
+}
+
+void RecordStore::sort_bucket(std::size_t b) {
+  const std::size_t lo = first_vertex(b);
+  const std::size_t width = end_vertex(b) - lo;
+  const std::uint32_t base = base_[b];
+  const std::uint32_t next = next_[b];
+  const std::size_t n = next - base;
+  Span* span = span_ + lo;
+  std::uint16_t* low = low_ + base;
+  Record* records = records_ + base;
+  if (sorted_[b] != base) {
+    // Sorted by an earlier flush: their vertices follow from the counts.
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < width; ++i)
+      for (std::uint32_t k = 0; k < span[i].n; ++k) low[at++] = static_cast<std::uint16_t>(i);
+  }
+  for (std::size_t i = 0; i < width; ++i) span[i].n = 0;
+  for (std::size_t k = 0; k < n; ++k) ++span[low[k]].n;
+  std::memcpy(static_cast<void*>(scratch_), records, n * sizeof(Record));
+  std::uint32_t at = base;
+  std::uint32_t* cursor = cursor_.data();
+  for (std::size_t i = 0; i < width; ++i) {
+    assert(span[i].n <= capacity(lo + i));
+    span[i].first = at;
+    cursor[i] = at - base;
+    at += span[i].n;
+  }
+  // Stable: records of one vertex keep the order they were appended in.
+  for (std::size_t k = 0; k < n; ++k) records[cursor[low[k]]++] = scratch_[k];
+  sorted_[b] = next;
 }
 
 void RecordStore::flush() {
-  const std::size_t n = logged_;
-  const Logged* log = log_.data();
-  if (n >= 1024) {
-    // In order of vertex ranges first (stably, so each vertex keeps its
-    // order): the writes that follow then fall into a few pages at a time,
-    // and the counts and offsets they read stay in the cache.
-    std::size_t at[buckets + 1] = {};
-    for (std::size_t k = 0; k < n; ++k) ++at[(log[k].v >> bucket_shift_) + 1];
-    for (std::size_t b = 0; b < buckets; ++b) at[b + 1] += at[b];
-    Logged* sorted = sorted_.data();
-    for (std::size_t k = 0; k < n; ++k) sorted[at[log[k].v >> bucket_shift_]++] = log[k];
-    log = sorted;
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+  const std::size_t buckets = sorted_.size();
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const std::uint32_t next = next_[b];
+    if (next == sorted_[b]) continue;
+    // The records of the group not yet full are still in the stage.
+    Stage& s = stage_[b];
+    const std::uint32_t k = next % group;
+    std::memcpy(static_cast<void*>(records_ + next - k), s.records, k * sizeof(Record));
+    std::memcpy(low_ + next - k, s.low, k * sizeof(std::uint16_t));
+    sort_bucket(b);
+    // Appends after this flush fill the group up from the sorted records.
+    std::memcpy(static_cast<void*>(s.records), records_ + next - k, k * sizeof(Record));
   }
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k + 2 * prefetch_distance < n) {
-      const std::uint32_t v = log[k + 2 * prefetch_distance].v;
-      __builtin_prefetch(begin_ + v);
-      __builtin_prefetch(&count_[v]);
-    }
-    if (k + prefetch_distance < n) {
-      const std::uint32_t v = log[k + prefetch_distance].v;
-      __builtin_prefetch(records_ + begin_[v] + count_[v], 1);
-    }
-    push(log[k].v, log[k].record);
-  }
-  made_ += n;
-  logged_ = 0;
 }
 
 std::vector<std::uint32_t> RecordStore::offsets(const std::vector<std::uint32_t>& capacity) {
@@ -106,18 +146,36 @@ void RecordStore::share_layout(const std::vector<std::uint32_t>& offsets) {
 }
 
 void RecordStore::start(std::size_t V) {
-  fresh(count_, V, 0u);
-  written_.assign(V / (64 * counts_per_bit) + 1, 0);
-  logged_ = 0;
-  const std::size_t records = begin_[V];
-  made_ = 0;
-  map(records, false);
-  if (records > 0 && log_.empty()) {
-    log_.resize(log_size);
-    sorted_.resize(log_size);
+  release();
+  span_ = map_array<Span>(V);
+  // Read at random by the walks, and written whole in a run with many
+  // records.
+  if (span_ != nullptr) advise_huge(span_, V * sizeof(Span));
+  V_ = V;
+  shift_ = 0;
+  while (shift_ < widest_shift && (V >> shift_) >= buckets_wanted) ++shift_;
+  low_mask_ = (std::uint32_t{1} << shift_) - 1;
+  const std::size_t buckets = (V + low_mask_) >> shift_;
+  base_.assign(buckets + 1, 0);
+  std::size_t widest = 0;
+  std::uint64_t at = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    base_[b] = static_cast<std::uint32_t>(at);
+    const std::size_t room = begin_[end_vertex(b)] - begin_[first_vertex(b)];
+    widest = std::max(widest, room);
+    at += (room + group - 1) / group * group;
+    assert(at <= std::numeric_limits<std::uint32_t>::max());
   }
-  bucket_shift_ = 0;
-  while ((V >> bucket_shift_) >= buckets) ++bucket_shift_;
+  base_[buckets] = static_cast<std::uint32_t>(at);
+  next_.assign(base_.begin(), base_.end() - 1);
+  sorted_ = next_;
+  stage_.resize(buckets);
+  cursor_.assign(std::min<std::size_t>(V, std::size_t{1} << shift_), 0);
+  records_ = map_array<Record>(at);
+  low_ = map_array<std::uint16_t>(at);
+  room_ = at;
+  scratch_ = map_array<Record>(widest);
+  scratch_room_ = widest;
 }
 
 void RecordStore::assign(const std::vector<std::vector<Record>>& lists) {
@@ -125,7 +183,8 @@ void RecordStore::assign(const std::vector<std::vector<Record>>& lists) {
   for (const std::vector<Record>& list : lists) capacity.push_back(static_cast<std::uint32_t>(list.size()));
   lay_out(capacity);
   for (std::size_t v = 0; v < lists.size(); ++v)
-    for (const Record& r : lists[v]) push(static_cast<std::uint32_t>(v), r);
+    for (const Record& r : lists[v]) append(static_cast<std::uint32_t>(v), r);
+  flush();
 }
 
 bool operator==(const RecordStore::Records& a, const RecordStore::Records& b) {

@@ -1,10 +1,16 @@
-// The reach records of one run, for every vertex, in one flat array: each
-// vertex owns a segment sized for the most records a search can make for
-// it (most_records in graph.h), and a count of those made in this run. No
-// vertex's records ever move, and nothing is allocated while a search runs.
+// The reach records of one run, for every vertex. Each vertex has room for
+// the most records a search can make for it (most_records in graph.h); the
+// rooms of a range of vertices side by side make a bucket. A search appends
+// each record at the end of its vertex's bucket, a few hundred sequential
+// streams where a write into the vertex's own room would miss the cache
+// nearly every time; each bucket gathers its records in whole cache lines
+// that go to memory without being read first. flush() then sorts each
+// bucket by vertex, within the cache, so that a vertex's records lie
+// together in the order they were appended. Nothing is allocated while a
+// search runs.
 //
-// The array is mapped, not filled: a page costs memory only once a record
-// is written into it, so runs that reach little stay small.
+// The arrays are mapped, not filled: a page costs memory only once a record
+// is written into it, and a bucket's records fill its room from the start.
 #pragma once
 
 #include <cassert>
@@ -41,45 +47,42 @@ class RecordStore {
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
 
-  // Where each segment begins for these capacities, and one past the last.
+  // Where each vertex's room begins for these capacities, and one past the
+  // last.
   static std::vector<std::uint32_t> offsets(const std::vector<std::uint32_t>& capacity);
-  // Segments for capacity[v] records of every vertex v, all empty.
+  // Room for capacity[v] records of every vertex v, all empty.
   void lay_out(const std::vector<std::uint32_t>& capacity);
   // The same from offsets(capacity), which the store reads in place: they
   // must outlive it (workspaces share the graph's).
   void share_layout(const std::vector<std::uint32_t>& offsets);
-  // Exactly these records, each vertex's segment as long as its list (for
+  // Exactly these records, each vertex's room as large as its list (for
   // records made by hand).
   void assign(const std::vector<std::vector<Record>>& lists);
-  // Every vertex without records; writes only the counts of vertices that
-  // had any (and of their neighbours in the same cache line).
+  // Every vertex without records; writes only what the buckets with
+  // records (flushed or not) used.
   void clear();
 
-  // Appends r to v's records; v's segment must have room (the searches make
-  // no more records than most_records allows).
-  void push(std::uint32_t v, const Record& r) {
-    std::uint32_t& n = count_[v];
-    assert(begin_[v] + n < begin_[v + 1]);
-    new (records_ + begin_[v] + n) Record(r);
-    ++n;
-    written_[v / (64 * counts_per_bit)] |= std::uint64_t{1} << (v / counts_per_bit % 64);
-  }
-  // As push, but through a short log that flush() empties into the
-  // segments: a search appends at scattered vertices, where a store misses
-  // the cache nearly every time; flush() writes them in order of vertex
-  // ranges instead, with the next places fetched ahead. Readers see a
-  // vertex's records only after flush().
+  // Appends r to v's records; v must have room (the searches make no more
+  // records than most_records allows). Readers see it only after flush().
   void append(std::uint32_t v, const Record& r) {
-    assert(logged_ < log_.size());
-    log_[logged_] = Logged{v, r};
-    if (++logged_ == log_size) flush();
+    const std::size_t b = v >> shift_;
+    const std::uint32_t at = next_[b]++;
+    assert(at < base_[b + 1]);
+    Stage& s = stage_[b];
+    const std::uint32_t k = at % group;
+    new (s.records + k) Record(r);
+    s.low[k] = static_cast<std::uint16_t>(v & low_mask_);
+    if (k == group - 1) write_group(s, at + 1 - group);
   }
+  void push(std::uint32_t v, const Record& r) { append(v, r); }  // the same
+  // Sorts what was appended since the last flush() in with the records
+  // before it. A run appends, flushes once, and only then is read.
   void flush();
 
-  std::size_t size() const { return count_.size(); }
+  std::size_t size() const { return V_; }
   Records operator[](std::size_t v) const {
-    assert(logged_ == 0);
-    return Records(records_ + begin_[v], count_[v]);
+    assert(next_[v >> shift_] == sorted_[v >> shift_]);
+    return Records(records_ + span_[v].first, span_[v].n);
   }
   // The records of one vertex after the other.
   class const_iterator {
@@ -99,39 +102,63 @@ class RecordStore {
   };
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, size()); }
-  // Room in v's segment.
+  // v's room.
   std::size_t capacity(std::size_t v) const { return begin_[v + 1] - begin_[v]; }
 
  private:
-  struct Logged {
-    std::uint32_t v;
-    Record record;
+  // A bucket's latest records wait in its stage until a group of them
+  // fills whole cache lines of records_ and low_, which are then written
+  // past the cache: a plain store into a line not in the cache would read
+  // it from memory first. Groups start at multiples of group, line aligned.
+  static constexpr std::uint32_t group = 32;
+  struct alignas(64) Stage {
+    Record records[group];
+    std::uint16_t low[group];
   };
-  // A log that stays in the cache while it fills.
-  static constexpr std::size_t log_size = 1 << 14;
-  static constexpr std::size_t prefetch_distance = 16;
-  void release();
-  void map(std::size_t records, bool huge);
-  void start(std::size_t V);
+  // Where a vertex's records lie once flushed.
+  struct Span {
+    std::uint32_t first;
+    std::uint32_t n;
+  };
+  // About this many buckets: their ends stay in the cache while a search
+  // appends, and a bucket's vertices fit the sort's counts in the cache.
+  static constexpr std::size_t buckets_wanted = 512;
+  static constexpr unsigned widest_shift = 16;  // low_ holds a vertex within its bucket
 
-  const std::uint32_t* begin_ = nullptr;  // first record of each segment, one past the last
+  void release();
+  void start(std::size_t V);
+  void sort_bucket(std::size_t b);
+  void write_group(const Stage& s, std::uint32_t first);
+  std::size_t first_vertex(std::size_t b) const { return b << shift_; }
+  std::size_t end_vertex(std::size_t b) const {
+    const std::size_t e = (b + 1) << shift_;
+    return e < V_ ? e : V_;
+  }
+
+  const std::uint32_t* begin_ = nullptr;  // first record of each vertex's room, one past the last
   std::vector<std::uint32_t> own_begin_;  // begin_'s values unless shared
-  std::vector<std::uint32_t> count_;      // records made in this run, per vertex
+  std::size_t V_ = 0;
+  unsigned shift_ = 0;                    // a bucket is 2^shift_ vertices wide
+  std::uint32_t low_mask_ = 0;
+  // Per bucket: where its room begins (a record index, a multiple of
+  // group; one more past the last bucket), where the next record goes, and
+  // next as of the last flush().
+  std::vector<std::uint32_t> base_;
+  std::vector<std::uint32_t> next_;
+  std::vector<std::uint32_t> sorted_;
+  std::vector<Stage> stage_;
+  std::vector<std::uint32_t> cursor_;  // the sort's next place per vertex of a bucket
+
+  // Mapped arrays: per vertex, its span (all zero until its bucket has
+  // records: a store without room costs no memory); per record of room,
+  // the record and its vertex within its bucket (until sorted); and the
+  // sort's copy of one bucket (room for the largest).
+  Span* span_ = nullptr;
   Record* records_ = nullptr;
-  std::size_t mapped_bytes_ = 0;
-  bool huge_ = false;      // records_ is mapped in huge pages
-  std::size_t made_ = 0;   // records flushed since the last clear()
-  // A bit for every group of counts_per_bit counts (a cache line) with a
-  // record made: clear() resets those and reads one bit per group else.
-  static constexpr std::size_t counts_per_bit = 64 / sizeof(std::uint32_t);
-  std::vector<std::uint64_t> written_;
-  std::vector<Logged> log_;  // log_size entries once there is room for records
-  std::size_t logged_ = 0;   // records in log_, not yet in their segments
-  // flush() sorts the log by ranges of vertices into sorted_: buckets of
-  // them, each 2^bucket_shift_ vertices wide.
-  static constexpr std::size_t buckets = 256;
-  unsigned bucket_shift_ = 0;
-  std::vector<Logged> sorted_;
+  std::uint16_t* low_ = nullptr;
+  Record* scratch_ = nullptr;
+  std::size_t room_ = 0;          // records_ and low_ entries
+  std::size_t scratch_room_ = 0;  // scratch_ entries
 };
 
 bool operator==(const RecordStore::Records& a, const RecordStore::Records& b);
