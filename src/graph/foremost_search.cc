@@ -63,19 +63,13 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     }
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
-    const long long span = S == 0 ? 0 : static_cast<long long>(g.times.back()) - g.times.front();
-    narrow_ = span <= INT32_MAX;
-    if (narrow_) {
-      std::vector<NodeOf<long long>>().swap(wide_node_);
-      size_only(narrow_node_, n);
-      for (std::size_t x = 0; x < n; ++x)
-        narrow_node_[x] = {none, 0, not_yet,
-                           static_cast<std::int32_t>(std::clamp<long long>(dwell[x], INT32_MIN, INT32_MAX))};
-    } else {
-      std::vector<NodeOf<std::int32_t>>().swap(narrow_node_);
-      size_only(wide_node_, n);
-      for (std::size_t x = 0; x < n; ++x) wide_node_[x] = {none, 0, not_yet, dwell[x]};
-    }
+    size_only(node_, n);
+    for (std::size_t x = 0; x < n; ++x) node_[x] = {not_yet, none, 0};
+    dwell_ = dwell.data();
+    uniform_bound_ = n == 0 ? 0 : std::clamp(dwell[0], -bound_cut, bound_cut);
+    uniform_ = true;
+    for (std::size_t x = 0; x < n && uniform_; ++x)
+      uniform_ = std::clamp(dwell[x], -bound_cut, bound_cut) == uniform_bound_;
   }
 }
 
@@ -85,10 +79,10 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
   if (deadlines_)
     unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
-  else if (narrow_)
-    run_exact(g, src, records, out, narrow_node_);
+  else if (uniform_)
+    run_exact<true>(g, src, records, out);
   else
-    run_exact(g, src, records, out, wide_node_);
+    run_exact<false>(g, src, records, out);
   if (records) out.predecessor.flush();
 }
 
@@ -235,14 +229,13 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 // identical, so only the first reach of a vertex at a step is recorded by
 // the queue, and every reach from the source is.
 
-template <typename Node>
-void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out,
-                               std::vector<Node>& nodes) {
+template <bool uniform>
+void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out) {
   const std::size_t S = g.steps();
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
   const std::uint32_t vertex_mask = g.vertex_mask;
-  Node* node = nodes.data();
+  Node* node = node_.data();
   const Group* source_group = g.groups_begin(src);
   const Group* source_end = g.groups_end(src);
   const std::uint32_t first_step = g.step_of(source_group->first_head);
@@ -255,14 +248,14 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
   node[src].reach = g.times[first_step];
   long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning = false;
-  const bool fetch_ahead = nodes.size() * sizeof(Node) > (std::size_t{1} << 20);
+  const bool fetch_ahead = node_.size() * sizeof(Node) > (std::size_t{1} << 20);
 
   // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
+  const long long* dwell = dwell_;
+  const long long common_bound = uniform_bound_;
   auto deadline_at = [&](std::uint32_t x, std::int32_t T) {
-    const long long b = node[x].bound;
-    long long d;
-    if (__builtin_add_overflow(static_cast<long long>(T), b, &d)) d = b < 0 ? LLONG_MIN : LLONG_MAX;
-    return d;
+    const long long b = uniform ? common_bound : std::clamp(dwell[x], -bound_cut, bound_cut);
+    return static_cast<long long>(T) + b;
   };
   // Of a reached vertex other than the source.
   auto deadline = [&](std::uint32_t x) { return deadline_at(x, node[x].reach); };
@@ -352,7 +345,6 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
       const std::uint32_t r = node[x].rank;
       return std::uint64_t{r >= first_rank_now ? r : (r | 0x80000000u)} << 32;
     };
-    auto position = [&](std::uint32_t e) { return key_of(tail[e]) | e; };
 
     // The initial queue: each head keeps the edge of smallest position.
     auto stream = [&](std::uint32_t x, std::uint32_t h) {
@@ -362,12 +354,10 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         const std::uint64_t p = key | h;
         w = head[h];
         const std::uint32_t v = w & vertex_mask;
-        const std::uint32_t old = node[v].by;
-        if (old == not_yet) {
-          reached_now_.push_back(v);
-          node[v].by = h;
-        } else if (old != stamped && p < position(old)) {
-          node[v].by = h;
+        const std::uint64_t old = node[v].by;
+        if (p < old) {
+          node[v].by = p;
+          if (old == not_yet) reached_now_.push_back(v);
         }
         ++h;
       } while ((w & last_of_group) == 0);
@@ -414,11 +404,10 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     Reach* r = reach_begin;
     for (std::size_t i = from_queue; i < reached_now_.size(); ++i, ++r) {
       const std::uint32_t v = reached_now_[i];
-      const std::uint32_t e = node[v].by;
+      const std::uint64_t p = node[v].by;
+      const std::uint32_t e = static_cast<std::uint32_t>(p);
       const std::uint32_t x = tail[e];
-      const std::uint64_t p = position(e);
-      const std::uint32_t x_by = node[x].by;
-      const bool x_before = x_by == stamped || (x_by != not_yet && position(x_by) < p);
+      const bool x_before = node[x].by < p;
       const bool first = node[v].rank == none;
       new_firsts += first;
       r->by = p;
