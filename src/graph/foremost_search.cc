@@ -65,6 +65,8 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   } else {
     size_only(node_, n);
     for (std::size_t x = 0; x < n; ++x) node_[x] = {not_yet, none, 0};
+    // One more: the stream writes one entry ahead.
+    size_only(reached_now_, n + 1);
     dwell_ = dwell.data();
     uniform_bound_ = n == 0 ? 0 : std::clamp(dwell[0], -bound_cut, bound_cut);
     uniform_ = true;
@@ -249,6 +251,9 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
   long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning = false;
   const bool fetch_ahead = node_.size() * sizeof(Node) > (std::size_t{1} << 20);
+  // The vertices reached at a step, each once: [now_begin, now_end).
+  std::uint32_t* const now_begin = reached_now_.data();
+  std::uint32_t* now_end = now_begin;
 
   // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
   const long long* dwell = dwell_;
@@ -288,12 +293,12 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
     if (!scanning && use_scan(g, s)) scanning = true;
     const std::uint32_t first_rank_now = next_rank;
-    reached_now_.clear();
+    now_end = now_begin;
     groups_.clear();
     fifo_.clear();
     if (s == first_step) {
       node[src].by = stamped;
-      reached_now_.push_back(src);
+      *now_end++ = src;
     }
 
     // Leave the source: every edge is a record.
@@ -307,7 +312,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         if (records) record(out, v, T, src, T);
         const bool again = node[v].by == stamped;
         if (!again) {
-          reached_now_.push_back(v);
+          *now_end++ = v;
           node[v].by = stamped;
         }
         reached_at(v, T);
@@ -327,7 +332,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         }
       } while ((w & last_of_group) == 0);
     }
-    const std::size_t from_queue = reached_now_.size();
+    std::uint32_t* const from_queue = now_end;
 
     // Whether x is in the initial queue, while its state is that of the
     // queue: with a group at this step, scanned or woken (or added above,
@@ -347,20 +352,23 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     };
 
     // The initial queue: each head keeps the edge of smallest position.
+    // Without branches on the head's state, which is as often one way as the
+    // other where heads repeat within a step.
     auto stream = [&](std::uint32_t x, std::uint32_t h) {
       const std::uint64_t key = key_of(x);
+      std::uint32_t* to = now_end;
       std::uint32_t w;
       do {
         const std::uint64_t p = key | h;
         w = head[h];
         const std::uint32_t v = w & vertex_mask;
         const std::uint64_t old = node[v].by;
-        if (p < old) {
-          node[v].by = p;
-          if (old == not_yet) reached_now_.push_back(v);
-        }
+        node[v].by = p < old ? p : old;
+        *to = v;
+        to += old == not_yet;
         ++h;
       } while ((w & last_of_group) == 0);
+      now_end = to;
       return h;
     };
     std::uint32_t first_entry = none;
@@ -397,13 +405,13 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     ordered_.clear();
     std::size_t new_firsts = 0;
     // Written in place: the buffer only grows.
-    const std::size_t n_reaches = reached_now_.size() - from_queue;
+    const std::size_t n_reaches = static_cast<std::size_t>(now_end - from_queue);
     if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);
     Reach* const reach_begin = reaches_.data();
     Reach* const reach_end = reach_begin + n_reaches;
     Reach* r = reach_begin;
-    for (std::size_t i = from_queue; i < reached_now_.size(); ++i, ++r) {
-      const std::uint32_t v = reached_now_[i];
+    for (const std::uint32_t* i = from_queue; i != now_end; ++i, ++r) {
+      const std::uint32_t v = *i;
       const std::uint64_t p = node[v].by;
       const std::uint32_t e = static_cast<std::uint32_t>(p);
       const std::uint32_t x = tail[e];
@@ -452,7 +460,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         if (node[v].by != not_yet) continue;
         node[v].by = stamped;
         if (records) record(out, v, T, x, T);
-        reached_now_.push_back(v);
+        *now_end++ = v;
         const bool leaves_later = g.is_tail_now(w) && v != src && !queued(v);
         reached_at(v, T);
         if (node[v].rank == none && !first_reach(v, T, x, T)) return;
@@ -462,7 +470,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         }
       } while ((w & last_of_group) == 0);
     }
-    for (std::uint32_t v : reached_now_) node[v].by = not_yet;
+    for (const std::uint32_t* i = now_begin; i != now_end; ++i) node[*i].by = not_yet;
 
     if (!scanning) {
       for (std::uint32_t x = first_entry; x != none;) {
@@ -471,8 +479,8 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         enter(x, s + 1);
         x = next;
       }
-      for (std::uint32_t x : reached_now_)
-        if (x != src && pending_[x] == none) enter(x, s + 1);
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i)
+        if (const std::uint32_t x = *i; x != src && pending_[x] == none) enter(x, s + 1);
     }
     if (to_reach == 0) return;
   }

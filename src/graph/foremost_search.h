@@ -138,5 +138,5 @@ class ForemostSearch {
   // Vertex, first head: groups the source's reaches add to the initial queue.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;    // vertex, first head
-  std::vector<std::uint32_t> reached_now_;
+  std::vector<std::uint32_t> reached_now_;  // room for every vertex
 };
