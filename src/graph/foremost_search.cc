@@ -401,43 +401,57 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
       }
     }
 
-    // Who reached each head, from the positions alone: nothing is written yet.
+    // Who reached each head, from the positions alone. A tail's reach before
+    // the step is read here, so the latest reaches of these heads are written
+    // with the end of the step (and the records at once, unless the search
+    // may end in this queue).
     ordered_.clear();
-    std::size_t new_firsts = 0;
-    // Written in place: the buffer only grows.
     const std::size_t n_reaches = static_cast<std::size_t>(now_end - from_queue);
-    if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);
+    if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);  // written in place: it only grows
     Reach* const reach_begin = reaches_.data();
-    Reach* const reach_end = reach_begin + n_reaches;
-    Reach* r = reach_begin;
-    for (const std::uint32_t* i = from_queue; i != now_end; ++i, ++r) {
-      const std::uint32_t v = *i;
+    // Fills r for v; true when its order matters (a first reach, or it
+    // leaves later in the step).
+    auto reach_of = [&](std::uint32_t v, Reach* r) {
       const std::uint64_t p = node[v].by;
       const std::uint32_t e = static_cast<std::uint32_t>(p);
       const std::uint32_t x = tail[e];
-      const bool x_before = node[x].by < p;
-      const bool first = node[v].rank == none;
-      new_firsts += first;
       r->by = p;
       r->v = v;
       r->from = x;
-      r->a = x_before ? T : node[x].reach;
+      r->a = node[x].by < p ? T : node[x].reach;
       r->leaves_later = g.is_tail_now(head[e]) && v != src && !queued(v);
-      if (first || r->leaves_later) ordered_.emplace_back(p, static_cast<std::uint32_t>(r - reach_begin));
-    }
-    if (new_firsts >= static_cast<std::size_t>(to_reach)) {
-      // The search ends in this queue: take the edges in order up to the
-      // last first reach.
-      std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
-      for (const Reach* q = reach_begin; q != reach_end; ++q) {
-        if (records) record(out, q->v, T, q->from, q->a);
-        reached_at(q->v, T);
-        if (node[q->v].rank == none && !first_reach(q->v, T, q->from, q->a)) return;
+      return node[v].rank == none || r->leaves_later;
+    };
+    if (n_reaches < static_cast<std::size_t>(to_reach)) {
+      Reach* r = reach_begin;
+      for (const std::uint32_t* i = from_queue; i != now_end; ++i) {
+        const bool matters = reach_of(*i, r);
+        if (records) record(out, r->v, T, r->from, r->a);
+        if (matters) {
+          ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
+          ++r;
+        }
       }
-    }
-    for (const Reach* q = reach_begin; q != reach_end; ++q) {
-      if (records) record(out, q->v, T, q->from, q->a);
-      reached_at(q->v, T);
+    } else {
+      Reach* const reach_end = reach_begin + n_reaches;
+      std::size_t new_firsts = 0;
+      Reach* r = reach_begin;
+      for (const std::uint32_t* i = from_queue; i != now_end; ++i, ++r) {
+        new_firsts += node[*i].rank == none;
+        if (reach_of(*i, r)) ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
+      }
+      if (new_firsts >= static_cast<std::size_t>(to_reach)) {
+        // The search ends in this queue: take the edges in order up to the
+        // last first reach.
+        std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
+        for (const Reach* q = reach_begin; q != reach_end; ++q) {
+          if (records) record(out, q->v, T, q->from, q->a);
+          reached_at(q->v, T);
+          if (node[q->v].rank == none && !first_reach(q->v, T, q->from, q->a)) return;
+        }
+      }
+      for (const Reach* q = reach_begin; q != reach_end; ++q)
+        if (records) record(out, q->v, T, q->from, q->a);
     }
     std::sort(ordered_.begin(), ordered_.end());
     for (const auto& [p, i] : ordered_) {
@@ -470,7 +484,10 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         }
       } while ((w & last_of_group) == 0);
     }
-    for (const std::uint32_t* i = now_begin; i != now_end; ++i) node[*i].by = not_yet;
+    for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
+      node[*i].by = not_yet;
+      reached_at(*i, T);
+    }
 
     if (!scanning) {
       for (std::uint32_t x = first_entry; x != none;) {
