@@ -250,7 +250,14 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
   node[src].reach = g.times[first_step];
   long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning = false;
-  const bool fetch_ahead = node_.size() * sizeof(Node) > (std::size_t{1} << 20);
+  // While scanning, the state of the tails and heads a few edges ahead is
+  // fetched early, across the ends of steps, so that the scattered loads
+  // overlap with each other and with a step's other work; not when it all
+  // stays in cache. Edges before `fetched` have been fetched.
+  constexpr std::uint32_t ahead = 32;
+  const std::uint32_t fetch_end =
+      as_if_large || node_.size() * sizeof(Node) > (std::size_t{1} << 20) ? static_cast<std::uint32_t>(g.edges()) : 0;
+  std::uint32_t fetched = 0;
   // The vertices reached at a step, each once: [now_begin, now_end).
   std::uint32_t* const now_begin = reached_now_.data();
   std::uint32_t* now_end = now_begin;
@@ -372,14 +379,41 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
       return h;
     };
     std::uint32_t first_entry = none;
-    if (scanning) {
+    if (scanning && uniform && fetch_end != 0) {
+      // Edge by edge, without branches on the state, where that state is
+      // scattered far: whether the tail is queued is as often one way as the
+      // other while the search spreads. The tail's state does not change
+      // while the step streams, so each edge of a group finds the same
+      // answer, in the line the first loaded. (Where it all stays in cache,
+      // the group by group loop below is faster.)
       const std::uint32_t end = g.step_heads[s + 1];
-      // The state of the tails and heads a few edges ahead is fetched early,
-      // so that the scattered loads overlap; not when it all stays in cache.
-      constexpr std::uint32_t ahead = 32;
-      std::uint32_t fetched = fetch_ahead ? g.step_heads[s] : end;
+      fetched = std::max(fetched, g.step_heads[s]);
+      const std::int64_t any_bound = T == INT32_MIN ? bound_cut : common_bound;
+      std::uint32_t* to = now_end;
+      for (std::uint32_t h = g.step_heads[s]; h < end; ++h) {
+        for (const std::uint32_t to_fetch = std::min(h + ahead, fetch_end); fetched < to_fetch; ++fetched) {
+          __builtin_prefetch(&node[tail[fetched]], 1);
+          __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
+        }
+        const std::uint32_t x = tail[h];
+        const std::uint32_t r = node[x].rank;
+        const bool old_reach = r < first_rank_now;
+        const bool in_queue = (x != src) & (r != none) &
+                              (!old_reach | (T <= std::int64_t{node[x].reach} + any_bound));
+        const std::uint64_t key = std::uint64_t{r | (std::uint32_t{old_reach} << 31)} << 32;
+        const std::uint64_t p = in_queue ? key | h : not_yet;
+        const std::uint32_t v = head[h] & vertex_mask;
+        const std::uint64_t old = node[v].by;
+        node[v].by = p < old ? p : old;
+        *to = v;
+        to += (old == not_yet) & in_queue;
+      }
+      now_end = to;
+    } else if (scanning) {
+      const std::uint32_t end = g.step_heads[s + 1];
+      fetched = std::max(fetched, g.step_heads[s]);
       for (std::uint32_t h = g.step_heads[s]; h < end;) {
-        for (const std::uint32_t to = std::min(h + ahead, end); fetched < to; ++fetched) {
+        for (const std::uint32_t to = std::min(h + ahead, fetch_end); fetched < to; ++fetched) {
           __builtin_prefetch(&node[tail[fetched]], 1);
           __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
         }
@@ -409,26 +443,23 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     const std::size_t n_reaches = static_cast<std::size_t>(now_end - from_queue);
     if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);  // written in place: it only grows
     Reach* const reach_begin = reaches_.data();
-    // Fills r for v; true when its order matters (a first reach, or it
-    // leaves later in the step).
-    auto reach_of = [&](std::uint32_t v, Reach* r) {
+    auto reach_of = [&](std::uint32_t v) {
       const std::uint64_t p = node[v].by;
       const std::uint32_t e = static_cast<std::uint32_t>(p);
       const std::uint32_t x = tail[e];
-      r->by = p;
-      r->v = v;
-      r->from = x;
-      r->a = node[x].by < p ? T : node[x].reach;
-      r->leaves_later = g.is_tail_now(head[e]) && v != src && !queued(v);
-      return node[v].rank == none || r->leaves_later;
+      const std::int32_t a = node[x].by < p ? T : node[x].reach;
+      return Reach{p, v, x, a, g.is_tail_now(head[e]) && v != src && !queued(v)};
     };
+    // Whether the order of q matters: a first reach, or it leaves later.
+    auto matters = [&](const Reach& q) { return q.leaves_later || node[q.v].rank == none; };
     if (n_reaches < static_cast<std::size_t>(to_reach)) {
       Reach* r = reach_begin;
       for (const std::uint32_t* i = from_queue; i != now_end; ++i) {
-        const bool matters = reach_of(*i, r);
-        if (records) record(out, r->v, T, r->from, r->a);
-        if (matters) {
-          ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
+        const Reach q = reach_of(*i);
+        if (records) record(out, q.v, T, q.from, q.a);
+        if (matters(q)) {
+          *r = q;
+          ordered_.emplace_back(q.by, static_cast<std::uint32_t>(r - reach_begin));
           ++r;
         }
       }
@@ -438,7 +469,8 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
       Reach* r = reach_begin;
       for (const std::uint32_t* i = from_queue; i != now_end; ++i, ++r) {
         new_firsts += node[*i].rank == none;
-        if (reach_of(*i, r)) ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
+        *r = reach_of(*i);
+        if (matters(*r)) ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
       }
       if (new_firsts >= static_cast<std::size_t>(to_reach)) {
         // The search ends in this queue: take the edges in order up to the
@@ -484,9 +516,19 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         }
       } while ((w & last_of_group) == 0);
     }
-    for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
-      node[*i].by = not_yet;
-      reached_at(*i, T);
+    if (uniform) {
+      // The same deadline for all: the source, at most once here, aside.
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
+        node[*i].by = not_yet;
+        node[*i].reach = T;
+      }
+      const std::ptrdiff_t n = now_end - now_begin;
+      if (n > 1 || (n == 1 && *now_begin != src)) max_deadline = std::max(max_deadline, deadline_at(src, T));
+    } else {
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
+        node[*i].by = not_yet;
+        reached_at(*i, T);
+      }
     }
 
     if (!scanning) {

@@ -34,6 +34,9 @@ class ForemostSearch {
   // Use the exact search even where the deadline search would do, for the
   // tests and for timing it.
   bool exact = false;
+  // Search as where the per-vertex state does not stay in cache (fetching
+  // ahead, streaming edge by edge) whatever the graph's size, for the tests.
+  bool as_if_large = false;
 
   // Resets the state for a run from `source`, with one dwell bound per
   // vertex: once per run, before run().
