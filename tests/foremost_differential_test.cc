@@ -137,16 +137,23 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
     std::unique_ptr<testgraph::TestRun> old = load(text, bg.dwell, records);
     reference::State old_state;
     fresh->foremost_search.exact = variant.exact;
-    for (ForemostSearch::Mode mode :
-         {ForemostSearch::Mode::adaptive, ForemostSearch::Mode::entries, ForemostSearch::Mode::scan}) {
+    // The last pass scans as on a graph whose state does not stay in cache.
+    struct Pass {
+      ForemostSearch::Mode mode;
+      bool as_if_large;
+    };
+    for (const Pass pass : {Pass{ForemostSearch::Mode::adaptive, false}, Pass{ForemostSearch::Mode::entries, false},
+                            Pass{ForemostSearch::Mode::scan, false}, Pass{ForemostSearch::Mode::scan, true}}) {
+      const ForemostSearch::Mode mode = pass.mode;
       fresh->foremost_search.mode = mode;
+      fresh->foremost_search.as_if_large = pass.as_if_large;
       for (int source = 0; source < bg.V; ++source) {
         fresh->run_algo1(source);
         reference::run_foremost(*old, old_state, source);
         std::ostringstream where;
         where << shape.name << " graph " << index << " source " << source << " records " << records
               << " exact " << variant.exact
-              << " mode " << static_cast<int>(mode) << "\n"
+              << " mode " << static_cast<int>(mode) << " as if large " << pass.as_if_large << "\n"
               << brute::describe(bg);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         EXPECT_EQ(fresh->arr_time, old->arr_time) << where.str();

@@ -63,19 +63,15 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     }
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
-    const long long span = S == 0 ? 0 : static_cast<long long>(g.times.back()) - g.times.front();
-    narrow_ = span <= INT32_MAX;
-    if (narrow_) {
-      std::vector<NodeOf<long long>>().swap(wide_node_);
-      size_only(narrow_node_, n);
-      for (std::size_t x = 0; x < n; ++x)
-        narrow_node_[x] = {none, 0, not_yet,
-                           static_cast<std::int32_t>(std::clamp<long long>(dwell[x], INT32_MIN, INT32_MAX))};
-    } else {
-      std::vector<NodeOf<std::int32_t>>().swap(narrow_node_);
-      size_only(wide_node_, n);
-      for (std::size_t x = 0; x < n; ++x) wide_node_[x] = {none, 0, not_yet, dwell[x]};
-    }
+    size_only(node_, n);
+    for (std::size_t x = 0; x < n; ++x) node_[x] = {not_yet, none, 0};
+    // One more: the stream writes one entry ahead.
+    size_only(reached_now_, n + 1);
+    dwell_ = dwell.data();
+    uniform_bound_ = n == 0 ? 0 : std::clamp(dwell[0], -bound_cut, bound_cut);
+    uniform_ = true;
+    for (std::size_t x = 0; x < n && uniform_; ++x)
+      uniform_ = std::clamp(dwell[x], -bound_cut, bound_cut) == uniform_bound_;
   }
 }
 
@@ -85,10 +81,10 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
   if (deadlines_)
     unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
-  else if (narrow_)
-    run_exact(g, src, records, out, narrow_node_);
+  else if (uniform_)
+    run_exact<true>(g, src, records, out);
   else
-    run_exact(g, src, records, out, wide_node_);
+    run_exact<false>(g, src, records, out);
   if (records) out.predecessor.flush();
 }
 
@@ -235,14 +231,13 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 // identical, so only the first reach of a vertex at a step is recorded by
 // the queue, and every reach from the source is.
 
-template <typename Node>
-void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out,
-                               std::vector<Node>& nodes) {
+template <bool uniform>
+void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out) {
   const std::size_t S = g.steps();
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
   const std::uint32_t vertex_mask = g.vertex_mask;
-  Node* node = nodes.data();
+  Node* node = node_.data();
   const Group* source_group = g.groups_begin(src);
   const Group* source_end = g.groups_end(src);
   const std::uint32_t first_step = g.step_of(source_group->first_head);
@@ -255,14 +250,24 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
   node[src].reach = g.times[first_step];
   long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning = false;
-  const bool fetch_ahead = nodes.size() * sizeof(Node) > (std::size_t{1} << 20);
+  // While scanning, the state of the tails and heads a few edges ahead is
+  // fetched early, across the ends of steps, so that the scattered loads
+  // overlap with each other and with a step's other work; not when it all
+  // stays in cache. Edges before `fetched` have been fetched.
+  constexpr std::uint32_t ahead = 32;
+  const std::uint32_t fetch_end =
+      as_if_large || node_.size() * sizeof(Node) > (std::size_t{1} << 20) ? static_cast<std::uint32_t>(g.edges()) : 0;
+  std::uint32_t fetched = 0;
+  // The vertices reached at a step, each once: [now_begin, now_end).
+  std::uint32_t* const now_begin = reached_now_.data();
+  std::uint32_t* now_end = now_begin;
 
   // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
+  const long long* dwell = dwell_;
+  const long long common_bound = uniform_bound_;
   auto deadline_at = [&](std::uint32_t x, std::int32_t T) {
-    const long long b = node[x].bound;
-    long long d;
-    if (__builtin_add_overflow(static_cast<long long>(T), b, &d)) d = b < 0 ? LLONG_MIN : LLONG_MAX;
-    return d;
+    const long long b = uniform ? common_bound : std::clamp(dwell[x], -bound_cut, bound_cut);
+    return static_cast<long long>(T) + b;
   };
   // Of a reached vertex other than the source.
   auto deadline = [&](std::uint32_t x) { return deadline_at(x, node[x].reach); };
@@ -295,12 +300,12 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
     if (!scanning && use_scan(g, s)) scanning = true;
     const std::uint32_t first_rank_now = next_rank;
-    reached_now_.clear();
+    now_end = now_begin;
     groups_.clear();
     fifo_.clear();
     if (s == first_step) {
       node[src].by = stamped;
-      reached_now_.push_back(src);
+      *now_end++ = src;
     }
 
     // Leave the source: every edge is a record.
@@ -314,7 +319,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         if (records) record(out, v, T, src, T);
         const bool again = node[v].by == stamped;
         if (!again) {
-          reached_now_.push_back(v);
+          *now_end++ = v;
           node[v].by = stamped;
         }
         reached_at(v, T);
@@ -334,7 +339,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         }
       } while ((w & last_of_group) == 0);
     }
-    const std::size_t from_queue = reached_now_.size();
+    std::uint32_t* const from_queue = now_end;
 
     // Whether x is in the initial queue, while its state is that of the
     // queue: with a group at this step, scanned or woken (or added above,
@@ -352,36 +357,63 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
       const std::uint32_t r = node[x].rank;
       return std::uint64_t{r >= first_rank_now ? r : (r | 0x80000000u)} << 32;
     };
-    auto position = [&](std::uint32_t e) { return key_of(tail[e]) | e; };
 
     // The initial queue: each head keeps the edge of smallest position.
+    // Without branches on the head's state, which is as often one way as the
+    // other where heads repeat within a step.
     auto stream = [&](std::uint32_t x, std::uint32_t h) {
       const std::uint64_t key = key_of(x);
+      std::uint32_t* to = now_end;
       std::uint32_t w;
       do {
         const std::uint64_t p = key | h;
         w = head[h];
         const std::uint32_t v = w & vertex_mask;
-        const std::uint32_t old = node[v].by;
-        if (old == not_yet) {
-          reached_now_.push_back(v);
-          node[v].by = h;
-        } else if (old != stamped && p < position(old)) {
-          node[v].by = h;
-        }
+        const std::uint64_t old = node[v].by;
+        node[v].by = p < old ? p : old;
+        *to = v;
+        to += old == not_yet;
         ++h;
       } while ((w & last_of_group) == 0);
+      now_end = to;
       return h;
     };
     std::uint32_t first_entry = none;
-    if (scanning) {
+    if (scanning && uniform && fetch_end != 0) {
+      // Edge by edge, without branches on the state, where that state is
+      // scattered far: whether the tail is queued is as often one way as the
+      // other while the search spreads. The tail's state does not change
+      // while the step streams, so each edge of a group finds the same
+      // answer, in the line the first loaded. (Where it all stays in cache,
+      // the group by group loop below is faster.)
       const std::uint32_t end = g.step_heads[s + 1];
-      // The state of the tails and heads a few edges ahead is fetched early,
-      // so that the scattered loads overlap; not when it all stays in cache.
-      constexpr std::uint32_t ahead = 32;
-      std::uint32_t fetched = fetch_ahead ? g.step_heads[s] : end;
+      fetched = std::max(fetched, g.step_heads[s]);
+      const std::int64_t any_bound = T == INT32_MIN ? bound_cut : common_bound;
+      std::uint32_t* to = now_end;
+      for (std::uint32_t h = g.step_heads[s]; h < end; ++h) {
+        for (const std::uint32_t to_fetch = std::min(h + ahead, fetch_end); fetched < to_fetch; ++fetched) {
+          __builtin_prefetch(&node[tail[fetched]], 1);
+          __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
+        }
+        const std::uint32_t x = tail[h];
+        const std::uint32_t r = node[x].rank;
+        const bool old_reach = r < first_rank_now;
+        const bool in_queue = (x != src) & (r != none) &
+                              (!old_reach | (T <= std::int64_t{node[x].reach} + any_bound));
+        const std::uint64_t key = std::uint64_t{r | (std::uint32_t{old_reach} << 31)} << 32;
+        const std::uint64_t p = in_queue ? key | h : not_yet;
+        const std::uint32_t v = head[h] & vertex_mask;
+        const std::uint64_t old = node[v].by;
+        node[v].by = p < old ? p : old;
+        *to = v;
+        to += (old == not_yet) & in_queue;
+      }
+      now_end = to;
+    } else if (scanning) {
+      const std::uint32_t end = g.step_heads[s + 1];
+      fetched = std::max(fetched, g.step_heads[s]);
       for (std::uint32_t h = g.step_heads[s]; h < end;) {
-        for (const std::uint32_t to = std::min(h + ahead, end); fetched < to; ++fetched) {
+        for (const std::uint32_t to = std::min(h + ahead, fetch_end); fetched < to; ++fetched) {
           __builtin_prefetch(&node[tail[fetched]], 1);
           __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
         }
@@ -403,44 +435,55 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
       }
     }
 
-    // Who reached each head, from the positions alone: nothing is written yet.
+    // Who reached each head, from the positions alone. A tail's reach before
+    // the step is read here, so the latest reaches of these heads are written
+    // with the end of the step (and the records at once, unless the search
+    // may end in this queue).
     ordered_.clear();
-    std::size_t new_firsts = 0;
-    // Written in place: the buffer only grows.
-    const std::size_t n_reaches = reached_now_.size() - from_queue;
-    if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);
+    const std::size_t n_reaches = static_cast<std::size_t>(now_end - from_queue);
+    if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);  // written in place: it only grows
     Reach* const reach_begin = reaches_.data();
-    Reach* const reach_end = reach_begin + n_reaches;
-    Reach* r = reach_begin;
-    for (std::size_t i = from_queue; i < reached_now_.size(); ++i, ++r) {
-      const std::uint32_t v = reached_now_[i];
-      const std::uint32_t e = node[v].by;
+    auto reach_of = [&](std::uint32_t v) {
+      const std::uint64_t p = node[v].by;
+      const std::uint32_t e = static_cast<std::uint32_t>(p);
       const std::uint32_t x = tail[e];
-      const std::uint64_t p = position(e);
-      const std::uint32_t x_by = node[x].by;
-      const bool x_before = x_by == stamped || (x_by != not_yet && position(x_by) < p);
-      const bool first = node[v].rank == none;
-      new_firsts += first;
-      r->by = p;
-      r->v = v;
-      r->from = x;
-      r->a = x_before ? T : node[x].reach;
-      r->leaves_later = g.is_tail_now(head[e]) && v != src && !queued(v);
-      if (first || r->leaves_later) ordered_.emplace_back(p, static_cast<std::uint32_t>(r - reach_begin));
-    }
-    if (new_firsts >= static_cast<std::size_t>(to_reach)) {
-      // The search ends in this queue: take the edges in order up to the
-      // last first reach.
-      std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
-      for (const Reach* q = reach_begin; q != reach_end; ++q) {
-        if (records) record(out, q->v, T, q->from, q->a);
-        reached_at(q->v, T);
-        if (node[q->v].rank == none && !first_reach(q->v, T, q->from, q->a)) return;
+      const std::int32_t a = node[x].by < p ? T : node[x].reach;
+      return Reach{p, v, x, a, g.is_tail_now(head[e]) && v != src && !queued(v)};
+    };
+    // Whether the order of q matters: a first reach, or it leaves later.
+    auto matters = [&](const Reach& q) { return q.leaves_later || node[q.v].rank == none; };
+    if (n_reaches < static_cast<std::size_t>(to_reach)) {
+      Reach* r = reach_begin;
+      for (const std::uint32_t* i = from_queue; i != now_end; ++i) {
+        const Reach q = reach_of(*i);
+        if (records) record(out, q.v, T, q.from, q.a);
+        if (matters(q)) {
+          *r = q;
+          ordered_.emplace_back(q.by, static_cast<std::uint32_t>(r - reach_begin));
+          ++r;
+        }
       }
-    }
-    for (const Reach* q = reach_begin; q != reach_end; ++q) {
-      if (records) record(out, q->v, T, q->from, q->a);
-      reached_at(q->v, T);
+    } else {
+      Reach* const reach_end = reach_begin + n_reaches;
+      std::size_t new_firsts = 0;
+      Reach* r = reach_begin;
+      for (const std::uint32_t* i = from_queue; i != now_end; ++i, ++r) {
+        new_firsts += node[*i].rank == none;
+        *r = reach_of(*i);
+        if (matters(*r)) ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
+      }
+      if (new_firsts >= static_cast<std::size_t>(to_reach)) {
+        // The search ends in this queue: take the edges in order up to the
+        // last first reach.
+        std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
+        for (const Reach* q = reach_begin; q != reach_end; ++q) {
+          if (records) record(out, q->v, T, q->from, q->a);
+          reached_at(q->v, T);
+          if (node[q->v].rank == none && !first_reach(q->v, T, q->from, q->a)) return;
+        }
+      }
+      for (const Reach* q = reach_begin; q != reach_end; ++q)
+        if (records) record(out, q->v, T, q->from, q->a);
     }
     std::sort(ordered_.begin(), ordered_.end());
     for (const auto& [p, i] : ordered_) {
@@ -463,7 +506,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         if (node[v].by != not_yet) continue;
         node[v].by = stamped;
         if (records) record(out, v, T, x, T);
-        reached_now_.push_back(v);
+        *now_end++ = v;
         const bool leaves_later = g.is_tail_now(w) && v != src && !queued(v);
         reached_at(v, T);
         if (node[v].rank == none && !first_reach(v, T, x, T)) return;
@@ -473,7 +516,20 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         }
       } while ((w & last_of_group) == 0);
     }
-    for (std::uint32_t v : reached_now_) node[v].by = not_yet;
+    if (uniform) {
+      // The same deadline for all: the source, at most once here, aside.
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
+        node[*i].by = not_yet;
+        node[*i].reach = T;
+      }
+      const std::ptrdiff_t n = now_end - now_begin;
+      if (n > 1 || (n == 1 && *now_begin != src)) max_deadline = std::max(max_deadline, deadline_at(src, T));
+    } else {
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
+        node[*i].by = not_yet;
+        reached_at(*i, T);
+      }
+    }
 
     if (!scanning) {
       for (std::uint32_t x = first_entry; x != none;) {
@@ -482,8 +538,8 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
         enter(x, s + 1);
         x = next;
       }
-      for (std::uint32_t x : reached_now_)
-        if (x != src && pending_[x] == none) enter(x, s + 1);
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i)
+        if (const std::uint32_t x = *i; x != src && pending_[x] == none) enter(x, s + 1);
     }
     if (to_reach == 0) return;
   }

@@ -34,6 +34,9 @@ class ForemostSearch {
   // Use the exact search even where the deadline search would do, for the
   // tests and for timing it.
   bool exact = false;
+  // Search as where the per-vertex state does not stay in cache (fetching
+  // ahead, streaming edge by edge) whatever the graph's size, for the tests.
+  bool as_if_large = false;
 
   // Resets the state for a run from `source`, with one dwell bound per
   // vertex: once per run, before run().
@@ -42,9 +45,7 @@ class ForemostSearch {
   // `records`, every reach is recorded as the breadth-first search records it.
   void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
   // The latest reach of x in the last run with records, for the tests.
-  std::int32_t latest_reach(std::uint32_t x) const {
-    return narrow_ ? narrow_node_[x].reach : wide_node_[x].reach;
-  }
+  std::int32_t latest_reach(std::uint32_t x) const { return node_[x].reach; }
 
  private:
   using Group = TimeMajorEdges::VertexGroup;
@@ -56,9 +57,9 @@ class ForemostSearch {
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
-  template <typename Node>
-  void run_exact(const TimeMajorEdges& g, std::uint32_t source, bool records, ForemostOutput& out,
-                 std::vector<Node>& nodes);
+  // `uniform`: every vertex has the same dwell bound.
+  template <bool uniform>
+  void run_exact(const TimeMajorEdges& g, std::uint32_t source, bool records, ForemostOutput& out);
 
   // The group of x at step s or later, moving x's cursor there.
   const Group* group_from(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t s) {
@@ -105,29 +106,30 @@ class ForemostSearch {
   bool deadlines_ = false;  // the run uses the deadline search
   bool unbounded_ = false;  // and no bound is shorter than the time span
 
-  // Exact search, per vertex: all a step reads and writes of it, in one
-  // small block. The dwell bound is kept in 32 bits (cut to the int range)
-  // when no two times are further apart than the largest int: then every
-  // comparison of a time with a reach plus the bound comes out the same.
-  template <typename Bound>
-  struct alignas(sizeof(Bound) == 4 ? 16 : 32) NodeOf {
+  // Exact search, per vertex: all a step reads and writes of it but the
+  // dwell bound, in one small block (the bound is the same for all in most
+  // runs, and otherwise read from the graph's list).
+  struct alignas(16) Node {
+    // During a step: the position (see key_of in run_exact) of the edge by
+    // which the breadth-first search reaches it from the initial queue (the
+    // best so far while the step streams), `stamped` if it is reached
+    // otherwise, `not_yet` if not yet. Positions lie strictly between both.
+    std::uint64_t by;
     std::uint32_t rank;  // order of first reach, none while unreached
     std::int32_t reach;  // latest reach
-    // During a step: the edge by which the breadth-first search reaches it
-    // from the initial queue (the best so far while the step streams),
-    // `stamped` if it is reached otherwise, `not_yet` if not yet. Edge
-    // indices (of an int count) stay below both marks.
-    std::uint32_t by;
-    Bound bound;  // dwell bound
   };
-  static constexpr std::uint32_t not_yet = 0xffffffffu, stamped = 0xfffffffeu;
-  bool narrow_ = true;
-  std::vector<NodeOf<std::int32_t>> narrow_node_;
-  std::vector<NodeOf<long long>> wide_node_;
+  static constexpr std::uint64_t not_yet = ~std::uint64_t{0}, stamped = 0;
+  std::vector<Node> node_;
+  // Dwell bounds, cut to +-2^33: no two times are further apart than 2^32, so
+  // every comparison of a time with a reach plus the bound comes out the same.
+  static constexpr long long bound_cut = 1LL << 33;
+  const long long* dwell_ = nullptr;  // the graph's bounds (uncut)
+  long long uniform_bound_ = 0;       // the common bound, cut, when uniform_
+  bool uniform_ = true;
   // A vertex reached from the initial queue: by the edge at `by`, from `from`
   // whose latest reach was then `a`.
   struct Reach {
-    std::uint64_t by;  // (queue key << 32) | edge
+    std::uint64_t by;  // position of the edge
     std::uint32_t v, from;
     std::int32_t a;
     bool leaves_later;  // leaves at this step, but was not in the initial queue
@@ -139,5 +141,5 @@ class ForemostSearch {
   // Vertex, first head: groups the source's reaches add to the initial queue.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;    // vertex, first head
-  std::vector<std::uint32_t> reached_now_;
+  std::vector<std::uint32_t> reached_now_;  // room for every vertex
 };
