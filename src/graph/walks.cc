@@ -17,32 +17,21 @@ void append_path(std::string& out, const std::vector<int>& path) {
 
 void CycleCounter::reset(std::size_t targets, int V) {
   // Cleared by the previous run; only a change of size needs filling.
-  vertex_data_.resize(V);
+  if (V_ != V || vertex_state_.size() != static_cast<std::size_t>(V)) vertex_state_.assign(V, none);
   V_ = V;
   state_.clear();
+  // Most runs make about as many states as they have targets: room for
+  // them at once instead of copies as the states grow.
+  if (state_.capacity() < targets + targets / 4) state_.reserve(targets + targets / 4);
   lookups_.clear();
   target_state_.resize(targets);
   has_cycle_.assign(targets, 0);
 }
 
-std::size_t CycleCounter::block_of(int vertex, std::size_t records) {
-  int& start = vertex_data(vertex).block_start;
-  if (start == none) {
-    start = static_cast<int>(block_.size());
-    // A quarter more room at a time, not double: the blocks sum to about
-    // the number of records, which are many.
-    const std::size_t needed = block_.size() + records + 1;
-    if (needed > block_.capacity()) block_.reserve(std::max(needed, block_.capacity() / 4 * 5));
-    block_.resize(needed, none);
-    touched_.push_back(vertex);
-  }
-  return static_cast<std::size_t>(start);
-}
-
 namespace {
 // Orders `items` by key(item), an unsigned value below `limit`: counting
-// passes over 16 bits each, the low bits first, through `scratch`; a
-// comparison sort for few items. `count` holds the counters.
+// passes over equal digits of at most 12 bits, the low bits first, through
+// `scratch`; a comparison sort for few items. `count` holds the counters.
 template <class T, class Key>
 void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::size_t>& count,
              std::uint32_t limit, Key key) {
@@ -50,18 +39,25 @@ void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::si
     std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
     return;
   }
+  int bits = 0;
+  while (bits < 32 && ((limit - 1) >> bits) != 0) ++bits;
+  // Few buckets stay in the cache while the items scatter into them.
+  const int passes = (bits + 11) / 12;
+  if (passes == 0) return;
+  const int digit = (bits + passes - 1) / passes;
+  const std::uint32_t mask = (std::uint32_t{1} << digit) - 1;
   scratch.resize(items.size());
-  count.resize(std::size_t{1} << 16);
-  for (int shift = 0; shift < 32 && (limit - 1) >> shift != 0; shift += 16) {
+  count.resize(std::size_t{1} << digit);
+  for (int shift = 0; shift < bits; shift += digit) {
     std::fill(count.begin(), count.end(), 0);
-    for (const T& x : items) ++count[(key(x) >> shift) & 0xFFFF];
+    for (const T& x : items) ++count[(key(x) >> shift) & mask];
     std::size_t sum = 0;
     for (std::size_t& c : count) {
       const std::size_t here = c;
       c = sum;
       sum += here;
     }
-    for (const T& x : items) scratch[count[(key(x) >> shift) & 0xFFFF]++] = x;
+    for (const T& x : items) scratch[count[(key(x) >> shift) & mask]++] = x;
     items.swap(scratch);
   }
 }
@@ -76,55 +72,48 @@ void CycleCounter::mark_cycles() {
   const std::size_t n = state_.size();
   // A state that no root reaches runs round forever: it has a cycle.
   state_cycle_.assign(n, 1);
-  arrows_.clear();
-  for (std::size_t s = 0; s < n; ++s)
-    if (state_[s].next >= 0)
-      arrows_.push_back(Arrow{state_[s].next, static_cast<int>(s), state_[s].vertex});
-  sort_by(arrows_, sorted_arrows_, radix_count_, static_cast<std::uint32_t>(n),
-          [](const Arrow& a) { return static_cast<std::uint32_t>(a.to); });
-  from_.assign(n, Range{0, 0});
-  for (std::size_t i = 0; i < arrows_.size(); ++i) {
-    Range& r = from_[static_cast<std::size_t>(arrows_[i].to)];
-    if (i == 0 || arrows_[i - 1].to != arrows_[i].to) r.begin = static_cast<int>(i);
-    r.end = static_cast<int>(i) + 1;
-  }
-
-  // Only states without a repeat are entered: below a repeat every state
-  // has one too, which is what state_cycle_ says already. So each vertex is
-  // on the current chain at most once.
-  constexpr int leave = -2;
   steps_.clear();
   for (std::size_t root = 0; root < n; ++root)
-    if (state_[root].next < 0)
-      steps_.push_back(Arrow{none, static_cast<int>(root), state_[root].vertex});
+    if (state_[root].next < 0) steps_.push_back(static_cast<int>(root));
+  // Only states without a repeat are entered: below a repeat every state
+  // has one too, which is what state_cycle_ says already. So each vertex is
+  // on the current chain at most once. A vertex with one state can repeat
+  // only through that state coming round again, which no chain from a
+  // root does: only vertices with more states are marked.
   while (!steps_.empty()) {
-    const Arrow step = steps_.back();
+    const int step = steps_.back();
     steps_.pop_back();
-    int& on_chain = vertex_data(step.vertex).on_chain;
-    if (step.to == leave) {
-      on_chain = 0;
+    if (step < 0) {
+      vertex_state_[static_cast<std::size_t>(~step)] = none;
       continue;
     }
-    if (on_chain) continue;  // repeats a vertex of its chain
-    on_chain = 1;
-    state_cycle_[static_cast<std::size_t>(step.from)] = 0;
-    steps_.push_back(Arrow{leave, step.from, step.vertex});
-    // All the states moving here wait on the stack; fetching their data
-    // now overlaps the loads of siblings.
-    const Range r = from_[static_cast<std::size_t>(step.from)];
-    for (int i = r.begin; i < r.end; ++i) {
-      const Arrow& a = arrows_[static_cast<std::size_t>(i)];
-      __builtin_prefetch(&vertex_data(a.vertex));
-      __builtin_prefetch(&from_[static_cast<std::size_t>(a.from)]);
-      steps_.push_back(a);
+    const State& s = state_[static_cast<std::size_t>(step)];
+    if (s.shared) {
+      int& mark = vertex_state_[static_cast<std::size_t>(s.vertex)];
+      if (mark == on_chain) continue;  // repeats a vertex of its chain
+      mark = on_chain;
+      steps_.push_back(~s.vertex);
+    }
+    state_cycle_[static_cast<std::size_t>(step)] = 0;
+    // The states moving here wait on the stack; fetching what they lead
+    // to now overlaps those loads.
+    for (int from = s.first_from; from != none;) {
+      const State& f = state_[static_cast<std::size_t>(from)];
+      if (f.first_from != none) __builtin_prefetch(&state_[static_cast<std::size_t>(f.first_from)]);
+      steps_.push_back(from);
+      from = f.sibling;
     }
   }
 }
 
 void CycleCounter::clear_used() {
-  for (int v : touched_) vertex_data(v).block_start = none;
-  touched_.clear();
-  block_.clear();
+  // After the depth-first pass only vertices of states still hold one;
+  // where they are many, one sweep over all is cheaper than a write each.
+  if (state_.size() * 8 > vertex_state_.size()) {
+    std::fill(vertex_state_.begin(), vertex_state_.end(), none);
+  } else {
+    for (const State& s : state_) vertex_state_[static_cast<std::size_t>(s.vertex)] = none;
+  }
 }
 
 }  // namespace walks

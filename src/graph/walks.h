@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace walks {
@@ -92,13 +93,15 @@ void append_path(std::string& out, const std::vector<int>& path);
 //
 // The chains are followed in rounds, one state further per round, and
 // each round's lookups sorted by vertex, so that the records of a vertex
-// are read together instead of at random. A state is a record of its
-// vertex (the first at its time) or the vertex's one dead end; the states
-// of a vertex are numbered in a block of its own.
+// are read together instead of at random. A state is found again by its
+// vertex and time, through a per-vertex list: only a new state reads the
+// records. The reversed chains are lists threaded through the states as
+// they are linked, so the depth-first pass needs no sort; it marks only
+// the vertices with more than one state, as no other vertex can repeat
+// on a chain that ends.
 //
 // The buffers live here between runs, so that a run allocates nothing once
-// they have grown, and a run clears only what it used: its cost follows the
-// number of walks, not the number of vertices.
+// they have grown.
 class CycleCounter {
  public:
   // Marks has_cycle()[k] for targets[k], reached from `source`, whose first
@@ -130,6 +133,37 @@ class CycleCounter {
       }
       state = s.next;
     }
+  }
+
+  // The walk pathing rebuilds to targets[k] of the last count(), `target`,
+  // whether it has a cycle or not: the chain followed with pathing's stop
+  // after more visits of a vertex than it has records. `visit` counts the
+  // visits per vertex (all 0 before and after), `visited` lists the vertices
+  // visited (empty before and after).
+  template <class Visits>
+  void walk_with_stop(std::size_t k, int target, int source, std::vector<int>& path, Visits& visit,
+                      std::vector<int>& visited) const {
+    path.clear();
+    path.push_back(target);
+    int state = target_state_[k];
+    if (state == none) {
+      path.push_back(source);
+      return;
+    }
+    for (;;) {
+      const State& s = state_[static_cast<std::size_t>(state)];
+      path.push_back(s.vertex);
+      int& visits = visit[s.vertex];
+      if (visits == 0) visited.push_back(s.vertex);
+      if (++visits > s.records) break;
+      if (s.next < 0) {
+        if (s.next == to_source) path.push_back(source);
+        break;
+      }
+      state = s.next;
+    }
+    for (int v : visited) visit[v] = 0;
+    visited.clear();
   }
 
   // At most this many walks are followed side by side.
@@ -173,8 +207,12 @@ class CycleCounter {
   static constexpr int none = -1;
   // State::next of a state whose record leads to the source.
   static constexpr int to_source = -2;
-  // How many lookups ahead their data is fetched.
-  static constexpr std::size_t ahead = 8;
+  // vertex_state_ of a vertex on the current chain of the depth-first pass.
+  static constexpr int on_chain = -2;
+  // How many lookups apart the stages of a lookup are, and the ring of
+  // their records' places.
+  static constexpr std::size_t ahead = 12;
+  static constexpr std::size_t ring = 4 * ahead;
 
   // A state to find: `who` moves to it (a state, or target ~who if negative).
   struct Lookup {
@@ -184,52 +222,35 @@ class CycleCounter {
   };
   struct State {
     int vertex;
-    int next;  // the state it moves to; none or to_source where the walk ends
+    int time;
+    int next;         // the state it moves to; none or to_source where the walk ends
+    int same_vertex;  // the vertex's state made before this one, or none
+    int first_from;   // the last state linked to move here, or none
+    int sibling;      // the state linked to move to `next` before this one, or none
+    int records;      // how many records the vertex has
+    int shared;       // the vertex has more than one state
   };
 
   void reset(std::size_t targets, int V);
   // Orders `lookups` by vertex, through `scratch`.
   void sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup>& scratch);
-  // The first index of the vertex's block in block_, numbering its states:
-  // one per record and the dead end after them.
-  std::size_t block_of(int vertex, std::size_t records);
   // Depth-first pass from the roots: fills state_cycle_.
   void mark_cycles();
-  // Leaves the per-vertex buffers clear for the next run.
+  // Leaves vertex_state_ clear for the next run.
   void clear_used();
 
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
-  // Per-vertex data, in pages: a run's cost follows what it reaches.
-  struct VertexData {
-    int block_start;  // none where untouched
-    int on_chain;     // on the current chain of the depth-first pass
-  };
-  PagedVertexArray<VertexData> vertex_data_{VertexData{none, 0}};
-  VertexData& vertex_data(int vertex) { return vertex_data_[vertex]; }
+  // Per vertex: its last state made, the head of the list through
+  // State::same_vertex; none where it has none.
+  std::vector<int> vertex_state_;
   int V_ = 0;
-  std::vector<int> touched_;
-  std::vector<int> block_;        // states by block index, none where unused
   std::vector<State> state_;
   std::vector<char> state_cycle_;
-  // Reversed chains: arrows_[from_[s].begin .. from_[s].end) are the
-  // states moving to state s.
-  struct Range {
-    int begin;
-    int end;
-  };
-  struct Arrow {
-    int to;
-    int from;    // the state moving to `to`
-    int vertex;  // its vertex
-  };
-  std::vector<Arrow> arrows_;
-  std::vector<Arrow> sorted_arrows_;
-  std::vector<Range> from_;
   std::vector<std::size_t> radix_count_;
-  // Pending steps of the depth-first pass: enter a state (an arrow to it),
-  // or leave a vertex of the chain (arrow.to == leave).
-  std::vector<Arrow> steps_;
+  // Pending steps of the depth-first pass: enter a state, or leave vertex
+  // ~x of the chain.
+  std::vector<int> steps_;
   std::vector<int> target_state_;
   std::vector<char> has_cycle_;
 };
@@ -245,42 +266,82 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
     if (std::get<1>(opt) != source)
       lookups_.push_back(Lookup{std::get<1>(opt), std::get<2>(opt), ~static_cast<int>(k)});
   }
+  using Record = std::remove_cv_t<std::remove_reference_t<decltype(predecessor[0][0])>>;
+  struct Span {
+    const Record* first;
+    std::size_t n;
+    std::size_t size() const { return n; }
+    const Record& operator[](std::size_t i) const { return first[i]; }
+  };
+  Span spans[ring];
   // Each round's lookups are sorted through the buffer of the round before.
   sort_lookups(lookups_, next_lookups_);
   while (!lookups_.empty()) {
     next_lookups_.clear();
     const std::size_t m = lookups_.size();
-    for (std::size_t i = 0; i < m; ++i) {
-      // The records and the state to link lie anywhere in memory; fetching
-      // a few lookups ahead keeps several of those loads in flight.
-      if (i + ahead < m) {
-        const Lookup& later = lookups_[i + ahead];
-        const auto& records = predecessor[static_cast<std::size_t>(later.vertex)];
-        if (records.size() > 0) __builtin_prefetch(&records[records.size() / 2]);
-        if (later.who < 0)
-          __builtin_prefetch(&target_state_[static_cast<std::size_t>(~later.who)], 1);
+    // The records, the vertex's states and the state to link lie anywhere
+    // in memory. A lookup is done in three stages, `ahead` lookups apart:
+    // read where its records are and fetch the vertex's last state's
+    // index; fetch the records and that state; then do it.
+    for (std::size_t i = 0; i < m + 2 * ahead; ++i) {
+      if (i < m) {
+        const Lookup& l = lookups_[i];
+        const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
+        const std::size_t size = records.size();
+        spans[i % ring] = Span{size > 0 ? &records[0] : nullptr, size};
+        __builtin_prefetch(&vertex_state_[static_cast<std::size_t>(l.vertex)]);
+        if (l.who < 0)
+          __builtin_prefetch(&target_state_[static_cast<std::size_t>(~l.who)], 1);
         else
-          __builtin_prefetch(&state_[static_cast<std::size_t>(later.who)], 1);
+          __builtin_prefetch(&state_[static_cast<std::size_t>(l.who)], 1);
       }
-      const Lookup& l = lookups_[i];
-      const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
-      const std::size_t match = first_record_at(records, l.time);
-      int& state = block_[block_of(l.vertex, records.size()) + match];
-      const bool added = state == none;
-      if (added) {
-        state = static_cast<int>(state_.size());
-        state_.push_back(State{l.vertex, none});
+      if (i >= ahead && i - ahead < m) {
+        const std::size_t j = i - ahead;
+        const Span& r = spans[j % ring];
+        if (r.n > 0) {
+          __builtin_prefetch(r.first);
+          __builtin_prefetch(r.first + r.n / 2);
+          __builtin_prefetch(r.first + (r.n - 1));
+        }
+        const int last = vertex_state_[static_cast<std::size_t>(lookups_[j].vertex)];
+        if (last >= 0) __builtin_prefetch(&state_[static_cast<std::size_t>(last)]);
       }
-      if (l.who < 0)
-        target_state_[static_cast<std::size_t>(~l.who)] = state;
-      else
-        state_[static_cast<std::size_t>(l.who)].next = state;
-      if (!added || match == records.size()) continue;  // known, or the walk ends here
-      const int next = std::get<1>(records[match]);
-      if (next != source)
-        next_lookups_.push_back(Lookup{next, std::get<2>(records[match]), state});
-      else
-        state_[static_cast<std::size_t>(state)].next = to_source;
+      if (i < 2 * ahead) continue;
+      const std::size_t j = i - 2 * ahead;
+      {
+        const Lookup& l = lookups_[j];
+        int& last = vertex_state_[static_cast<std::size_t>(l.vertex)];
+        int state = last;
+        while (state >= 0 && state_[static_cast<std::size_t>(state)].time != l.time)
+          state = state_[static_cast<std::size_t>(state)].same_vertex;
+        if (state < 0) {
+          const Span& records = spans[j % ring];
+          const std::size_t match = first_record_at(records, l.time);
+          state = static_cast<int>(state_.size());
+          const int shared = last >= 0;
+          if (shared) state_[static_cast<std::size_t>(last)].shared = 1;
+          int next = none;  // the walk ends here unless a record continues it
+          if (match < records.size()) {
+            const int from = std::get<1>(records[match]);
+            if (from == source)
+              next = to_source;
+            else
+              next_lookups_.push_back(Lookup{from, std::get<2>(records[match]), state});
+          }
+          state_.push_back(State{l.vertex, l.time, next, last, none, none,
+                                 static_cast<int>(records.size()), shared});
+          last = state;
+        }
+        if (l.who < 0) {
+          target_state_[static_cast<std::size_t>(~l.who)] = state;
+        } else {
+          State& to = state_[static_cast<std::size_t>(state)];
+          State& from = state_[static_cast<std::size_t>(l.who)];
+          from.next = state;
+          from.sibling = to.first_from;
+          to.first_from = l.who;
+        }
+      }
     }
     sort_lookups(next_lookups_, lookups_);
     lookups_.swap(next_lookups_);
