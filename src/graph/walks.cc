@@ -17,7 +17,7 @@ void append_path(std::string& out, const std::vector<int>& path) {
 
 void CycleCounter::reset(std::size_t targets, int V) {
   // Cleared by the previous run; only a change of size needs filling.
-  if (V_ != V || vertex_state_.size() != static_cast<std::size_t>(V)) vertex_state_.assign(V, none);
+  if (on_chain_.size() != static_cast<std::size_t>(V)) on_chain_.assign(static_cast<std::size_t>(V), 0);
   V_ = V;
   state_.clear();
   // Most runs make about as many states as they have targets: room for
@@ -26,6 +26,25 @@ void CycleCounter::reset(std::size_t targets, int V) {
   lookups_.clear();
   target_state_.resize(targets);
   has_cycle_.assign(targets, 0);
+}
+
+void CycleCounter::grow_table(std::size_t states) {
+  std::size_t size = 64;
+  unsigned shift = 58;
+  while (3 * size < 4 * states) {
+    size *= 2;
+    --shift;
+  }
+  if (size <= table_.size()) return;
+  table_.assign(size, Slot{0, 0, none});
+  table_mask_ = size - 1;
+  table_shift_ = shift;
+  for (State& s : state_) {
+    std::size_t at = slot_of(s.vertex, s.time);
+    while (table_[at].state >= 0) at = (at + 1) & table_mask_;
+    table_[at] = Slot{s.vertex, s.time, static_cast<int>(&s - state_.data())};
+    s.slot = static_cast<int>(at);
+  }
 }
 
 namespace {
@@ -68,51 +87,105 @@ void CycleCounter::sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup
           [](const Lookup& l) { return static_cast<std::uint32_t>(l.vertex); });
 }
 
+void CycleCounter::mark_chain(int state, std::uint16_t bit, bool set) {
+  for (;;) {
+    const State& s = state_[static_cast<std::size_t>(state)];
+    std::uint16_t& mark = on_chain_[static_cast<std::size_t>(s.vertex)];
+    mark = set ? static_cast<std::uint16_t>(mark | bit) : static_cast<std::uint16_t>(mark & ~bit);
+    if (s.next < 0) return;
+    state = s.next;
+  }
+}
+
+// Only states without a repeat are entered: below a repeat every state has
+// one too, which is what state_cycle_ says already. So each vertex is on a
+// chain at most once. A chain's step waits on the load of the state before
+// it; the subtrees below split_depth are walked by several chains side by
+// side, so that their loads overlap. Each chain enters a state's first
+// child and keeps its next sibling on the stack, one load per step.
 void CycleCounter::mark_cycles() {
   const std::size_t n = state_.size();
   // A state that no root reaches runs round forever: it has a cycle.
   state_cycle_.assign(n, 1);
-  steps_.clear();
+  top_steps_.clear();
+  split_.clear();
   for (std::size_t root = 0; root < n; ++root)
-    if (state_[root].next < 0) steps_.push_back(static_cast<int>(root));
-  // Only states without a repeat are entered: below a repeat every state
-  // has one too, which is what state_cycle_ says already. So each vertex is
-  // on the current chain at most once. A vertex with one state can repeat
-  // only through that state coming round again, which no chain from a
-  // root does: only vertices with more states are marked.
-  while (!steps_.empty()) {
-    const int step = steps_.back();
-    steps_.pop_back();
-    if (step < 0) {
-      vertex_state_[static_cast<std::size_t>(~step)] = none;
+    if (state_[root].next < 0) top_steps_.push_back(TopStep{static_cast<int>(root), 0});
+  while (!top_steps_.empty()) {
+    const TopStep step = top_steps_.back();
+    top_steps_.pop_back();
+    if (step.step < 0) {
+      on_chain_[static_cast<std::size_t>(~step.step)] &= static_cast<std::uint16_t>(~top_bit);
       continue;
     }
-    const State& s = state_[static_cast<std::size_t>(step)];
-    if (s.shared) {
-      int& mark = vertex_state_[static_cast<std::size_t>(s.vertex)];
-      if (mark == on_chain) continue;  // repeats a vertex of its chain
-      mark = on_chain;
-      steps_.push_back(~s.vertex);
+    const State& s = state_[static_cast<std::size_t>(step.step)];
+    if (s.sibling != none) top_steps_.push_back(TopStep{s.sibling, step.depth});
+    std::uint16_t& mark = on_chain_[static_cast<std::size_t>(s.vertex)];
+    if (mark & top_bit) continue;  // repeats a vertex of its chain
+    state_cycle_[static_cast<std::size_t>(step.step)] = 0;
+    if (s.first_from == none) continue;
+    if (step.depth == split_depth) {
+      split_.push_back(step.step);
+      continue;
     }
-    state_cycle_[static_cast<std::size_t>(step)] = 0;
-    // The states moving here wait on the stack; fetching what they lead
-    // to now overlaps those loads.
-    for (int from = s.first_from; from != none;) {
-      const State& f = state_[static_cast<std::size_t>(from)];
-      if (f.first_from != none) __builtin_prefetch(&state_[static_cast<std::size_t>(f.first_from)]);
-      steps_.push_back(from);
-      from = f.sibling;
+    mark |= top_bit;
+    top_steps_.push_back(TopStep{~s.vertex, step.depth});
+    top_steps_.push_back(TopStep{s.first_from, step.depth + 1});
+  }
+
+  // Below split_depth: walker w takes the next subtree when its stack is
+  // empty, with the chain above it marked in its bit.
+  int walking[walkers];
+  std::size_t next_split = 0;
+  for (int w = 0; w < walkers; ++w) walking[w] = none;
+  for (bool any = true; any;) {
+    any = false;
+    for (int w = 0; w < walkers; ++w) {
+      std::vector<int>& steps = walker_steps_[w];
+      const std::uint16_t bit = static_cast<std::uint16_t>(1u << w);
+      if (steps.empty()) {
+        if (walking[w] != none) mark_chain(walking[w], bit, false);
+        walking[w] = none;
+        if (next_split == split_.size()) continue;
+        walking[w] = split_[next_split++];
+        mark_chain(walking[w], bit, true);
+        const int first = state_[static_cast<std::size_t>(walking[w])].first_from;
+        __builtin_prefetch(&state_[static_cast<std::size_t>(first)]);
+        steps.push_back(first);
+        any = true;
+        continue;
+      }
+      any = true;
+      const int step = steps.back();
+      steps.pop_back();
+      if (step < 0) {
+        on_chain_[static_cast<std::size_t>(~step)] &= static_cast<std::uint16_t>(~bit);
+        continue;
+      }
+      const State& s = state_[static_cast<std::size_t>(step)];
+      if (s.sibling != none) {
+        __builtin_prefetch(&state_[static_cast<std::size_t>(s.sibling)]);
+        steps.push_back(s.sibling);
+      }
+      std::uint16_t& mark = on_chain_[static_cast<std::size_t>(s.vertex)];
+      if (mark & bit) continue;  // repeats a vertex of its chain
+      state_cycle_[static_cast<std::size_t>(step)] = 0;
+      if (s.first_from == none) continue;
+      mark |= bit;
+      steps.push_back(~s.vertex);
+      __builtin_prefetch(&state_[static_cast<std::size_t>(s.first_from)]);
+      steps.push_back(s.first_from);
     }
   }
 }
 
 void CycleCounter::clear_used() {
-  // After the depth-first pass only vertices of states still hold one;
-  // where they are many, one sweep over all is cheaper than a write each.
-  if (state_.size() * 8 > vertex_state_.size()) {
-    std::fill(vertex_state_.begin(), vertex_state_.end(), none);
+  // Where the states fill much of the table, one sweep over it is cheaper
+  // than a write each.
+  if (state_.size() * 8 > table_.size()) {
+    std::fill(table_.begin(), table_.end(), Slot{0, 0, none});
   } else {
-    for (const State& s : state_) vertex_state_[static_cast<std::size_t>(s.vertex)] = none;
+    for (const State& s : state_) table_[static_cast<std::size_t>(s.slot)].state = none;
   }
 }
 

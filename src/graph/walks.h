@@ -207,8 +207,6 @@ class CycleCounter {
   static constexpr int none = -1;
   // State::next of a state whose record leads to the source.
   static constexpr int to_source = -2;
-  // vertex_state_ of a vertex on the current chain of the depth-first pass.
-  static constexpr int on_chain = -2;
   // How many lookups apart the stages of a lookup are, and the ring of
   // their records' places.
   static constexpr std::size_t ahead = 12;
@@ -223,34 +221,66 @@ class CycleCounter {
   struct State {
     int vertex;
     int time;
-    int next;         // the state it moves to; none or to_source where the walk ends
-    int same_vertex;  // the vertex's state made before this one, or none
-    int first_from;   // the last state linked to move here, or none
-    int sibling;      // the state linked to move to `next` before this one, or none
-    int records;      // how many records the vertex has
-    int shared;       // the vertex has more than one state
+    int next;      // the state it moves to; none or to_source where the walk ends
+    int records;   // how many records the vertex has
+    int slot;        // its place in table_
+    int first_from;  // the last state linked to move here, or none
+    int sibling;     // the state linked to move to `next` before this one, or none
+    int unused;
+  };
+  // The states by vertex and time: open addressing, a vertex and time per
+  // slot beside the state, so that a probe reads only the table.
+  struct Slot {
+    int vertex;
+    int time;
+    int state;  // none where free
   };
 
   void reset(std::size_t targets, int V);
+  // The first slot to probe for (vertex, time).
+  std::size_t slot_of(int vertex, int time) const {
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(vertex)) << 32) |
+                              static_cast<std::uint32_t>(time);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> table_shift_);
+  }
+  // Room in table_ for `states` states at most three quarters full; moves
+  // the states there are into the new slots.
+  void grow_table(std::size_t states);
   // Orders `lookups` by vertex, through `scratch`.
   void sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup>& scratch);
-  // Depth-first pass from the roots: fills state_cycle_.
+  // Fills state_cycle_ from the forest of states: see mark_cycles() in
+  // walks.cc.
   void mark_cycles();
-  // Leaves vertex_state_ clear for the next run.
+  // Leaves table_ free for the next run.
   void clear_used();
 
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
-  // Per vertex: its last state made, the head of the list through
-  // State::same_vertex; none where it has none.
-  std::vector<int> vertex_state_;
+  std::vector<Slot> table_;  // a power of two long
+  std::size_t table_mask_ = 0;
+  unsigned table_shift_ = 64;
+  // Per vertex: a bit for each chain of the depth-first pass it is on.
+  std::vector<std::uint16_t> on_chain_;
   int V_ = 0;
   std::vector<State> state_;
   std::vector<char> state_cycle_;
   std::vector<std::size_t> radix_count_;
-  // Pending steps of the depth-first pass: enter a state, or leave vertex
-  // ~x of the chain.
-  std::vector<int> steps_;
+  // The depth-first pass: the top of the forest walked alone, down to
+  // `split_depth`, then the subtrees below it on `walkers` chains at once,
+  // each with its own stack and bit in on_chain_.
+  static constexpr int split_depth = 6;
+  static constexpr int walkers = 15;
+  static constexpr std::uint16_t top_bit = std::uint16_t{1} << walkers;
+  struct TopStep {
+    int step;  // a state to enter, or ~vertex to leave
+    int depth;
+  };
+  std::vector<TopStep> top_steps_;
+  std::vector<int> split_;  // states at split_depth without a repeat above
+  std::vector<int> walker_steps_[walkers];
+  // Sets or clears `bit` for the vertices of the chain from `state` to its
+  // root.
+  void mark_chain(int state, std::uint16_t bit, bool set);
   std::vector<int> target_state_;
   std::vector<char> has_cycle_;
 };
@@ -279,17 +309,19 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
   while (!lookups_.empty()) {
     next_lookups_.clear();
     const std::size_t m = lookups_.size();
-    // The records, the vertex's states and the state to link lie anywhere
-    // in memory. A lookup is done in three stages, `ahead` lookups apart:
-    // read where its records are and fetch the vertex's last state's
-    // index; fetch the records and that state; then do it.
-    for (std::size_t i = 0; i < m + 2 * ahead; ++i) {
+    // Every new state may need a slot: the table stays at most three
+    // quarters full. Sized at once for about as many states as targets, as
+    // most runs make.
+    if (4 * (state_.size() + m) > 3 * table_.size())
+      grow_table(std::max(state_.size() + m, n + n / 4));
+    // The slot, the records and the state to link lie anywhere in memory.
+    // A lookup is done in four stages, `ahead` lookups apart: fetch its
+    // slot; read where its records are unless the slot holds its state,
+    // else fetch that state; fetch the records; then do it.
+    for (std::size_t i = 0; i < m + 3 * ahead; ++i) {
       if (i < m) {
         const Lookup& l = lookups_[i];
-        const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
-        const std::size_t size = records.size();
-        spans[i % ring] = Span{size > 0 ? &records[0] : nullptr, size};
-        __builtin_prefetch(&vertex_state_[static_cast<std::size_t>(l.vertex)]);
+        __builtin_prefetch(&table_[slot_of(l.vertex, l.time)]);
         if (l.who < 0)
           __builtin_prefetch(&target_state_[static_cast<std::size_t>(~l.who)], 1);
         else
@@ -297,50 +329,62 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
       }
       if (i >= ahead && i - ahead < m) {
         const std::size_t j = i - ahead;
-        const Span& r = spans[j % ring];
+        const Lookup& l = lookups_[j];
+        const Slot& slot = table_[slot_of(l.vertex, l.time)];
+        if (slot.state >= 0 && slot.vertex == l.vertex && slot.time == l.time) {
+          __builtin_prefetch(&state_[static_cast<std::size_t>(slot.state)], 1);
+          spans[j % ring] = Span{nullptr, 0};
+        } else {
+          const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
+          const std::size_t size = records.size();
+          spans[j % ring] = Span{size > 0 ? &records[0] : nullptr, size};
+        }
+      }
+      if (i >= 2 * ahead && i - 2 * ahead < m) {
+        const Span& r = spans[(i - 2 * ahead) % ring];
         if (r.n > 0) {
           __builtin_prefetch(r.first);
           __builtin_prefetch(r.first + r.n / 2);
           __builtin_prefetch(r.first + (r.n - 1));
         }
-        const int last = vertex_state_[static_cast<std::size_t>(lookups_[j].vertex)];
-        if (last >= 0) __builtin_prefetch(&state_[static_cast<std::size_t>(last)]);
       }
-      if (i < 2 * ahead) continue;
-      const std::size_t j = i - 2 * ahead;
-      {
-        const Lookup& l = lookups_[j];
-        int& last = vertex_state_[static_cast<std::size_t>(l.vertex)];
-        int state = last;
-        while (state >= 0 && state_[static_cast<std::size_t>(state)].time != l.time)
-          state = state_[static_cast<std::size_t>(state)].same_vertex;
-        if (state < 0) {
-          const Span& records = spans[j % ring];
-          const std::size_t match = first_record_at(records, l.time);
-          state = static_cast<int>(state_.size());
-          const int shared = last >= 0;
-          if (shared) state_[static_cast<std::size_t>(last)].shared = 1;
-          int next = none;  // the walk ends here unless a record continues it
-          if (match < records.size()) {
-            const int from = std::get<1>(records[match]);
-            if (from == source)
-              next = to_source;
-            else
-              next_lookups_.push_back(Lookup{from, std::get<2>(records[match]), state});
-          }
-          state_.push_back(State{l.vertex, l.time, next, last, none, none,
-                                 static_cast<int>(records.size()), shared});
-          last = state;
+      if (i < 3 * ahead) continue;
+      const std::size_t j = i - 3 * ahead;
+      const Lookup& l = lookups_[j];
+      std::size_t at = slot_of(l.vertex, l.time);
+      while (table_[at].state >= 0 && (table_[at].vertex != l.vertex || table_[at].time != l.time))
+        at = (at + 1) & table_mask_;
+      int state = table_[at].state;
+      if (state < 0) {
+        // A new state; the span is read again where the slot looked taken
+        // by it when fetched but was not.
+        Span records = spans[j % ring];
+        if (records.first == nullptr) {
+          const auto& all = predecessor[static_cast<std::size_t>(l.vertex)];
+          records = Span{all.size() > 0 ? &all[0] : nullptr, all.size()};
         }
-        if (l.who < 0) {
-          target_state_[static_cast<std::size_t>(~l.who)] = state;
-        } else {
-          State& to = state_[static_cast<std::size_t>(state)];
-          State& from = state_[static_cast<std::size_t>(l.who)];
-          from.next = state;
-          from.sibling = to.first_from;
-          to.first_from = l.who;
+        const std::size_t match = first_record_at(records, l.time);
+        state = static_cast<int>(state_.size());
+        table_[at] = Slot{l.vertex, l.time, state};
+        int next = none;  // the walk ends here unless a record continues it
+        if (match < records.size()) {
+          const int from = std::get<1>(records[match]);
+          if (from == source)
+            next = to_source;
+          else
+            next_lookups_.push_back(Lookup{from, std::get<2>(records[match]), state});
         }
+        state_.push_back(State{l.vertex, l.time, next, static_cast<int>(records.size()),
+                               static_cast<int>(at), none, none, 0});
+      }
+      if (l.who < 0) {
+        target_state_[static_cast<std::size_t>(~l.who)] = state;
+      } else {
+        State& to = state_[static_cast<std::size_t>(state)];
+        State& from = state_[static_cast<std::size_t>(l.who)];
+        from.next = state;
+        from.sibling = to.first_from;
+        to.first_from = l.who;
       }
     }
     sort_lookups(next_lookups_, lookups_);
