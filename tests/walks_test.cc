@@ -320,6 +320,23 @@ void check_records(unsigned seed, Findings& found) {
                      path_text(ref.path) + "\n" + r.describe());
       }
     }
+    // Every walk, with a cycle or not, is the chain followed with pathing's
+    // stop after more visits than records; the visit counts are left clear.
+    walks::PagedVertexArray<int> visit;
+    visit.resize(r.V);
+    std::vector<int> visited;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      const reference::RebuiltWalk ref = reference::pathing(
+          r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
+      counter.walk_with_stop(k, targets[k], r.source, walk, visit, visited);
+      bool clear = visited.empty();
+      for (int v = 0; v < r.V; ++v) clear = clear && visit[v] == 0;
+      if (walk != ref.path || !clear)
+        found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                   ", target " + std::to_string(targets[k]) + ": walk with the stop" +
+                   path_text(walk) + (clear ? "" : ", visits left") + ", reference" +
+                   path_text(ref.path) + "\n" + r.describe());
+    }
   }
 }
 

@@ -5,14 +5,25 @@
 namespace walks {
 
 void append_path(std::string& out, const std::vector<int>& path) {
-  out += "Path: \n";
-  char digits[16];
+  // Written in place into room for the longest text, then cut to length.
+  static constexpr char head[] = "Path: \n";
+  constexpr std::size_t head_size = sizeof head - 1;
+  constexpr std::size_t most_per_vertex = 2 + 11;  // "->" and an int
+  const std::size_t old_size = out.size();
+  out.resize(old_size + head_size + most_per_vertex * path.size() + 1);
+  char* const begin = &out[0];
+  char* p = std::copy(head, head + head_size, begin + old_size);
+  char* const end = begin + out.size();
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) out += "->";
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, path[i]);
-    out.append(digits, r.ptr);
+    if (i > 0) {
+      p[0] = '-';
+      p[1] = '>';
+      p += 2;
+    }
+    p = std::to_chars(p, end, path[i]).ptr;
   }
-  out += '\n';
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - begin));
 }
 
 void CycleCounter::reset(std::size_t targets, int V) {
