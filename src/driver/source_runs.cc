@@ -96,7 +96,8 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
         continue;
       }
       if (has_cycle[k]) {
-        w.cycle_counter.walk_with_stop(k, j, source, w.path, w.visit, w.visited_in_walk);
+        w.cycle_counter.walk_with_stop(w.predecessor, k, j, source, w.path, w.visit,
+                                         w.visited_in_walk);
         walks::append_path(o.text, w.path);
       } else {
         walks::append_path(o.text, chains[c++]);

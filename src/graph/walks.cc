@@ -33,7 +33,10 @@ void CycleCounter::reset(std::size_t targets, int V) {
   state_.clear();
   // Most runs make about as many states as they have targets: room for
   // them at once instead of copies as the states grow.
-  if (state_.capacity() < targets + targets / 4) state_.reserve(targets + targets / 4);
+  if (state_.capacity() < targets + targets / 4) {
+    state_.reserve(targets + targets / 4);
+    used_slots_.reserve(targets + targets / 4);
+  }
   lookups_.clear();
   target_state_.resize(targets);
   has_cycle_.assign(targets, 0);
@@ -47,15 +50,19 @@ void CycleCounter::grow_table(std::size_t states) {
     --shift;
   }
   if (size <= table_.size()) return;
+  old_table_.swap(table_);
   table_.assign(size, Slot{0, 0, none});
   table_mask_ = size - 1;
   table_shift_ = shift;
-  for (State& s : state_) {
-    std::size_t at = slot_of(s.vertex, s.time);
+  for (int& used : used_slots_) {
+    const Slot& slot = old_table_[static_cast<std::size_t>(used)];
+    std::size_t at = slot_of(slot.vertex, slot.time);
     while (table_[at].state >= 0) at = (at + 1) & table_mask_;
-    table_[at] = Slot{s.vertex, s.time, static_cast<int>(&s - state_.data())};
-    s.slot = static_cast<int>(at);
+    table_[at] = slot;
+    used = static_cast<int>(at);
   }
+  old_table_.clear();
+  old_table_.shrink_to_fit();
 }
 
 namespace {
@@ -193,11 +200,12 @@ void CycleCounter::mark_cycles() {
 void CycleCounter::clear_used() {
   // Where the states fill much of the table, one sweep over it is cheaper
   // than a write each.
-  if (state_.size() * 8 > table_.size()) {
+  if (used_slots_.size() * 8 > table_.size()) {
     std::fill(table_.begin(), table_.end(), Slot{0, 0, none});
   } else {
-    for (const State& s : state_) table_[static_cast<std::size_t>(s.slot)].state = none;
+    for (int used : used_slots_) table_[static_cast<std::size_t>(used)].state = none;
   }
+  used_slots_.clear();
 }
 
 }  // namespace walks

@@ -137,12 +137,13 @@ class CycleCounter {
 
   // The walk pathing rebuilds to targets[k] of the last count(), `target`,
   // whether it has a cycle or not: the chain followed with pathing's stop
-  // after more visits of a vertex than it has records. `visit` counts the
-  // visits per vertex (all 0 before and after), `visited` lists the vertices
-  // visited (empty before and after).
-  template <class Visits>
-  void walk_with_stop(std::size_t k, int target, int source, std::vector<int>& path, Visits& visit,
-                      std::vector<int>& visited) const {
+  // after more visits of a vertex than it has records (in `predecessor`,
+  // the records counted). `visit` counts the visits per vertex (all 0
+  // before and after), `visited` lists the vertices visited (empty before
+  // and after).
+  template <class Predecessors, class Visits>
+  void walk_with_stop(const Predecessors& predecessor, std::size_t k, int target, int source,
+                      std::vector<int>& path, Visits& visit, std::vector<int>& visited) const {
     path.clear();
     path.push_back(target);
     int state = target_state_[k];
@@ -150,12 +151,32 @@ class CycleCounter {
       path.push_back(source);
       return;
     }
+    // A short walk counts a vertex's visits in the walk itself, which is
+    // at hand; a long one in `visit`, from the vertex it reaches there.
+    constexpr std::size_t short_walk = 64;
+    bool counted = false;
     for (;;) {
       const State& s = state_[static_cast<std::size_t>(state)];
+      std::size_t visits = 1;
+      if (path.size() <= short_walk) {
+        visits += static_cast<std::size_t>(std::count(path.begin() + 1, path.end(), s.vertex));
+      } else {
+        if (!counted) {
+          for (std::size_t i = 1; i < path.size(); ++i) {
+            int& v = visit[path[i]];
+            if (v == 0) visited.push_back(path[i]);
+            ++v;
+          }
+          counted = true;
+        }
+        int& v = visit[s.vertex];
+        if (v == 0) visited.push_back(s.vertex);
+        visits = static_cast<std::size_t>(++v);
+      }
       path.push_back(s.vertex);
-      int& visits = visit[s.vertex];
-      if (visits == 0) visited.push_back(s.vertex);
-      if (++visits > s.records) break;
+      // A first visit stops only at a vertex without records, where the
+      // chain ends anyway.
+      if (visits > 1 && visits > predecessor[static_cast<std::size_t>(s.vertex)].size()) break;
       if (s.next < 0) {
         if (s.next == to_source) path.push_back(source);
         break;
@@ -218,15 +239,12 @@ class CycleCounter {
     int time;
     int who;
   };
+  // A state's time and records are needed only to find it, in table_.
   struct State {
     int vertex;
-    int time;
-    int next;      // the state it moves to; none or to_source where the walk ends
-    int records;   // how many records the vertex has
-    int slot;        // its place in table_
+    int next;        // the state it moves to; none or to_source where the walk ends
     int first_from;  // the last state linked to move here, or none
     int sibling;     // the state linked to move to `next` before this one, or none
-    int unused;
   };
   // The states by vertex and time: open addressing, a vertex and time per
   // slot beside the state, so that a probe reads only the table.
@@ -257,6 +275,8 @@ class CycleCounter {
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
   std::vector<Slot> table_;  // a power of two long
+  std::vector<Slot> old_table_;
+  std::vector<int> used_slots_;  // the slots taken in this run
   std::size_t table_mask_ = 0;
   unsigned table_shift_ = 64;
   // Per vertex: a bit for each chain of the depth-first pass it is on.
@@ -366,6 +386,7 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
         const std::size_t match = first_record_at(records, l.time);
         state = static_cast<int>(state_.size());
         table_[at] = Slot{l.vertex, l.time, state};
+        used_slots_.push_back(static_cast<int>(at));
         int next = none;  // the walk ends here unless a record continues it
         if (match < records.size()) {
           const int from = std::get<1>(records[match]);
@@ -374,8 +395,7 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
           else
             next_lookups_.push_back(Lookup{from, std::get<2>(records[match]), state});
         }
-        state_.push_back(State{l.vertex, l.time, next, static_cast<int>(records.size()),
-                               static_cast<int>(at), none, none, 0});
+        state_.push_back(State{l.vertex, next, none, none});
       }
       if (l.who < 0) {
         target_state_[static_cast<std::size_t>(~l.who)] = state;
