@@ -188,7 +188,7 @@ class CycleCounter {
   }
 
   // At most this many walks are followed side by side.
-  static constexpr std::size_t side_by_side = 16;
+  static constexpr std::size_t side_by_side = 32;
   // walk(ks[i], targets[i], source, paths[i]) for i < n <= side_by_side,
   // one state of every walk per round: a link's load is a cache miss, and
   // the walks' loads overlap instead of waiting one after the other.
