@@ -94,11 +94,11 @@ void append_path(std::string& out, const std::vector<int>& path);
 // The chains are followed in rounds, one state further per round, and
 // each round's lookups sorted by vertex, so that the records of a vertex
 // are read together instead of at random. A state is found again by its
-// vertex and time, through a per-vertex list: only a new state reads the
-// records. The reversed chains are lists threaded through the states as
-// they are linked, so the depth-first pass needs no sort; it marks only
-// the vertices with more than one state, as no other vertex can repeat
-// on a chain that ends.
+// vertex and time in a hash table: only a new state reads the records
+// (times without a record make one dead end each, which ends its walks
+// the same way). The reversed chains are lists threaded through the
+// states as they are linked, so the depth-first pass needs no sort; below
+// its top levels it walks many subtrees side by side (mark_cycles()).
 //
 // The buffers live here between runs, so that a run allocates nothing once
 // they have grown.
