@@ -320,6 +320,23 @@ void check_records(unsigned seed, Findings& found) {
                      path_text(ref.path) + "\n" + r.describe());
       }
     }
+    // Every walk, with a cycle or not, is the chain followed with pathing's
+    // stop after more visits than records; the visit counts are left clear.
+    walks::PagedVertexArray<int> visit;
+    visit.resize(r.V);
+    std::vector<int> visited;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      const reference::RebuiltWalk ref = reference::pathing(
+          r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
+      counter.walk_with_stop(r.predecessor, k, targets[k], r.source, walk, visit, visited);
+      bool clear = visited.empty();
+      for (int v = 0; v < r.V; ++v) clear = clear && visit[v] == 0;
+      if (walk != ref.path || !clear)
+        found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                   ", target " + std::to_string(targets[k]) + ": walk with the stop" +
+                   path_text(walk) + (clear ? "" : ", visits left") + ", reference" +
+                   path_text(ref.path) + "\n" + r.describe());
+    }
   }
 }
 
@@ -374,6 +391,17 @@ TEST(CycleCounter, LongChainsAndLoops) {
   // Close the chain into a loop: vertex 1 continues at n - 1.
   pred[1][0] = Record(0, n - 1, 0);
   EXPECT_EQ(counter.count(pred, opt, {n - 1}, 0, n), 1);
+  // The walk round the loop, far longer than the walks whose visits are
+  // counted in the walk itself, stops where pathing does.
+  const std::vector<long long> f_time(static_cast<std::size_t>(n), 1);
+  const reference::RebuiltWalk ref = reference::pathing(pred, opt, f_time, n, n - 1, 0);
+  walks::PagedVertexArray<int> visit;
+  visit.resize(n);
+  std::vector<int> visited;
+  std::vector<int> walk;
+  counter.walk_with_stop(pred, 0, n - 1, 0, walk, visit, visited);
+  EXPECT_TRUE(walk == ref.path) << walk.size() << " vertices, reference " << ref.path.size();
+  EXPECT_TRUE(visited.empty());
 }
 
 // ---- Through the driver --------------------------------------------------------

@@ -45,18 +45,22 @@ int count_cycles(Workspace& w, int source) {
 double timer_precision(double seconds) { return static_cast<float>(seconds); }
 
 // Prints a walk to every reached vertex. One pass of the cycle counter
-// finds every walk's chain of states at once; a walk without a cycle is
-// that chain, read from the counter's compact states instead of a binary
-// search in scattered records per hop. Only a walk with a cycle is rebuilt
-// by pathing, whose stop after more visits than records decides where it
-// ends. Walks are printed in groups; each walk's time is an equal share of
-// its group's plus one of the pass, so the report still has one time per
-// walk.
+// finds every walk's chain of states at once; a walk is that chain, read
+// from the counter's compact states instead of a binary search in
+// scattered records per hop. A walk with a cycle follows its chain with
+// pathing's stop after more visits of a vertex than it has records, which
+// decides where it ends. Walks are printed in groups; each walk's time is
+// an equal share of its group's plus one of the pass, so the report still
+// has one time per walk.
 void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
   if (w.walk_targets.empty()) return;
   Timer t;
   t.start();
   o.result.cycles = count_cycles(w, source);
+  // The walks with a cycle count visits there, all clear to begin with.
+  w.visit.resize(w.graph.V);
+  for (int x : w.visited_in_walk) w.visit[x] = 0;
+  w.visited_in_walk.clear();
   t.stop();
   const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
   const std::vector<char>& has_cycle = w.cycle_counter.has_cycle();
@@ -92,7 +96,8 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
         continue;
       }
       if (has_cycle[k]) {
-        w.pathing(j, source);
+        w.cycle_counter.walk_with_stop(w.predecessor, k, j, source, w.path, w.visit,
+                                         w.visited_in_walk);
         walks::append_path(o.text, w.path);
       } else {
         walks::append_path(o.text, chains[c++]);

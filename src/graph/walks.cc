@@ -5,44 +5,70 @@
 namespace walks {
 
 void append_path(std::string& out, const std::vector<int>& path) {
-  out += "Path: \n";
-  char digits[16];
+  // Written in place into room for the longest text, then cut to length.
+  static constexpr char head[] = "Path: \n";
+  constexpr std::size_t head_size = sizeof head - 1;
+  constexpr std::size_t most_per_vertex = 2 + 11;  // "->" and an int
+  const std::size_t old_size = out.size();
+  out.resize(old_size + head_size + most_per_vertex * path.size() + 1);
+  char* const begin = &out[0];
+  char* p = std::copy(head, head + head_size, begin + old_size);
+  char* const end = begin + out.size();
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) out += "->";
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, path[i]);
-    out.append(digits, r.ptr);
+    if (i > 0) {
+      p[0] = '-';
+      p[1] = '>';
+      p += 2;
+    }
+    p = std::to_chars(p, end, path[i]).ptr;
   }
-  out += '\n';
+  *p++ = '\n';
+  out.resize(static_cast<std::size_t>(p - begin));
 }
 
 void CycleCounter::reset(std::size_t targets, int V) {
   // Cleared by the previous run; only a change of size needs filling.
-  vertex_data_.resize(V);
+  if (on_chain_.size() != static_cast<std::size_t>(V)) on_chain_.assign(static_cast<std::size_t>(V), 0);
   V_ = V;
   state_.clear();
+  // Most runs make about as many states as they have targets: room for
+  // them at once instead of copies as the states grow.
+  if (state_.capacity() < targets + targets / 4) {
+    state_.reserve(targets + targets / 4);
+    used_slots_.reserve(targets + targets / 4);
+  }
   lookups_.clear();
   target_state_.resize(targets);
   has_cycle_.assign(targets, 0);
 }
 
-std::size_t CycleCounter::block_of(int vertex, std::size_t records) {
-  int& start = vertex_data(vertex).block_start;
-  if (start == none) {
-    start = static_cast<int>(block_.size());
-    // A quarter more room at a time, not double: the blocks sum to about
-    // the number of records, which are many.
-    const std::size_t needed = block_.size() + records + 1;
-    if (needed > block_.capacity()) block_.reserve(std::max(needed, block_.capacity() / 4 * 5));
-    block_.resize(needed, none);
-    touched_.push_back(vertex);
+void CycleCounter::grow_table(std::size_t states) {
+  std::size_t size = 64;
+  unsigned shift = 58;
+  while (3 * size < 4 * states) {
+    size *= 2;
+    --shift;
   }
-  return static_cast<std::size_t>(start);
+  if (size <= table_.size()) return;
+  old_table_.swap(table_);
+  table_.assign(size, Slot{0, 0, none});
+  table_mask_ = size - 1;
+  table_shift_ = shift;
+  for (int& used : used_slots_) {
+    const Slot& slot = old_table_[static_cast<std::size_t>(used)];
+    std::size_t at = slot_of(slot.vertex, slot.time);
+    while (table_[at].state >= 0) at = (at + 1) & table_mask_;
+    table_[at] = slot;
+    used = static_cast<int>(at);
+  }
+  old_table_.clear();
+  old_table_.shrink_to_fit();
 }
 
 namespace {
 // Orders `items` by key(item), an unsigned value below `limit`: counting
-// passes over 16 bits each, the low bits first, through `scratch`; a
-// comparison sort for few items. `count` holds the counters.
+// passes over equal digits of at most 12 bits, the low bits first, through
+// `scratch`; a comparison sort for few items. `count` holds the counters.
 template <class T, class Key>
 void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::size_t>& count,
              std::uint32_t limit, Key key) {
@@ -50,18 +76,25 @@ void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::si
     std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
     return;
   }
+  int bits = 0;
+  while (bits < 32 && ((limit - 1) >> bits) != 0) ++bits;
+  // Few buckets stay in the cache while the items scatter into them.
+  const int passes = (bits + 11) / 12;
+  if (passes == 0) return;
+  const int digit = (bits + passes - 1) / passes;
+  const std::uint32_t mask = (std::uint32_t{1} << digit) - 1;
   scratch.resize(items.size());
-  count.resize(std::size_t{1} << 16);
-  for (int shift = 0; shift < 32 && (limit - 1) >> shift != 0; shift += 16) {
+  count.resize(std::size_t{1} << digit);
+  for (int shift = 0; shift < bits; shift += digit) {
     std::fill(count.begin(), count.end(), 0);
-    for (const T& x : items) ++count[(key(x) >> shift) & 0xFFFF];
+    for (const T& x : items) ++count[(key(x) >> shift) & mask];
     std::size_t sum = 0;
     for (std::size_t& c : count) {
       const std::size_t here = c;
       c = sum;
       sum += here;
     }
-    for (const T& x : items) scratch[count[(key(x) >> shift) & 0xFFFF]++] = x;
+    for (const T& x : items) scratch[count[(key(x) >> shift) & mask]++] = x;
     items.swap(scratch);
   }
 }
@@ -72,59 +105,107 @@ void CycleCounter::sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup
           [](const Lookup& l) { return static_cast<std::uint32_t>(l.vertex); });
 }
 
+void CycleCounter::mark_chain(int state, std::uint16_t bit, bool set) {
+  for (;;) {
+    const State& s = state_[static_cast<std::size_t>(state)];
+    std::uint16_t& mark = on_chain_[static_cast<std::size_t>(s.vertex)];
+    mark = set ? static_cast<std::uint16_t>(mark | bit) : static_cast<std::uint16_t>(mark & ~bit);
+    if (s.next < 0) return;
+    state = s.next;
+  }
+}
+
+// Only states without a repeat are entered: below a repeat every state has
+// one too, which is what state_cycle_ says already. So each vertex is on a
+// chain at most once. A chain's step waits on the load of the state before
+// it; the subtrees below split_depth are walked by several chains side by
+// side, so that their loads overlap. Each chain enters a state's first
+// child and keeps its next sibling on the stack, one load per step.
 void CycleCounter::mark_cycles() {
   const std::size_t n = state_.size();
   // A state that no root reaches runs round forever: it has a cycle.
   state_cycle_.assign(n, 1);
-  arrows_.clear();
-  for (std::size_t s = 0; s < n; ++s)
-    if (state_[s].next >= 0)
-      arrows_.push_back(Arrow{state_[s].next, static_cast<int>(s), state_[s].vertex});
-  sort_by(arrows_, sorted_arrows_, radix_count_, static_cast<std::uint32_t>(n),
-          [](const Arrow& a) { return static_cast<std::uint32_t>(a.to); });
-  from_.assign(n, Range{0, 0});
-  for (std::size_t i = 0; i < arrows_.size(); ++i) {
-    Range& r = from_[static_cast<std::size_t>(arrows_[i].to)];
-    if (i == 0 || arrows_[i - 1].to != arrows_[i].to) r.begin = static_cast<int>(i);
-    r.end = static_cast<int>(i) + 1;
-  }
-
-  // Only states without a repeat are entered: below a repeat every state
-  // has one too, which is what state_cycle_ says already. So each vertex is
-  // on the current chain at most once.
-  constexpr int leave = -2;
-  steps_.clear();
+  top_steps_.clear();
+  split_.clear();
   for (std::size_t root = 0; root < n; ++root)
-    if (state_[root].next < 0)
-      steps_.push_back(Arrow{none, static_cast<int>(root), state_[root].vertex});
-  while (!steps_.empty()) {
-    const Arrow step = steps_.back();
-    steps_.pop_back();
-    int& on_chain = vertex_data(step.vertex).on_chain;
-    if (step.to == leave) {
-      on_chain = 0;
+    if (state_[root].next < 0) top_steps_.push_back(TopStep{static_cast<int>(root), 0});
+  while (!top_steps_.empty()) {
+    const TopStep step = top_steps_.back();
+    top_steps_.pop_back();
+    if (step.step < 0) {
+      on_chain_[static_cast<std::size_t>(~step.step)] &= static_cast<std::uint16_t>(~top_bit);
       continue;
     }
-    if (on_chain) continue;  // repeats a vertex of its chain
-    on_chain = 1;
-    state_cycle_[static_cast<std::size_t>(step.from)] = 0;
-    steps_.push_back(Arrow{leave, step.from, step.vertex});
-    // All the states moving here wait on the stack; fetching their data
-    // now overlaps the loads of siblings.
-    const Range r = from_[static_cast<std::size_t>(step.from)];
-    for (int i = r.begin; i < r.end; ++i) {
-      const Arrow& a = arrows_[static_cast<std::size_t>(i)];
-      __builtin_prefetch(&vertex_data(a.vertex));
-      __builtin_prefetch(&from_[static_cast<std::size_t>(a.from)]);
-      steps_.push_back(a);
+    const State& s = state_[static_cast<std::size_t>(step.step)];
+    if (s.sibling != none) top_steps_.push_back(TopStep{s.sibling, step.depth});
+    std::uint16_t& mark = on_chain_[static_cast<std::size_t>(s.vertex)];
+    if (mark & top_bit) continue;  // repeats a vertex of its chain
+    state_cycle_[static_cast<std::size_t>(step.step)] = 0;
+    if (s.first_from == none) continue;
+    if (step.depth == split_depth) {
+      split_.push_back(step.step);
+      continue;
+    }
+    mark |= top_bit;
+    top_steps_.push_back(TopStep{~s.vertex, step.depth});
+    top_steps_.push_back(TopStep{s.first_from, step.depth + 1});
+  }
+
+  // Below split_depth: walker w takes the next subtree when its stack is
+  // empty, with the chain above it marked in its bit.
+  int walking[walkers];
+  std::size_t next_split = 0;
+  for (int w = 0; w < walkers; ++w) walking[w] = none;
+  for (bool any = true; any;) {
+    any = false;
+    for (int w = 0; w < walkers; ++w) {
+      std::vector<int>& steps = walker_steps_[w];
+      const std::uint16_t bit = static_cast<std::uint16_t>(1u << w);
+      if (steps.empty()) {
+        if (walking[w] != none) mark_chain(walking[w], bit, false);
+        walking[w] = none;
+        if (next_split == split_.size()) continue;
+        walking[w] = split_[next_split++];
+        mark_chain(walking[w], bit, true);
+        const int first = state_[static_cast<std::size_t>(walking[w])].first_from;
+        __builtin_prefetch(&state_[static_cast<std::size_t>(first)]);
+        steps.push_back(first);
+        any = true;
+        continue;
+      }
+      any = true;
+      const int step = steps.back();
+      steps.pop_back();
+      if (step < 0) {
+        on_chain_[static_cast<std::size_t>(~step)] &= static_cast<std::uint16_t>(~bit);
+        continue;
+      }
+      const State& s = state_[static_cast<std::size_t>(step)];
+      if (s.sibling != none) {
+        __builtin_prefetch(&state_[static_cast<std::size_t>(s.sibling)]);
+        steps.push_back(s.sibling);
+      }
+      std::uint16_t& mark = on_chain_[static_cast<std::size_t>(s.vertex)];
+      if (mark & bit) continue;  // repeats a vertex of its chain
+      state_cycle_[static_cast<std::size_t>(step)] = 0;
+      if (s.first_from == none) continue;
+      mark |= bit;
+      steps.push_back(~s.vertex);
+      __builtin_prefetch(&state_[static_cast<std::size_t>(s.first_from)]);
+      steps.push_back(s.first_from);
     }
   }
 }
 
 void CycleCounter::clear_used() {
-  for (int v : touched_) vertex_data(v).block_start = none;
-  touched_.clear();
-  block_.clear();
+  // Where the states fill much of the table, one sweep over it is cheaper
+  // than a write each.
+  if (used_slots_.size() * 8 > table_.size()) {
+    std::fill(table_.begin(), table_.end(), Slot{0, 0, none});
+  } else {
+    for (int used : used_slots_) table_[static_cast<std::size_t>(used)].state = none;
+  }
+  used_slots_.clear();
 }
 
 }  // namespace walks

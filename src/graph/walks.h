@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace walks {
@@ -92,13 +93,15 @@ void append_path(std::string& out, const std::vector<int>& path);
 //
 // The chains are followed in rounds, one state further per round, and
 // each round's lookups sorted by vertex, so that the records of a vertex
-// are read together instead of at random. A state is a record of its
-// vertex (the first at its time) or the vertex's one dead end; the states
-// of a vertex are numbered in a block of its own.
+// are read together instead of at random. A state is found again by its
+// vertex and time in a hash table: only a new state reads the records
+// (times without a record make one dead end each, which ends its walks
+// the same way). The reversed chains are lists threaded through the
+// states as they are linked, so the depth-first pass needs no sort; below
+// its top levels it walks many subtrees side by side (mark_cycles()).
 //
 // The buffers live here between runs, so that a run allocates nothing once
-// they have grown, and a run clears only what it used: its cost follows the
-// number of walks, not the number of vertices.
+// they have grown.
 class CycleCounter {
  public:
   // Marks has_cycle()[k] for targets[k], reached from `source`, whose first
@@ -132,8 +135,60 @@ class CycleCounter {
     }
   }
 
+  // The walk pathing rebuilds to targets[k] of the last count(), `target`,
+  // whether it has a cycle or not: the chain followed with pathing's stop
+  // after more visits of a vertex than it has records (in `predecessor`,
+  // the records counted). `visit` counts the visits per vertex (all 0
+  // before and after), `visited` lists the vertices visited (empty before
+  // and after).
+  template <class Predecessors, class Visits>
+  void walk_with_stop(const Predecessors& predecessor, std::size_t k, int target, int source,
+                      std::vector<int>& path, Visits& visit, std::vector<int>& visited) const {
+    path.clear();
+    path.push_back(target);
+    int state = target_state_[k];
+    if (state == none) {
+      path.push_back(source);
+      return;
+    }
+    // A short walk counts a vertex's visits in the walk itself, which is
+    // at hand; a long one in `visit`, from the vertex it reaches there.
+    constexpr std::size_t short_walk = 64;
+    bool counted = false;
+    for (;;) {
+      const State& s = state_[static_cast<std::size_t>(state)];
+      std::size_t visits = 1;
+      if (path.size() <= short_walk) {
+        visits += static_cast<std::size_t>(std::count(path.begin() + 1, path.end(), s.vertex));
+      } else {
+        if (!counted) {
+          for (std::size_t i = 1; i < path.size(); ++i) {
+            int& v = visit[path[i]];
+            if (v == 0) visited.push_back(path[i]);
+            ++v;
+          }
+          counted = true;
+        }
+        int& v = visit[s.vertex];
+        if (v == 0) visited.push_back(s.vertex);
+        visits = static_cast<std::size_t>(++v);
+      }
+      path.push_back(s.vertex);
+      // A first visit stops only at a vertex without records, where the
+      // chain ends anyway.
+      if (visits > 1 && visits > predecessor[static_cast<std::size_t>(s.vertex)].size()) break;
+      if (s.next < 0) {
+        if (s.next == to_source) path.push_back(source);
+        break;
+      }
+      state = s.next;
+    }
+    for (int v : visited) visit[v] = 0;
+    visited.clear();
+  }
+
   // At most this many walks are followed side by side.
-  static constexpr std::size_t side_by_side = 16;
+  static constexpr std::size_t side_by_side = 32;
   // walk(ks[i], targets[i], source, paths[i]) for i < n <= side_by_side,
   // one state of every walk per round: a link's load is a cache miss, and
   // the walks' loads overlap instead of waiting one after the other.
@@ -173,8 +228,10 @@ class CycleCounter {
   static constexpr int none = -1;
   // State::next of a state whose record leads to the source.
   static constexpr int to_source = -2;
-  // How many lookups ahead their data is fetched.
-  static constexpr std::size_t ahead = 8;
+  // How many lookups apart the stages of a lookup are, and the ring of
+  // their records' places.
+  static constexpr std::size_t ahead = 12;
+  static constexpr std::size_t ring = 4 * ahead;
 
   // A state to find: `who` moves to it (a state, or target ~who if negative).
   struct Lookup {
@@ -182,54 +239,68 @@ class CycleCounter {
     int time;
     int who;
   };
+  // A state's time and records are needed only to find it, in table_.
   struct State {
     int vertex;
-    int next;  // the state it moves to; none or to_source where the walk ends
+    int next;        // the state it moves to; none or to_source where the walk ends
+    int first_from;  // the last state linked to move here, or none
+    int sibling;     // the state linked to move to `next` before this one, or none
+  };
+  // The states by vertex and time: open addressing, a vertex and time per
+  // slot beside the state, so that a probe reads only the table.
+  struct Slot {
+    int vertex;
+    int time;
+    int state;  // none where free
   };
 
   void reset(std::size_t targets, int V);
+  // The first slot to probe for (vertex, time).
+  std::size_t slot_of(int vertex, int time) const {
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(vertex)) << 32) |
+                              static_cast<std::uint32_t>(time);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> table_shift_);
+  }
+  // Room in table_ for `states` states at most three quarters full; moves
+  // the states there are into the new slots.
+  void grow_table(std::size_t states);
   // Orders `lookups` by vertex, through `scratch`.
   void sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup>& scratch);
-  // The first index of the vertex's block in block_, numbering its states:
-  // one per record and the dead end after them.
-  std::size_t block_of(int vertex, std::size_t records);
-  // Depth-first pass from the roots: fills state_cycle_.
+  // Fills state_cycle_ from the forest of states: see mark_cycles() in
+  // walks.cc.
   void mark_cycles();
-  // Leaves the per-vertex buffers clear for the next run.
+  // Leaves table_ free for the next run.
   void clear_used();
 
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
-  // Per-vertex data, in pages: a run's cost follows what it reaches.
-  struct VertexData {
-    int block_start;  // none where untouched
-    int on_chain;     // on the current chain of the depth-first pass
-  };
-  PagedVertexArray<VertexData> vertex_data_{VertexData{none, 0}};
-  VertexData& vertex_data(int vertex) { return vertex_data_[vertex]; }
+  std::vector<Slot> table_;  // a power of two long
+  std::vector<Slot> old_table_;
+  std::vector<int> used_slots_;  // the slots taken in this run
+  std::size_t table_mask_ = 0;
+  unsigned table_shift_ = 64;
+  // Per vertex: a bit for each chain of the depth-first pass it is on.
+  std::vector<std::uint16_t> on_chain_;
   int V_ = 0;
-  std::vector<int> touched_;
-  std::vector<int> block_;        // states by block index, none where unused
   std::vector<State> state_;
   std::vector<char> state_cycle_;
-  // Reversed chains: arrows_[from_[s].begin .. from_[s].end) are the
-  // states moving to state s.
-  struct Range {
-    int begin;
-    int end;
-  };
-  struct Arrow {
-    int to;
-    int from;    // the state moving to `to`
-    int vertex;  // its vertex
-  };
-  std::vector<Arrow> arrows_;
-  std::vector<Arrow> sorted_arrows_;
-  std::vector<Range> from_;
   std::vector<std::size_t> radix_count_;
-  // Pending steps of the depth-first pass: enter a state (an arrow to it),
-  // or leave a vertex of the chain (arrow.to == leave).
-  std::vector<Arrow> steps_;
+  // The depth-first pass: the top of the forest walked alone, down to
+  // `split_depth`, then the subtrees below it on `walkers` chains at once,
+  // each with its own stack and bit in on_chain_.
+  static constexpr int split_depth = 6;
+  static constexpr int walkers = 15;
+  static constexpr std::uint16_t top_bit = std::uint16_t{1} << walkers;
+  struct TopStep {
+    int step;  // a state to enter, or ~vertex to leave
+    int depth;
+  };
+  std::vector<TopStep> top_steps_;
+  std::vector<int> split_;  // states at split_depth without a repeat above
+  std::vector<int> walker_steps_[walkers];
+  // Sets or clears `bit` for the vertices of the chain from `state` to its
+  // root.
+  void mark_chain(int state, std::uint16_t bit, bool set);
   std::vector<int> target_state_;
   std::vector<char> has_cycle_;
 };
@@ -245,42 +316,96 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
     if (std::get<1>(opt) != source)
       lookups_.push_back(Lookup{std::get<1>(opt), std::get<2>(opt), ~static_cast<int>(k)});
   }
+  using Record = std::remove_cv_t<std::remove_reference_t<decltype(predecessor[0][0])>>;
+  struct Span {
+    const Record* first;
+    std::size_t n;
+    std::size_t size() const { return n; }
+    const Record& operator[](std::size_t i) const { return first[i]; }
+  };
+  Span spans[ring];
   // Each round's lookups are sorted through the buffer of the round before.
   sort_lookups(lookups_, next_lookups_);
   while (!lookups_.empty()) {
     next_lookups_.clear();
     const std::size_t m = lookups_.size();
-    for (std::size_t i = 0; i < m; ++i) {
-      // The records and the state to link lie anywhere in memory; fetching
-      // a few lookups ahead keeps several of those loads in flight.
-      if (i + ahead < m) {
-        const Lookup& later = lookups_[i + ahead];
-        const auto& records = predecessor[static_cast<std::size_t>(later.vertex)];
-        if (records.size() > 0) __builtin_prefetch(&records[records.size() / 2]);
-        if (later.who < 0)
-          __builtin_prefetch(&target_state_[static_cast<std::size_t>(~later.who)], 1);
+    // Every new state may need a slot: the table stays at most three
+    // quarters full. Sized at once for about as many states as targets, as
+    // most runs make.
+    if (4 * (state_.size() + m) > 3 * table_.size())
+      grow_table(std::max(state_.size() + m, n + n / 4));
+    // The slot, the records and the state to link lie anywhere in memory.
+    // A lookup is done in four stages, `ahead` lookups apart: fetch its
+    // slot; read where its records are unless the slot holds its state,
+    // else fetch that state; fetch the records; then do it.
+    for (std::size_t i = 0; i < m + 3 * ahead; ++i) {
+      if (i < m) {
+        const Lookup& l = lookups_[i];
+        __builtin_prefetch(&table_[slot_of(l.vertex, l.time)]);
+        if (l.who < 0)
+          __builtin_prefetch(&target_state_[static_cast<std::size_t>(~l.who)], 1);
         else
-          __builtin_prefetch(&state_[static_cast<std::size_t>(later.who)], 1);
+          __builtin_prefetch(&state_[static_cast<std::size_t>(l.who)], 1);
       }
-      const Lookup& l = lookups_[i];
-      const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
-      const std::size_t match = first_record_at(records, l.time);
-      int& state = block_[block_of(l.vertex, records.size()) + match];
-      const bool added = state == none;
-      if (added) {
+      if (i >= ahead && i - ahead < m) {
+        const std::size_t j = i - ahead;
+        const Lookup& l = lookups_[j];
+        const Slot& slot = table_[slot_of(l.vertex, l.time)];
+        if (slot.state >= 0 && slot.vertex == l.vertex && slot.time == l.time) {
+          __builtin_prefetch(&state_[static_cast<std::size_t>(slot.state)], 1);
+          spans[j % ring] = Span{nullptr, 0};
+        } else {
+          const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
+          const std::size_t size = records.size();
+          spans[j % ring] = Span{size > 0 ? &records[0] : nullptr, size};
+        }
+      }
+      if (i >= 2 * ahead && i - 2 * ahead < m) {
+        const Span& r = spans[(i - 2 * ahead) % ring];
+        if (r.n > 0) {
+          __builtin_prefetch(r.first);
+          __builtin_prefetch(r.first + r.n / 2);
+          __builtin_prefetch(r.first + (r.n - 1));
+        }
+      }
+      if (i < 3 * ahead) continue;
+      const std::size_t j = i - 3 * ahead;
+      const Lookup& l = lookups_[j];
+      std::size_t at = slot_of(l.vertex, l.time);
+      while (table_[at].state >= 0 && (table_[at].vertex != l.vertex || table_[at].time != l.time))
+        at = (at + 1) & table_mask_;
+      int state = table_[at].state;
+      if (state < 0) {
+        // A new state; the span is read again where the slot looked taken
+        // by it when fetched but was not.
+        Span records = spans[j % ring];
+        if (records.first == nullptr) {
+          const auto& all = predecessor[static_cast<std::size_t>(l.vertex)];
+          records = Span{all.size() > 0 ? &all[0] : nullptr, all.size()};
+        }
+        const std::size_t match = first_record_at(records, l.time);
         state = static_cast<int>(state_.size());
-        state_.push_back(State{l.vertex, none});
+        table_[at] = Slot{l.vertex, l.time, state};
+        used_slots_.push_back(static_cast<int>(at));
+        int next = none;  // the walk ends here unless a record continues it
+        if (match < records.size()) {
+          const int from = std::get<1>(records[match]);
+          if (from == source)
+            next = to_source;
+          else
+            next_lookups_.push_back(Lookup{from, std::get<2>(records[match]), state});
+        }
+        state_.push_back(State{l.vertex, next, none, none});
       }
-      if (l.who < 0)
+      if (l.who < 0) {
         target_state_[static_cast<std::size_t>(~l.who)] = state;
-      else
-        state_[static_cast<std::size_t>(l.who)].next = state;
-      if (!added || match == records.size()) continue;  // known, or the walk ends here
-      const int next = std::get<1>(records[match]);
-      if (next != source)
-        next_lookups_.push_back(Lookup{next, std::get<2>(records[match]), state});
-      else
-        state_[static_cast<std::size_t>(state)].next = to_source;
+      } else {
+        State& to = state_[static_cast<std::size_t>(state)];
+        State& from = state_[static_cast<std::size_t>(l.who)];
+        from.next = state;
+        from.sibling = to.first_from;
+        to.first_from = l.who;
+      }
     }
     sort_lookups(next_lookups_, lookups_);
     lookups_.swap(next_lookups_);
