@@ -223,6 +223,12 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     plain_dist_.assign(n, unreached);
     plain_cost_.assign(n, unreached);
     plain_mark_.assign(n, -1);
+    if (plain_touched_.size() < L.max_vertices + std::size_t{1}) {
+      // One more: the source is listed again where its cost saturated at
+      // the unreached mark.
+      plain_touched_.resize(L.max_vertices + std::size_t{1});
+      plain_queue_.resize(L.max_vertices);
+    }
     if (fold_vertex_.size() < L.max_vertices) {
       fold_vertex_.resize(L.max_vertices);
       fold_cost_.resize(L.max_vertices);
@@ -872,10 +878,13 @@ LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) 
 
 template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  if (step != source_last_ || source_steps_.empty()) {
+    plain_common<PerEdge, Waiting, F>(w, c, step, source);
+    return;
+  }
   const Graph& g = w.graph;
   const StepLayout& L = g.steps;
   const int time = g.timestamps[step];
-  const int t_last = g.t_last;
   const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
   const std::uint32_t nv = L.vertex_count(step);
   const std::uint32_t nt = L.tail_count(step);
@@ -1155,10 +1164,255 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
     }
   }
 
-  // Phase D: settle the cheapest arrival of every vertex reached now; the
-  // first settle is the first reach (the source's counts from prepare()
+  // Phase D.
+  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, ahead, ahead_end);
+  for (const std::uint32_t j : touched_) {
+    dist[j] = unreached;
+    mark[j] = -1;
+  }
+  for (std::uint32_t k = 0; k < n_nodes; ++k) arrival[nodes[k]] = unreached;
+}
+
+// A step where the source does not expand (all but one): no queue.
+template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
+void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const int time = g.timestamps[step];
+  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* const head = L.head.data();
+  const std::int32_t* const edge_cost = L.cost.data();
+  const std::uint8_t* const chain = L.chain.data() + L.tail_begin[step];
+  int* const dist = plain_dist_.data();
+  int* const arrival = plain_cost_.data();
+  std::int8_t* const mark = plain_mark_.data();
+  std::uint32_t* const touched = plain_touched_.data();
+  std::uint32_t* const queue = plain_queue_.data();
+  std::uint32_t* const nodes = nodes_.data();
+  int* const front_cost = front_cost_.data();
+  Front* const front = front_.data();
+  const int constant_cost = L.constant_cost;
+  const int t_last = g.t_last;
+  const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
+  const int c_waiting = w.weights.c_waiting;
+  std::uint32_t n_nodes = 0;
+  std::uint32_t n_touched = 0;
+
+  auto hot = [front_cost, front](std::uint32_t x) -> const void* {
+    if constexpr (Waiting) {
+      return &front[x];
+    } else {
+      return &front_cost[x];
+    }
+  };
+  const std::uint32_t* ahead = vx + nv;
+  const std::uint32_t* const ahead_end =
+      step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
+  // Relaxes tail i's edges from cost d into the arrivals; false where a sum
+  // leaves the cost range (that edge is skipped).
+  auto relax_arrivals = [&](std::uint32_t i, int d) {
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    bool fits = true;
+    int same = 0;
+    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) return first == last;
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = same;
+      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+        fits = false;
+        continue;
+      }
+      const std::uint32_t k = head[e];
+      const int before = arrival[k];
+      arrival[k] = std::min(before, s);
+      nodes[n_nodes] = k;
+      n_nodes += before == unreached ? 1 : 0;
+    }
+    return fits;
+  };
+
+  // Phase A: leave the source, as in plain_step.
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) {
+    dist[source_local] = saturate(opt_[source_id]);
+    touched[n_touched++] = source_local;
+    const unsigned source_charge = static_cast<unsigned>(w.span) *
+                                   static_cast<unsigned>(static_cast<long long>(t_last) - time);
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = static_cast<int>(
+          static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge);
+      if (arrival[j] == unreached) {
+        int leave = o;
+        if (c.cheapest) {
+          const std::uint32_t x = vx[j];
+          int via_label = Waiting ? front[x].cost : front_cost[x];
+          if (via_label != unreached) {
+            if constexpr (Waiting) {
+              if (x < original_V) {
+                const Front f = front[x];
+                int charge = 0;
+                if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, c_waiting,
+                                           &charge) ||
+                    __builtin_add_overflow(f.cost, charge, &via_label) || via_label == unreached)
+                  walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+              }
+            }
+            if (via_label < o) leave = via_label;
+          }
+        }
+        if (j < nt) {
+          if (dist[j] == unreached) touched[n_touched++] = j;
+          dist[j] = leave;
+        }
+        arrival[j] = o;
+        nodes[n_nodes++] = j;
+      } else {
+        if (o < arrival[j]) arrival[j] = o;
+        if (j < nt && o < dist[j]) {
+          if (dist[j] == unreached) touched[n_touched++] = j;
+          dist[j] = o;
+        }
+      }
+    }
+  }
+
+  // Phase B: wake the tails that hold a label; where no tail has an edge
+  // to a tail (and the source is none), each relaxes its edges at once.
+  const bool direct = !source_is_tail && !any_chain(chain, nt);
+  bool overflow = false;
+  if (time <= live_until_) {
+    for (std::uint32_t j = 0; j < nt; ++j) {
+      if (j + prefetch_distance < nt) __builtin_prefetch(hot(vx[j + prefetch_distance]));
+      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(hot(*ahead));
+      if (source_is_tail && (j == source_local || dist[j] != unreached)) continue;
+      const std::uint32_t x = vx[j];
+      int leave = 0;
+      if constexpr (!Waiting) {
+        leave = front_cost[x];
+        if (leave == unreached) continue;
+      } else {
+        const Front f = front[x];
+        if (f.cost == unreached) continue;
+        leave = f.cost;
+        if (x < original_V) {
+          int charge = 0;
+          if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, c_waiting, &charge) ||
+              __builtin_add_overflow(f.cost, charge, &leave) || leave == unreached)
+            walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+        }
+      }
+      if (direct) {
+        if (!relax_arrivals(j, leave)) overflow = true;
+      } else {
+        dist[j] = leave;
+        touched[n_touched++] = j;
+      }
+    }
+  }
+  if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+
+  // Phase C: the work list of mod_dijkstra (a queue of tails whose cost
+  // fell since their last relaxation, each at most once in it).
+  if (!direct && n_touched > 0) {
+    std::uint32_t q_head = 0;
+    std::uint32_t q_size = 0;
+    for (std::uint32_t k = 0; k < n_touched; ++k) {
+      // The source relaxes nothing here: it spent its edges in phase A.
+      if (touched[k] == source_local) continue;
+      queue[q_size++] = touched[k];
+      mark[touched[k]] = 0;
+    }
+    bool overflowed = false;
+    while (q_size > 0) {
+      const std::uint32_t i = queue[q_head];
+      q_head = q_head + 1 == nt ? 0 : q_head + 1;
+      --q_size;
+      mark[i] = -1;
+      const int d = dist[i];
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      int same = 0;
+      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+        overflowed = overflowed || first < last;
+        continue;
+      }
+      for (std::uint32_t e = first; e < last; ++e) {
+        int s = same;
+        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+          overflowed = true;
+          continue;
+        }
+        const std::uint32_t j = head[e];
+        const int before = arrival[j];
+        arrival[j] = std::min(before, s);
+        nodes[n_nodes] = j;
+        n_nodes += before == unreached ? 1 : 0;
+        if (j < nt && s < dist[j]) {
+          if (dist[j] == unreached) touched[n_touched++] = j;
+          dist[j] = s;
+          if (mark[j] < 0 && j != source_local) {
+            mark[j] = 0;
+            std::uint32_t at = q_head + q_size;
+            if (at >= nt) at -= nt;
+            queue[at] = j;
+            ++q_size;
+          }
+        }
+      }
+    }
+    if (overflowed) {
+      for (std::uint32_t k = 0; k < n_touched; ++k) {
+        const std::uint32_t i = touched[k];
+        if (i == source_local) continue;
+        const std::uint32_t last = edge_begin[i + 1];
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e)
+          edge_sum(w.criterion, dist[i], PerEdge ? edge_cost[e] : constant_cost);
+      }
+    }
+  }
+
+  // Phase D: the source may be a head of the step.
+  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, ahead, ahead_end);
+  for (std::uint32_t k = 0; k < n_touched; ++k) {
+    dist[touched[k]] = unreached;
+    mark[touched[k]] = -1;
+  }
+  for (std::uint32_t k = 0; k < n_nodes; ++k) arrival[nodes[k]] = unreached;
+}
+
+// Phase D: settle the cheapest arrival of every vertex reached at the step
+// (nodes[0 .. n_nodes)); the first settle is the first reach (the source's
+// counts from prepare() when it has edges).
+template <bool Waiting, LabelSearch::Fold F>
+void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int source,
+                         const std::uint32_t* nodes, std::uint32_t n_nodes,
+                         const std::uint32_t*& ahead, const std::uint32_t* ahead_end) {
   // when it has edges).
-  std::vector<long long>& f_time = w.f_time;
+  const Graph& g = w.graph;
+  const int time = g.timestamps[step];
+  const int t_last = g.t_last;
+  const std::uint32_t* const vx = g.steps.vertex.data() + g.steps.vertex_begin[step];
+  const int* const arrival = plain_cost_.data();
+  int* const front_cost = front_cost_.data();
+  Front* const front = front_.data();
+  long long* const opt = opt_.data();
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  long long* const f_time = w.f_time.data();
+  auto hot = [front_cost, front](std::uint32_t x) -> const void* {
+    if constexpr (Waiting) {
+      return &front[x];
+    } else {
+      return &front_cost[x];
+    }
+  };
   const bool source_preset = !source_steps_.empty();
   const int c_waiting = w.weights.c_waiting;
   auto fold_into = [&](long long& value, int cst) {
@@ -1186,11 +1440,11 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
       __builtin_prefetch(hot(y));
       if (F == Fold::other) __builtin_prefetch(&opt[y]);
     }
-    fetch_ahead();
+    for (int a = 0; a < 2 && ahead != ahead_end; ++a, ++ahead) __builtin_prefetch(hot(*ahead));
     const std::uint32_t j = nodes[k];
     const std::uint32_t x = vx[j];
     const int cst = arrival[j];
-    int& fc = cost_of_front(x);
+    int& fc = Waiting ? front[x].cost : front_cost[x];
     const int before = fc;
     const bool fresh_arrival = before == unreached;
     if constexpr (F == Fold::other) {
@@ -1228,10 +1482,5 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
     }
   }
   for (std::uint32_t k = 0; k < n_folds; ++k) fold_into(opt[fold_vertex[k]], fold_cost[k]);
-  if (n_nodes > 0) live_until_ = LLONG_MAX;
-  for (const std::uint32_t j : touched_) {
-    dist[j] = unreached;
-    mark[j] = -1;
-  }
-  for (std::uint32_t k = 0; k < n_nodes; ++k) arrival[nodes[k]] = unreached;
+  if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
 }

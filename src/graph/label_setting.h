@@ -81,6 +81,12 @@ class LabelSearch {
   enum class Fold { fastest, reverse, least, other };
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_step(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool PerEdge, bool Waiting, Fold F>
+  void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool Waiting, Fold F>
+  void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
+              const std::uint32_t* nodes, std::uint32_t n_nodes, const std::uint32_t*& ahead,
+              const std::uint32_t* ahead_end);
   template <bool PerEdge, bool Waiting>
   static Step plain_of(const Workspace& w, const Criterion& c);
   // Whether the values follow from the fronts (no value kept as the run
@@ -102,6 +108,9 @@ class LabelSearch {
   std::vector<int> plain_dist_;
   std::vector<int> plain_cost_;
   std::vector<std::int8_t> plain_mark_;
+  std::vector<std::uint32_t> plain_touched_;  // tails given a cost at the step
+  std::vector<std::uint32_t> plain_queue_;    // the work list, a ring
+
   // The arrivals of a step whose values are folded after its fronts.
   std::vector<std::uint32_t> fold_vertex_;
   std::vector<int> fold_cost_;
