@@ -81,6 +81,13 @@ void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buf
   if (from != keys.data()) std::copy(from, from + n, keys.data());
 }
 
+// The smaller of a and b without a branch: whether an arrival is cheaper is
+// no pattern a predictor learns, and compilers turn std::min in a loop that
+// also counts into a branch.
+inline int least_of(int a, int b) {
+  return b ^ ((a ^ b) & -static_cast<int>(a < b));
+}
+
 // True when one of the n flags is set.
 inline bool any_chain(const std::uint8_t* flag, std::uint32_t n) {
   std::uint64_t any = 0;
@@ -223,11 +230,11 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     plain_dist_.assign(n, unreached);
     plain_cost_.assign(n, unreached);
     plain_mark_.assign(n, -1);
-    if (plain_touched_.size() < L.max_vertices + std::size_t{1}) {
-      // One more: the source is listed again where its cost saturated at
-      // the unreached mark.
-      plain_touched_.resize(L.max_vertices + std::size_t{1});
-      plain_queue_.resize(L.max_vertices);
+    if (plain_touched_.size() < L.max_vertices + std::size_t{2}) {
+      // Two more: the source is listed again where its cost saturated at
+      // the unreached mark, and one slot for an unconditional write.
+      plain_touched_.resize(L.max_vertices + std::size_t{2});
+      plain_queue_.resize(L.max_vertices + std::size_t{1});
     }
     if (fold_vertex_.size() < L.max_vertices) {
       fold_vertex_.resize(L.max_vertices);
@@ -1227,7 +1234,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
       }
       const std::uint32_t k = head[e];
       const int before = arrival[k];
-      arrival[k] = std::min(before, s);
+      arrival[k] = least_of(before, s);
       nodes[n_nodes] = k;
       n_nodes += before == unreached ? 1 : 0;
     }
@@ -1322,6 +1329,11 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   // Phase C: the work list of mod_dijkstra (a queue of tails whose cost
   // fell since their last relaxation, each at most once in it).
   if (!direct && n_touched > 0) {
+    // The heads that are no tails take no leaving cost: the lowest cost in
+    // their entries saves a check per edge (they are cleared again below).
+    for (std::uint32_t j = nt; j < nv; ++j) dist[j] = INT_MIN;
+    // One slot more than tails, for the unconditional write at the back.
+    const std::uint32_t ring = nt + 1;
     std::uint32_t q_head = 0;
     std::uint32_t q_size = 0;
     for (std::uint32_t k = 0; k < n_touched; ++k) {
@@ -1333,7 +1345,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
     bool overflowed = false;
     while (q_size > 0) {
       const std::uint32_t i = queue[q_head];
-      q_head = q_head + 1 == nt ? 0 : q_head + 1;
+      q_head = q_head + 1 == ring ? 0 : q_head + 1;
       --q_size;
       mark[i] = -1;
       const int d = dist[i];
@@ -1351,22 +1363,28 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
           continue;
         }
         const std::uint32_t j = head[e];
-        const int before = arrival[j];
-        arrival[j] = std::min(before, s);
-        nodes[n_nodes] = j;
-        n_nodes += before == unreached ? 1 : 0;
-        if (j < nt && s < dist[j]) {
+        const int a = arrival[j];
+        arrival[j] = s < a ? s : a;
+        if (s < dist[j]) {  // never for a head that is no tail (see below)
           if (dist[j] == unreached) touched[n_touched++] = j;
           dist[j] = s;
           if (mark[j] < 0 && j != source_local) {
             mark[j] = 0;
             std::uint32_t at = q_head + q_size;
-            if (at >= nt) at -= nt;
+            if (at >= ring) at -= ring;
             queue[at] = j;
             ++q_size;
           }
         }
       }
+    }
+    for (std::uint32_t j = nt; j < nv; ++j) dist[j] = unreached;
+    // The vertices reached: a scan of the step's few vertices is cheaper
+    // than listing them edge by edge.
+    n_nodes = 0;
+    for (std::uint32_t j = 0; j < nv; ++j) {
+      nodes[n_nodes] = j;
+      n_nodes += arrival[j] != unreached ? 1 : 0;
     }
     if (overflowed) {
       for (std::uint32_t k = 0; k < n_touched; ++k) {
