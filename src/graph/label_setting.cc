@@ -177,6 +177,8 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
   plain_ = !g.backtracking && !expiring_;
   plain_waiting_ = c.minwait;
+  // About what stays in the first cache levels beside the step's arrays.
+  plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
   if (plain_) {
     if (plain_waiting_) {
       assign_huge(front_, V, Front{unreached, 0});
@@ -1215,9 +1217,11 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
       return &front_cost[x];
     }
   };
+  // Fetching ahead only pays where the fronts do not stay in cache.
+  const bool fetch = plain_fetch_;
   const std::uint32_t* ahead = vx + nv;
   const std::uint32_t* const ahead_end =
-      step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
+      fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
   // Relaxes tail i's edges from cost d into the arrivals; false where a sum
   // leaves the cost range (that edge is skipped).
   auto relax_arrivals = [&](std::uint32_t i, int d) {
@@ -1297,7 +1301,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   bool overflow = false;
   if (time <= live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {
-      if (j + prefetch_distance < nt) __builtin_prefetch(hot(vx[j + prefetch_distance]));
+      if (fetch && j + prefetch_distance < nt) __builtin_prefetch(hot(vx[j + prefetch_distance]));
       for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(hot(*ahead));
       if (source_is_tail && (j == source_local || dist[j] != unreached)) continue;
       const std::uint32_t x = vx[j];
@@ -1453,7 +1457,7 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) {
+    if (plain_fetch_ && k + prefetch_distance < n_nodes) {
       const std::uint32_t y = vx[nodes[k + prefetch_distance]];
       __builtin_prefetch(hot(y));
       if (F == Fold::other) __builtin_prefetch(&opt[y]);

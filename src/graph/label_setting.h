@@ -100,6 +100,7 @@ class LabelSearch {
   };
   bool plain_ = false;
   bool plain_waiting_ = false;
+  bool plain_fetch_ = true;  // the fronts are fetched ahead of their reads
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
   std::vector<long long> opt_;    // arr_time
