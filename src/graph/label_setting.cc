@@ -885,6 +885,8 @@ LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) 
   return &LabelSearch::plain_step<PerEdge, Waiting, Fold::other>;
 }
 
+// The source's last step as a tail, where it expands again: the queue of
+// mod_dijkstra without records. Every other step goes to plain_common.
 template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   if (step != source_last_ || source_steps_.empty()) {
@@ -967,8 +969,6 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
       source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
   const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
   if (source_is_tail) set_dist(source_local, saturate(opt[source_id]));
-  const bool direct = !source_is_tail && !any_chain(chain, nt);
-  bool overflow = false;
 
   const unsigned source_charge =
       static_cast<unsigned>(w.span) * static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
@@ -1025,38 +1025,6 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
     const std::uint32_t x = vx[j];
     if (x == source_id || dist[j] != unreached || cost_of_front(x) == unreached) return;
     const int leave = leave_cost(x);
-    if (direct) {
-      const std::uint32_t first = edge_begin[j];
-      const std::uint32_t last = edge_begin[j + 1];
-      if (!PerEdge) {
-        int s = 0;
-        if (!edge_sum_fits(leave, constant_cost, s)) {
-          overflow = overflow || first < last;
-          return;
-        }
-        for (std::uint32_t e = first; e < last; ++e) {
-          const std::uint32_t k = head[e];
-          const int before = arrival[k];
-          arrival[k] = std::min(before, s);
-          nodes[n_nodes] = k;
-          n_nodes += before == unreached ? 1 : 0;
-        }
-        return;
-      }
-      for (std::uint32_t e = first; e < last; ++e) {
-        int s = 0;
-        if (!edge_sum_fits(leave, cost(false, e), s)) {
-          overflow = true;
-          continue;
-        }
-        const std::uint32_t k = head[e];
-        const int before = arrival[k];
-        arrival[k] = std::min(before, s);
-        nodes[n_nodes] = k;
-        n_nodes += before == unreached ? 1 : 0;
-      }
-      return;
-    }
     set_dist(j, leave);
     push(leave, j);
   };
@@ -1067,61 +1035,11 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
       wake(j);
     }
   }
-  if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
 
-  // Phase C.
+  // Phase C: the queue of mod_dijkstra without records.
   in_phase_c = true;
   bool source_improved = false;
-  if (!source_expands) {
-    // The work list of mod_dijkstra: each tail's last relaxation is from its
-    // final cost.
-    level_.clear();
-    for (const std::uint32_t i : touched_) {
-      if (i == source_local) continue;
-      mark[i] = 0;
-      level_.push_back(i);
-    }
-    bool overflowed = false;
-    for (std::size_t next = 0; next < level_.size(); ++next) {
-      const std::uint32_t i = level_[next];
-      mark[i] = -1;
-      const int d = dist[i];
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      int same = 0;
-      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
-        overflowed = overflowed || first < last;
-        continue;
-      }
-      for (std::uint32_t e = first; e < last; ++e) {
-        int s = same;
-        if (PerEdge && !edge_sum_fits(d, cost(false, e), s)) {
-          overflowed = true;
-          continue;
-        }
-        const std::uint32_t j = head[e];
-        if (j < nt && s < dist[j]) {
-          set_dist(j, s);
-          if (j != source_local && mark[j] < 0) {
-            mark[j] = 0;
-            level_.push_back(j);
-          }
-        }
-        const int before = arrival[j];
-        arrival[j] = std::min(before, s);
-        nodes[n_nodes] = j;
-        n_nodes += before == unreached ? 1 : 0;
-      }
-    }
-    if (overflowed) {
-      for (const std::uint32_t i : touched_) {
-        if (i == source_local) continue;
-        const std::uint32_t last = edge_begin[i + 1];
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e) edge_sum(w.criterion, dist[i], cost(false, e));
-      }
-    }
-  } else {
-    // The source's last step: the queue of mod_dijkstra without records.
+  {
     std::make_heap(initial_.begin(), initial_.end(), later);
     while (open > 0) {
       std::uint32_t i = 0;
