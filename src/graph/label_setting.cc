@@ -175,7 +175,9 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
                                                   static_cast<long long>(timestamps.front());
   expiring_ = false;
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
-  plain_ = !g.backtracking && !expiring_;
+  // A cost function whose every arrival must be folded (the linear
+  // combination) keeps value and front side by side, in mod_dijkstra.
+  plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
   plain_waiting_ = c.minwait;
   // About what stays in the first cache levels beside the step's arrays.
   plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
@@ -849,6 +851,12 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
 // follow from the front; the mark for reverse (-2147483647) is no value of
 // a cost from 0 on once the last time is 0 or more, so that no arrival's
 // value is taken for the mark.
+bool LabelSearch::plain_folds(const Workspace& w, const Criterion& c) {
+  return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
+         c.cost == &min_waiting_time_function ||
+         (!c.minwait && (c.cost == &fastest_function || plain_from_front(w, c)));
+}
+
 bool LabelSearch::plain_from_front(const Workspace& w, const Criterion& c) {
   if (c.minwait) return false;
   return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||

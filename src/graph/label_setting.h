@@ -92,6 +92,8 @@ class LabelSearch {
   // Whether the values follow from the fronts (no value kept as the run
   // goes), and the values written after a run.
   static bool plain_from_front(const Workspace& w, const Criterion& c);
+  // Whether the value is folded only where an arrival undercuts the front.
+  static bool plain_folds(const Workspace& w, const Criterion& c);
   void plain_values(Workspace& w, const Criterion& c, int source);
   // Under waiting charges the front's arrival step is read with its cost.
   struct Front {
