@@ -447,15 +447,66 @@ void step_through(TestRun& g, reference::LabelSetting& ref, bool cheapest, bool 
     after_step(k);
   }
   const std::vector<long long> values = g.arr_time;
+  const std::vector<long long> first_reach = g.f_time;
   run_source(g, c, 0);
   EXPECT_EQ(g.arr_time, values);
+  EXPECT_EQ(g.f_time, first_reach);
+  bool expiring = false;
+  for (long long bound : g.dwell_time) expiring = expiring || bound < g.t_last - g.t_start;
+  // Without records, waiting charges and labels that run out, nothing reads
+  // the front's arrival step (it reads as 0).
+  const bool step_kept = g.backtracking || minwait || expiring;
   for (int x = 0; x < g.V; ++x) {
-    const Labels before = labels_of(ref.d_list[static_cast<std::size_t>(x)]);
+    Labels before = labels_of(ref.d_list[static_cast<std::size_t>(x)]);
     const Labels now = g.labels.labels(x);
+    if (!step_kept && !before.empty()) before.front().first = 0;
     if (g.dwell_time[static_cast<std::size_t>(x)] >= g.t_last - g.t_start)
       EXPECT_EQ(now, before.empty() ? Labels{} : Labels{before.front()}) << x;
     else
       EXPECT_EQ(now, before) << x;
+  }
+}
+
+// Labels that never run out, without records: the search keeps only the
+// fronts, apart from the values, and folds a value only where an arrival
+// undercuts the front (or takes it from the front after the run). Each
+// case ends with the reference's values, first reaches and fronts, with
+// and without waiting charges; the source also arrives as a head, and
+// `cheapest` leaves it through a stored label.
+TEST(Labels, FrontsAloneWithoutRecordsMatchTheReference) {
+  struct Run {
+    const char* name;
+    bool cheapest;
+    bool minwait;
+    CostFunction f;
+    Preparation prepare;
+  };
+  const Run runs[] = {
+      {"fastest", false, false, &fastest_function, &initial_algo2},
+      {"reverse", false, false, &reverse_foremost_function, &initial_algo2},
+      {"hopcount", false, false, &min_hop_count_function, &initial_hop_count},
+      {"cheapest", true, false, &cheapest_function, &initial_cheapest},
+      {"minwait", false, true, &min_waiting_time_function, &initial_min_waiting_time},
+      {"fastest, waiting", false, true, &fastest_function, &initial_algo2},
+      {"cheapest, waiting", true, true, &cheapest_function, &initial_cheapest},
+  };
+  const char* const graphs[] = {
+      // A later, cheaper walk to 2 and back to the source, which then
+      // leaves again.
+      "4 7 4\n0 1 1 4\n1 2 2 1\n0 2 3 9\n2 0 4 1\n0 1 5 1\n1 3 6 2\n2 3 6 7\n",
+      // Chains within steps, parallel edges and a self-loop.
+      "5 9 5\n0 1 2 3\n1 2 2 1\n2 3 2 1\n0 2 2 8\n1 1 3 0\n1 3 3 2\n1 3 3 5\n3 4 4 1\n0 4 4 6\n",
+      // Negative times, also the last one: no reverse value follows from a
+      // front there.
+      "4 5 4\n0 1 -9 2\n1 2 -7 1\n0 2 -6 5\n2 3 -4 1\n1 3 -3 3\n",
+  };
+  for (const char* text : graphs) {
+    for (const Run& r : runs) {
+      SCOPED_TRACE(std::string(r.name) + " on " + text);
+      std::unique_ptr<TestRun> g = load(text, false);
+      reference::LabelSetting ref(*g);
+      step_through(*g, ref, r.cheapest, r.minwait, r.f, r.prepare, [](std::size_t) {});
+    }
   }
 }
 

@@ -105,32 +105,30 @@ void Workspace::set_criterion(const Criterion& c, const Weights& from_command_li
 // arrival sets it, whatever its size.
 
 long long fastest_function(const Workspace& w, long long opt, int curr, int time) {
-  const long long value = static_cast<long long>(time) + curr - w.graph.t_last;
-  return opt == infinity || value < opt ? value : opt;
+  return fastest_value(opt, curr, time, w.graph.t_last);
 }
 
 long long reverse_foremost_function(const Workspace& w, long long opt, int curr, int time) {
   (void)time;
-  const long long value = static_cast<long long>(w.graph.t_last) - curr;
-  return opt == reverse_unreached || value > opt ? value : opt;
+  return reverse_foremost_value(opt, curr, w.graph.t_last);
 }
 
 long long min_hop_count_function(const Workspace& w, long long opt, int curr, int time) {
   (void)w;
   (void)time;
-  return opt == infinity || curr < opt ? curr : opt;
+  return least_cost_value(opt, curr);
 }
 
 long long cheapest_function(const Workspace& w, long long opt, int curr, int time) {
   (void)w;
   (void)time;
-  return opt == infinity || curr < opt ? curr : opt;
+  return least_cost_value(opt, curr);
 }
 
 long long min_waiting_time_function(const Workspace& w, long long opt, int curr, int time) {
   (void)w;
   (void)time;
-  return opt == infinity || curr < opt ? curr : opt;
+  return least_cost_value(opt, curr);
 }
 
 long long linear_combination_function(const Workspace& w, long long opt, int curr, int time) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graph/edge_lists.h"
+#include "graph/limits.h"
 
 class Graph;
 class Workspace;
@@ -64,6 +65,22 @@ long long initial_hop_count(const Edge& e, const Weights& c);
 long long initial_cheapest(const Edge& e, const Weights& c);
 long long initial_min_waiting_time(const Edge& e, const Weights& c);
 long long initial_linear_combination(const Edge& e, const Weights& c);
+
+// The bodies of the cost functions below without the workspace, for the
+// searches that inline them: the value of arrival cost `curr` at `time`
+// folded into `opt`, where `t_last` is the graph's last time.
+inline long long fastest_value(long long opt, int curr, int time, int t_last) {
+  const long long value = static_cast<long long>(time) + curr - t_last;
+  return opt == infinity || value < opt ? value : opt;
+}
+inline long long reverse_foremost_value(long long opt, int curr, int t_last) {
+  const long long value = static_cast<long long>(t_last) - curr;
+  return opt == reverse_unreached || value > opt ? value : opt;
+}
+// hopcount, cheapest and minwait: the least cost.
+inline long long least_cost_value(long long opt, int curr) {
+  return opt == infinity || curr < opt ? curr : opt;
+}
 
 // The cost functions, as the table names them.
 long long fastest_function(const Workspace& w, long long opt, int curr, int time);

@@ -20,7 +20,9 @@ struct Criterion;
 class LabelSearch {
  public:
   // The labels of vertex x after a run, front first (only the front when no
-  // label can run out).
+  // label can run out). Without records and waiting charges, where no label
+  // can run out, nothing reads the front's arrival step and it is not kept:
+  // the front comes with arrival step 0 then.
   std::vector<std::pair<int, int>> labels(int x) const;
   // Resets w's per-vertex results for a run of `c` from `source` (outside
   // the measured time).
@@ -58,7 +60,7 @@ class LabelSearch {
   };
   using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
                                      int source);
-  Step step_for(const Criterion& c, bool per_edge, bool records) const;
+  Step step_for(const Workspace& w, const Criterion& c, bool per_edge, bool records) const;
   template <bool Expiring, bool PerEdge, bool Records>
   static Step step_of(const Criterion& c);
   // Records: walk records are kept (-p). Without them only the values
@@ -68,6 +70,53 @@ class LabelSearch {
   void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Expiring>
   void store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time, int cost);
+
+  // Without walk records and with labels that never run out, a step runs in
+  // plain_step instead, over the state below: each vertex's front label
+  // kept apart from its value, since most reads (waking a tail, comparing
+  // an arrival with the front) need only the front's cost, and the value
+  // changes only where an arrival is cheaper than the front (see
+  // plain_step). Fold names the cost function, so that it is inlined and
+  // its value touched only then; `other` folds every arrival.
+  enum class Fold { fastest, reverse, least, other };
+  template <bool PerEdge, bool Waiting, Fold F>
+  void plain_step(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool PerEdge, bool Waiting, Fold F>
+  void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool Waiting, Fold F>
+  void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
+              const std::uint32_t* nodes, std::uint32_t n_nodes, const std::uint32_t*& ahead,
+              const std::uint32_t* ahead_end);
+  template <bool PerEdge, bool Waiting>
+  static Step plain_of(const Workspace& w, const Criterion& c);
+  // Whether the values follow from the fronts (no value kept as the run
+  // goes), and the values written after a run.
+  static bool plain_from_front(const Workspace& w, const Criterion& c);
+  // Whether the value is folded only where an arrival undercuts the front.
+  static bool plain_folds(const Workspace& w, const Criterion& c);
+  void plain_values(Workspace& w, const Criterion& c, int source);
+  // Under waiting charges the front's arrival step is read with its cost.
+  struct Front {
+    int cost;
+    int time;
+  };
+  bool plain_ = false;
+  bool plain_waiting_ = false;
+  bool plain_fetch_ = true;  // the fronts are fetched ahead of their reads
+  std::vector<int> front_cost_;   // without waiting charges
+  std::vector<Front> front_;      // with them
+  std::vector<long long> opt_;    // arr_time
+  // The step's local costs (Local's dist and cost) and work-list marks
+  // (Local's improved), one array each.
+  std::vector<int> plain_dist_;
+  std::vector<int> plain_cost_;
+  std::vector<std::int8_t> plain_mark_;
+  std::vector<std::uint32_t> plain_touched_;  // tails given a cost at the step
+  std::vector<std::uint32_t> plain_queue_;    // the work list, a ring
+
+  // The arrivals of a step whose values are folded after its fronts.
+  std::vector<std::uint32_t> fold_vertex_;
+  std::vector<int> fold_cost_;
 
   std::vector<Vertex> vertex_;
   std::vector<long long> deadline_;
