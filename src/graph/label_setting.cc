@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -125,6 +126,64 @@ void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
 }  // namespace
 
 namespace {
+// A set of local indices below n, taken smallest first: a bit per index.
+// Up to 4096 indices the lowest word that may hold a bit is kept (a step's
+// turns mostly come in id order); above, a bit per nonzero word one level
+// up, on three levels (the top one scanned). Every bit is clear again once
+// the set is empty.
+class IdSet {
+ public:
+  // Words for indices below n.
+  static std::size_t words(std::size_t n) { return count(n, 6) + count(n, 12) + count(n, 18); }
+  IdSet(std::uint64_t* bits, std::size_t capacity, std::size_t n)
+      : w0_(bits), w1_(bits + count(capacity, 6)), w2_(w1_ + count(capacity, 12)),
+        n0_(count(n, 6)), n2_(count(n, 18)), flat_(n0_ <= 64) {}
+  void insert(std::uint32_t j) {
+    w0_[j >> 6] |= std::uint64_t{1} << (j & 63);
+    if (flat_) {
+      low_ = std::min<std::size_t>(low_, j >> 6);
+      return;
+    }
+    w1_[j >> 12] |= std::uint64_t{1} << ((j >> 6) & 63);
+    w2_[j >> 18] |= std::uint64_t{1} << ((j >> 12) & 63);
+  }
+  bool pop_min(std::uint32_t& j) {
+    if (flat_) {
+      while (low_ < n0_ && w0_[low_] == 0) ++low_;
+      if (low_ == n0_) return false;
+      std::uint64_t& word = w0_[low_];
+      j = static_cast<std::uint32_t>((low_ << 6) | static_cast<std::size_t>(__builtin_ctzll(word)));
+      word &= word - 1;
+      return true;
+    }
+    std::size_t a = 0;
+    while (a < n2_ && w2_[a] == 0) ++a;
+    if (a == n2_) return false;
+    const std::size_t b = (a << 6) | static_cast<std::size_t>(__builtin_ctzll(w2_[a]));
+    const std::size_t c = (b << 6) | static_cast<std::size_t>(__builtin_ctzll(w1_[b]));
+    j = static_cast<std::uint32_t>((c << 6) | static_cast<std::size_t>(__builtin_ctzll(w0_[c])));
+    // The lowest bit of each level is the one just found.
+    w0_[c] &= w0_[c] - 1;
+    if (w0_[c] == 0) {
+      w1_[b] &= w1_[b] - 1;
+      if (w1_[b] == 0) w2_[a] &= w2_[a] - 1;
+    }
+    return true;
+  }
+
+ private:
+  static std::size_t count(std::size_t n, unsigned shift) {
+    return (n + (std::size_t{1} << shift) - 1) >> shift;
+  }
+  std::uint64_t* w0_;
+  std::uint64_t* w1_;
+  std::uint64_t* w2_;
+  std::size_t n0_;
+  std::size_t n2_;
+  bool flat_;
+  std::size_t low_ = 0;
+};
+
 // a + b, held at the ends of the 64-bit range.
 inline long long add_saturated(long long a, long long b) {
   long long sum = 0;
@@ -200,7 +259,10 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   clear.cost = unreached;
   clear.improved = -1;
   local_.assign(std::max<std::size_t>(local_.size(), L.max_vertices), clear);
-  if (g.backtracking) expanded_.assign(std::max<std::size_t>(expanded_.size(), L.max_vertices), unreached);
+  if (g.backtracking) {
+    ready_size_ = std::max<std::size_t>(ready_size_, L.max_vertices);
+    ready_.assign(IdSet::words(ready_size_), 0);
+  }
 }
 
 void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
@@ -945,19 +1007,30 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   };
   // An arrival at local vertex j from tail `from` (its leaving label at
   // from_time) for s, kept if it is the least (cost, tail key) so far;
-  // phase A's arrivals (gap -1) win on equal costs.
+  // phase A's arrivals (gap -1) win on equal costs. Without branches:
+  // whether an arrival is better is no pattern a predictor learns.
+  // (from, from_time) of h to the given ones where `better`, else kept, in
+  // one selected 64-bit store.
+  static_assert(offsetof(Local, from_time) == offsetof(Local, from) + sizeof(int),
+                "from and from_time are stored as one word");
+  auto set_arrival = [](Local& h, bool better, int from, int from_time) {
+    std::uint64_t was = 0;
+    std::memcpy(&was, &h.from, sizeof was);
+    const std::uint64_t now = static_cast<std::uint32_t>(from) |
+                              static_cast<std::uint64_t>(static_cast<std::uint32_t>(from_time)) << 32;
+    const std::uint64_t pick = better ? now : was;
+    std::memcpy(&h.from, &pick, sizeof pick);
+  };
   auto arrive_by_key = [&](std::uint32_t j, int s, int from, int from_time, std::uint64_t key) {
     Local& h = local[j];
-    if (h.cost == unreached) {
-      nodes[n_nodes++] = j;
-    } else if (s > h.cost || (s == h.cost && (h.gap < 0 || key > h.key))) {
-      return;
-    }
-    h.cost = s;
-    h.from = from;
-    h.from_time = from_time;
-    h.gap = 0;
-    h.key = key;
+    const int before = h.cost;
+    nodes[n_nodes] = j;
+    n_nodes += before == unreached ? 1 : 0;
+    const bool better = (s < before) | ((s == before) & (h.gap >= 0) & (key < h.key));
+    h.cost = better ? s : before;
+    set_arrival(h, better, from, from_time);
+    h.gap = better ? 0 : h.gap;
+    h.key = better ? key : h.key;
   };
 
   // Phase A: leave the source, as in mod_dijkstra.
@@ -1022,7 +1095,8 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     tmp[j] = vertex[x].front_time;
   };
   const bool live = time <= live_until_;
-  if (Expiring && live && live_.size() * 16 < nt) {
+  const bool sparse = Expiring && live && live_.size() * 16 < nt;
+  if (sparse) {
     std::size_t kept = 0;
     for (std::size_t k = 0; k < live_.size(); ++k) {
       const std::uint32_t x = live_[k];
@@ -1093,30 +1167,14 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       }
     }
   } else if (order == Order::by_id) {
-    // The tails with a cost before phase C by id, merged with those that
-    // got cheaper since (a min-heap of ids, where a tail may wait twice).
-    // expanded_ holds the cost a tail last relaxed from.
-    order_.assign(touched_.begin(), touched_.end());
-    if (!std::is_sorted(order_.begin(), order_.end())) std::sort(order_.begin(), order_.end());
-    waiting_.clear();
-    const std::size_t n0 = order_.size();
-    std::size_t next = 0;
-    int* const expanded = expanded_.data();
-    const std::greater<std::uint32_t> after;
-    for (;;) {
-      std::uint32_t i = 0;
-      if (!waiting_.empty() && (next == n0 || waiting_.front() < order_[next])) {
-        std::pop_heap(waiting_.begin(), waiting_.end(), after);
-        i = waiting_.back();
-        waiting_.pop_back();
-      } else if (next < n0) {
-        i = order_[next++];
-      } else {
-        break;
-      }
+    // The tails with a cost, taken smallest id first; a tail that gets
+    // cheaper is put back, also one already taken.
+    IdSet ready(ready_.data(), ready_size_, nt);
+    for (const std::uint32_t i : touched_) ready.insert(i);
+    std::uint32_t i = 0;
+    while (ready.pop_min(i)) {
+      if (i == source_local) continue;
       const int d = local[i].dist;
-      if (expanded[i] == d || i == source_local) continue;
-      expanded[i] = d;
       const int from = static_cast<int>(vx[i]);
       const int from_time = tmp[i];
       const std::uint32_t last = edge_begin[i + 1];
@@ -1126,18 +1184,16 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
         if (j < nt && d < h.dist) {
           tmp[j] = time;
           set_dist(j, d);
-          waiting_.push_back(j);
-          std::push_heap(waiting_.begin(), waiting_.end(), after);
+          ready.insert(j);
         }
-        if (d < h.cost) {
-          if (h.cost == unreached) nodes[n_nodes++] = j;
-          h.cost = d;
-          h.from = from;
-          h.from_time = from_time;
-        }
+        const int before = h.cost;
+        nodes[n_nodes] = j;
+        n_nodes += before == unreached ? 1 : 0;
+        const bool better = d < before;
+        h.cost = better ? d : before;
+        set_arrival(h, better, from, from_time);
       }
     }
-    for (const std::uint32_t i : touched_) expanded[i] = unreached;
   } else if (order == Order::heap) {
     turns_.clear();
     sort_keys(initial_, sort_buffer_);

@@ -96,11 +96,11 @@ class LabelSearch {
   std::vector<std::uint64_t> turns_;  // keys of the chain tails' turns, in order
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
   std::vector<std::uint32_t> touched_;  // local tails given a leaving cost at this step
-  // With records: tails by id, tails waiting for a turn, and the cost each
-  // tail last relaxed from (unreached when none at this step).
-  std::vector<std::uint32_t> order_;
+  // With records: the work list of tails, and the bits of the tails waiting
+  // for their turn by id (for up to ready_size_ local vertices).
   std::vector<std::uint32_t> waiting_;
-  std::vector<int> expanded_;
+  std::vector<std::uint64_t> ready_;
+  std::size_t ready_size_ = 0;
   // The source's steps as a tail and its local index there.
   std::vector<std::uint32_t> source_steps_;
   std::vector<std::uint32_t> source_local_;
