@@ -862,8 +862,10 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
 
 // ---- The step with walk records -------------------------------------------
 // The same phases and the same values, records and errors as the heap
-// search of mod_dijkstra (kept below for the steps that need it), but the
-// order of phase C is found without a heap wherever the step allows:
+// search of mod_dijkstra, whose phase C is kept here for the steps that
+// need it (the source's last step, where it relaxes again, and steps with
+// both zero and positive edge costs); elsewhere the order of phase C is
+// found without a heap:
 //  - a step without edges among its tails (the source none of them): each
 //    woken tail relaxes its edges at once. No tail's cost changes after its
 //    wake, so the heap would have taken the tails in (cost, id) order, and
