@@ -927,9 +927,12 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   if (source_is_tail) set_dist(source_local, saturate(vertex[source_id].opt));
 
   // How phase C takes its turns.
+  // A step where no stored label is usable and the source is no tail
+  // relaxes nothing in phases B and C.
   enum class Order { direct, by_key, by_id, heap };
   Order order = Order::heap;
-  if (!source_is_tail && !any_chain(chain, nt)) {
+  const bool live = time <= live_until_;
+  if (!source_is_tail && (!live || !any_chain(chain, nt))) {
     order = Order::direct;
   } else if (!source_expands) {
     // The edge costs of the tails that relax in phase C.
@@ -938,11 +941,18 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     if (PerEdge) {
       lo = INT_MAX;
       hi = INT_MIN;
+      // In locals, so that the loop is vectorized.
       auto scan = [&](std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t e = edge_begin[from]; e < edge_begin[to]; ++e) {
-          lo = std::min(lo, edge_cost[e]);
-          hi = std::max(hi, edge_cost[e]);
+        const std::int32_t* e = edge_cost + edge_begin[from];
+        const std::int32_t* const end = edge_cost + edge_begin[to];
+        int l = lo;
+        int h = hi;
+        for (; e != end; ++e) {
+          l = std::min(l, *e);
+          h = std::max(h, *e);
         }
+        lo = l;
+        hi = h;
       };
       if (source_is_tail) {
         scan(0, source_local);
@@ -1073,8 +1083,9 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
 
-  // Phase B: wake the step's other tails that hold a usable label.
-  auto wake = [&](std::uint32_t j) {
+  // Phase B: wake the step's other tails that hold a usable label (inlined:
+  // it runs for every tail of a step).
+  auto wake = [&](std::uint32_t j) __attribute__((always_inline)) {
     const std::uint32_t x = vx[j];
     if (x == source_id || local[j].dist != unreached || !usable_front(x)) return;
     const int leave = leave_cost(x);
@@ -1096,7 +1107,6 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     push(leave, j);
     tmp[j] = vertex[x].front_time;
   };
-  const bool live = time <= live_until_;
   const bool sparse = Expiring && live && live_.size() * 16 < nt;
   if (sparse) {
     std::size_t kept = 0;
