@@ -934,39 +934,17 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   const bool live = time <= live_until_;
   if (!source_is_tail && (!live || !any_chain(chain, nt))) {
     order = Order::direct;
-  } else if (!source_expands) {
-    // The edge costs of the tails that relax in phase C.
-    int lo = L.constant_cost;
-    int hi = L.constant_cost;
-    if (PerEdge) {
-      lo = INT_MAX;
-      hi = INT_MIN;
-      // In locals, so that the loop is vectorized.
-      auto scan = [&](std::uint32_t from, std::uint32_t to) {
-        const std::int32_t* e = edge_cost + edge_begin[from];
-        const std::int32_t* const end = edge_cost + edge_begin[to];
-        int l = lo;
-        int h = hi;
-        for (; e != end; ++e) {
-          l = std::min(l, *e);
-          h = std::max(h, *e);
-        }
-        lo = l;
-        hi = h;
-      };
-      if (source_is_tail) {
-        scan(0, source_local);
-        scan(source_local + 1, nt);
-      } else {
-        scan(0, nt);
-      }
-    }
-    if (lo > 0) {
+  } else if (!source_expands && !PerEdge) {
+    if (L.constant_cost > 0) {
       order = Order::by_key;
-    } else if (hi == 0) {
+    } else if (L.constant_cost == 0) {
       order = Order::by_id;
     }
   }
+  // Edge costs of their own are looked at after phase B, and only when many
+  // tails have a cost: a step that wakes few keeps the heap (its keys are
+  // kept until then), and costs no pass over all its edges.
+  const bool costs_later = PerEdge && order == Order::heap && !source_expands;
   bool overflow = false;  // of a direct relaxation, raised after phase B
 
   // Only the heap order needs keys.
@@ -1129,6 +1107,36 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
   if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+
+  if (costs_later && touched_.size() * 8 >= nt) {
+    // The edge costs of the tails that relax in phase C (in locals, so that
+    // the loop is vectorized).
+    int lo = INT_MAX;
+    int hi = INT_MIN;
+    auto scan = [&](std::uint32_t from, std::uint32_t to) {
+      const std::int32_t* e = edge_cost + edge_begin[from];
+      const std::int32_t* const end = edge_cost + edge_begin[to];
+      int l = lo;
+      int h = hi;
+      for (; e != end; ++e) {
+        l = std::min(l, *e);
+        h = std::max(h, *e);
+      }
+      lo = l;
+      hi = h;
+    };
+    if (source_is_tail) {
+      scan(0, source_local);
+      scan(source_local + 1, nt);
+    } else {
+      scan(0, nt);
+    }
+    if (lo > 0) {
+      order = Order::by_key;
+    } else if (hi == 0) {
+      order = Order::by_id;
+    }
+  }
 
   // Phase C.
   in_phase_c = true;
