@@ -7,6 +7,7 @@
 // (LINDRAK_DIFF_CASES sets its number of graphs per criterion, default 5000).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -188,10 +189,10 @@ struct Tally {
   long long brute = 0;
 };
 
-// One graph, one criterion, every vertex as a source in turn (as one
+// One graph, one criterion, every vertex (or the first `sources`) as a source in turn (as one
 // process runs its sources), with and without records. False on the first
 // difference, reported as a failure.
-bool compare(const Case& k, const std::string& criterion, Tally& tally) {
+bool compare(const Case& k, const std::string& criterion, Tally& tally, int sources = -1) {
   const std::string file = testutil::write_file("g.txt", brute::edge_file_text(k.g));
   const Criterion& c = criterion_named(criterion);
   const Weights weights = weights_of(k);
@@ -208,7 +209,8 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally) {
       return true;  // the shared cost check stops the run before any search
     }
     reference::LabelSetting before(*old);
-    for (int source = 0; source < k.g.V; ++source) {
+    const int last_source = sources < 0 ? k.g.V : std::min(sources, k.g.V);
+    for (int source = 0; source < last_source; ++source) {
       const std::string e_new = run(*fresh, nullptr, c, source);
       const std::string e_old = run(*old, &before, c, source);
       ++tally.runs;
@@ -269,6 +271,35 @@ void run_cases(int cases, unsigned seed) {
     std::cout << criterion << ": " << cases << " graphs, " << tally.runs << " runs, "
               << tally.errors << " ending in an error, " << tally.brute
               << " also checked exhaustively\n";
+  }
+}
+
+// Steps of thousands of tails with edges among them, after steps that
+// give the vertices labels of several costs: with records, the tails of a
+// step whose edges cost nothing are taken by id from a bit set that has
+// more levels above 4096 local vertices.
+Case wide_case(std::mt19937& rng, int n, bool bounded) {
+  auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Case k;
+  k.g.V = n;
+  k.g.original_V = n;
+  for (int t = 0; t < 6; ++t) {
+    const int edges = t < 4 ? n / 2 : 3 * n;
+    for (int i = 0; i < edges; ++i)
+      k.g.edges.push_back(brute::Edge{draw(0, n - 1), draw(0, n - 1), t, t % 2 == 0 ? 0 : draw(0, 2)});
+  }
+  k.g.dwell.assign(static_cast<std::size_t>(n), bounded ? 2 : inf);
+  k.plain = false;
+  return k;
+}
+
+TEST(LabelSearchDifferential, StepsOfThousandsOfTails) {
+  std::mt19937 rng(5u);
+  for (const char* criterion : criteria) {
+    for (bool bounded : {false, true}) {
+      Tally tally;
+      if (!compare(wide_case(rng, 6000, bounded), criterion, tally, 3)) return;
+    }
   }
 }
 

@@ -68,6 +68,12 @@ class LabelSearch {
   template <bool Expiring, bool PerEdge, bool Records,
             long long (*Value)(const Workspace&, long long, int, int)>
   void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
+  // The step with walk records: phase C without a heap where the step's
+  // edge costs allow it.
+  template <bool Expiring, bool PerEdge>
+  static Step records_step_of(const Criterion& c);
+  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  void records_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Expiring>
   void store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time, int cost);
 
@@ -139,6 +145,11 @@ class LabelSearch {
   std::vector<std::uint64_t> turns_;  // keys of the chain tails' turns, in order
   std::vector<std::uint32_t> nodes_;  // local vertices reached at this step
   std::vector<std::uint32_t> touched_;  // local tails given a leaving cost at this step
+  // With records: the work list of tails, and the bits of the tails waiting
+  // for their turn by id (for up to ready_size_ local vertices).
+  std::vector<std::uint32_t> waiting_;
+  std::vector<std::uint64_t> ready_;
+  std::size_t ready_size_ = 0;
   // The source's steps as a tail and its local index there.
   std::vector<std::uint32_t> source_steps_;
   std::vector<std::uint32_t> source_local_;
