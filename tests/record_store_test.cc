@@ -187,7 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunsCase{"UnflushedRunsCleared", 4000, 3, 5000, 15000, 0, false, {-1, 1, -1, 0, 1}},
         RunsCase{"HalfFlushedRunCleared", 4000, 3, 5000, 15000, 1000, false, {-1, 1}},
         // Wide buckets, with most vertices without records.
-        RunsCase{"WideBuckets", 200000, 1, 3000, 20000, 0, false, {1, -1, 1}}),
+        RunsCase{"WideBuckets", 200000, 1, 3000, 20000, 0, false, {1, -1, 1}},
+        // A few records in most buckets (sorted and cleared by their records
+        // alone) beside the busy vertex's full one; also flushed midway, so
+        // that a bucket sorted that way takes more records and is sorted
+        // again over all its vertices.
+        RunsCase{"FewRecordsPerBucket", 200000, 2, 3000, 600, 0, false, {1, 1, -1, 1}},
+        RunsCase{"FewRecordsFlushedMidway", 200000, 2, 3000, 600, 150, true, {1, -1, 1}}),
     [](const ::testing::TestParamInfo<RunsCase>& info) { return info.param.name; });
 
 }  // namespace

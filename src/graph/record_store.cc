@@ -49,8 +49,16 @@ void RecordStore::clear() {
   const std::size_t buckets = sorted_.size();
   for (std::size_t b = 0; b < buckets; ++b) {
     if (next_[b] == base_[b]) continue;
-    // Counts were written by flush() only in buckets with records.
-    for (std::size_t v = first_vertex(b); v < end_vertex(b); ++v) span_[v].n = 0;
+    // Counts were written by flush() only in buckets with records, and
+    // only for the vertices of the records it sorted. Once all are sorted,
+    // low_ names those (in some order): where they are few, only theirs
+    // are reset.
+    const std::size_t lo = first_vertex(b);
+    if (sorted_[b] == next_[b] && (next_[b] - base_[b]) * sparse_ratio < end_vertex(b) - lo) {
+      for (std::uint32_t k = base_[b]; k < sorted_[b]; ++k) span_[lo + low_[k]].n = 0;
+    } else {
+      for (std::size_t v = lo; v < end_vertex(b); ++v) span_[v].n = 0;
+    }
     next_[b] = base_[b];
     sorted_[b] = base_[b];
   }
@@ -79,6 +87,10 @@ void RecordStore::sort_bucket(std::size_t b) {
   Span* span = span_ + lo;
   std::uint16_t* low = low_ + base;
   Record* records = records_ + base;
+  if (sorted_[b] == base && n * sparse_ratio < width) {
+    sort_sparse_bucket(b);
+    return;
+  }
   if (sorted_[b] != base) {
     // Sorted by an earlier flush: their vertices follow from the counts.
     std::size_t at = 0;
@@ -99,6 +111,32 @@ void RecordStore::sort_bucket(std::size_t b) {
   // Stable: records of one vertex keep the order they were appended in.
   for (std::size_t k = 0; k < n; ++k) records[cursor[low[k]]++] = scratch_[k];
   sorted_[b] = next;
+}
+
+// A bucket with few records, sorted for the first time in the run: every
+// count of its vertices is 0 (clear() left them so), and sorting the
+// records costs less than going over all of its vertices, which a run that
+// reaches little would do in every bucket it touches.
+void RecordStore::sort_sparse_bucket(std::size_t b) {
+  const std::size_t lo = first_vertex(b);
+  const std::uint32_t base = base_[b];
+  const std::size_t n = next_[b] - base;
+  const std::uint16_t* low = low_ + base;
+  Record* records = records_ + base;
+  // Vertex and place in one key (both below 2^16 here): sorting the keys
+  // keeps the records of one vertex in the order they were appended.
+  std::uint32_t* key = cursor_.data();
+  for (std::size_t k = 0; k < n; ++k) key[k] = std::uint32_t{low[k]} << 16 | static_cast<std::uint32_t>(k);
+  std::sort(key, key + n);
+  std::memcpy(static_cast<void*>(scratch_), records, n * sizeof(Record));
+  for (std::size_t i = 0; i < n; ++i) {
+    records[i] = scratch_[key[i] & 0xffffu];
+    Span& span = span_[lo + (key[i] >> 16)];
+    if (span.n == 0) span.first = base + static_cast<std::uint32_t>(i);
+    ++span.n;
+    assert(span.n <= capacity(lo + (key[i] >> 16)));
+  }
+  sorted_[b] = next_[b];
 }
 
 void RecordStore::flush() {

@@ -128,6 +128,10 @@ class RecordStore {
   void release();
   void start(std::size_t V);
   void sort_bucket(std::size_t b);
+  void sort_sparse_bucket(std::size_t b);
+  // A bucket is sorted without going over its vertices when it has fewer
+  // records than one per sparse_ratio vertices.
+  static constexpr std::size_t sparse_ratio = 16;
   void write_group(const Stage& s, std::uint32_t first);
   std::size_t first_vertex(std::size_t b) const { return b << shift_; }
   std::size_t end_vertex(std::size_t b) const {
