@@ -214,6 +214,24 @@ void RecordStore::start(std::size_t V) {
   room_ = at;
   scratch_ = map_array<Record>(widest);
   scratch_room_ = widest;
+  touch_first_pages();
+}
+
+// Every run with records writes the counts and the start of the buckets it
+// reaches: their pages are faulted in here, once per layout, instead of in
+// the middle of the first run (a run that reaches little would otherwise
+// spend most of its time there).
+void RecordStore::touch_first_pages() {
+  constexpr std::size_t page = 4096;
+  const std::size_t span_bytes = V_ * sizeof(Span);
+  volatile unsigned char* spans = reinterpret_cast<unsigned char*>(span_);
+  for (std::size_t at = 0; at < span_bytes; at += page) spans[at] = 0;
+  for (std::size_t b = 0; b + 1 < base_.size(); ++b) {
+    if (base_[b] == base_[b + 1]) continue;
+    reinterpret_cast<volatile unsigned char*>(records_ + base_[b])[0] = 0;
+    reinterpret_cast<volatile unsigned char*>(low_ + base_[b])[0] = 0;
+  }
+  if (scratch_ != nullptr) std::memset(static_cast<void*>(scratch_), 0, scratch_room_ * sizeof(Record));
 }
 
 void RecordStore::assign(const std::vector<std::vector<Record>>& lists) {

@@ -127,6 +127,7 @@ class RecordStore {
 
   void release();
   void start(std::size_t V);
+  void touch_first_pages();
   void sort_bucket(std::size_t b);
   void sort_sparse_bucket(std::size_t b);
   // A bucket is sorted without going over its vertices when it has fewer
