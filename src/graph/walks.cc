@@ -28,7 +28,7 @@ void append_path(std::string& out, const std::vector<int>& path) {
 
 void CycleCounter::reset(std::size_t targets, int V) {
   // Cleared by the previous run; only a change of size needs filling.
-  if (on_chain_.size() != static_cast<std::size_t>(V)) on_chain_.assign(static_cast<std::size_t>(V), 0);
+  size_for(V);
   V_ = V;
   state_.clear();
   // Most runs make about as many states as they have targets: room for

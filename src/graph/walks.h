@@ -111,6 +111,12 @@ class CycleCounter {
   int count(const Predecessors& predecessor, const Opt& backtracking_opt,
             const std::vector<int>& targets, int source, int V);
 
+  // Sizes the per-vertex marks for V vertices ahead of the first count(),
+  // which would otherwise fault their pages in inside its timed pass.
+  void size_for(int V) {
+    if (on_chain_.size() != static_cast<std::size_t>(V)) on_chain_.assign(static_cast<std::size_t>(V), 0);
+  }
+
   const std::vector<char>& has_cycle() const { return has_cycle_; }
 
   // The walk pathing rebuilds to targets[k] of the last count(), `target`,

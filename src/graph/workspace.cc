@@ -23,6 +23,7 @@ void Workspace::reset_records() {
     predecessor.clear();  // no records will be made
     return;
   }
+  cycle_counter.size_for(graph.V);
   if (!records_laid_out_ || predecessor.size() != static_cast<std::size_t>(graph.V)) {
     // The reader counts the room once for all workspaces; a graph built
     // another way has it counted here.
