@@ -14,6 +14,10 @@
 // costs reach the output, so phase C may take any way to the least costs:
 // a step without edges between its tails relaxes each woken tail at once,
 // others use a work list (a Dijkstra only at the source's last step).
+// A run takes one of three steps: records_step with walk records,
+// plain_step without them where no label can run out and plain_folds takes
+// the cost function, and mod_dijkstra for the other runs without records
+// (labels that can run out, the linear combination, ...).
 #include "graph/label_setting.h"
 
 #include <algorithm>
@@ -347,12 +351,10 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   arr_time[static_cast<std::size_t>(source)] = source_opt;
 }
 
-template <bool Expiring, bool PerEdge, bool Records,
-          long long (*Value)(const Workspace&, long long, int, int)>
+template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepLayout& L = g.steps;
-  const bool backtracking = Records;
   const int time = g.timestamps[step];
   const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
   const std::uint32_t nv = L.vertex_count(step);
@@ -363,7 +365,6 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   const std::vector<long long>& dwell_time = g.dwell_time;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   Local* local = local_.data();
-  int* tmp = tmp_.data();
   Vertex* vertex = vertex_.data();
 
   const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
@@ -385,13 +386,11 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     if (local[j].dist == unreached) touched_.push_back(j);
     local[j].dist = d;
   };
-  // The heap's pop order depends only on the set of keys in it, so the keys
-  // of phases A and B are sorted at once instead of pushed one by one, and
-  // phase C takes the smaller of their next one and its own heap's top.
-  // Only chain tails go into it: the others change no tail's cost when
-  // their turn comes, so their turns are found afterwards (see below).
+  // At the source's last step the keys of phases A and B are made a heap at
+  // once in phase C, which pushes its own into the same heap. Only chain
+  // tails go into it: the others change no tail's cost when their turn
+  // comes, so they relax afterwards (see below).
   initial_.clear();
-  heap_.clear();
   // Vertices reached at this step, each once: at most nv, and one slot
   // more for an unconditional write.
   std::uint32_t* const nodes = nodes_.data();
@@ -401,37 +400,27 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   // The source, when it comes up again in phase C, has already spent its
   // edges in phase A unless this is its last step with edges.
   const bool source_expands = step == source_last_;
-  // Without records: the chain tails with a key but no turn yet (their
-  // `improved` is 0 then, 1 after their turn), and the cost of the turn now
-  // being taken.
+  // The chain tails with a key but no turn yet (their `improved` is 0 then,
+  // 1 after their turn), and the cost of the turn now being taken.
   std::uint32_t open = 0;
   int level = 0;
   level_.clear();
   auto push = [&](int d, std::uint32_t j) {
     // No edge at this step, or none to a tail: its turn changes no cost.
     if (j >= nt || chain[j] == 0) return;
-    if (!Records) {
-      if (!source_expands) return;  // the work list needs no keys
-      if (local[j].improved < 0) {
-        local[j].improved = 0;
-        ++open;
-      }
-      if (!in_phase_c) {
-        initial_.push_back(key_of(d, j));
-      } else if (d == level) {
-        level_.push_back(j);
-      } else {
-        initial_.push_back(key_of(d, j));
-        std::push_heap(initial_.begin(), initial_.end(), later);
-      }
-      return;
+    if (!source_expands) return;  // the work list needs no keys
+    if (local[j].improved < 0) {
+      local[j].improved = 0;
+      ++open;
     }
     if (!in_phase_c) {
       initial_.push_back(key_of(d, j));
-      return;
+    } else if (d == level) {
+      level_.push_back(j);
+    } else {
+      initial_.push_back(key_of(d, j));
+      std::push_heap(initial_.begin(), initial_.end(), later);
     }
-    heap_.push_back(key_of(d, j));
-    std::push_heap(heap_.begin(), heap_.end(), later);
   };
 
   // The source's place among the step's tails, if it is one (nv if not:
@@ -441,11 +430,11 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
   const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
   if (source_is_tail) set_dist(source_local, saturate(vertex[source_id].opt));
-  // Without records only the costs count, not which of equal arrivals a
-  // vertex keeps. Then a step where no tail has an edge to a tail (and the
-  // source is none of its tails) needs no queue: no tail's leaving cost can
-  // change after it is woken, so each woken tail relaxes its edges at once.
-  const bool direct = !Records && !source_is_tail && !any_chain(chain, nt);
+  // Only the costs count, not which of equal arrivals a vertex keeps. So a
+  // step where no tail has an edge to a tail (and the source is none of its
+  // tails) needs no queue: no tail's leaving cost can change after it is
+  // woken, so each woken tail relaxes its edges at once.
+  const bool direct = !source_is_tail && !any_chain(chain, nt);
   bool overflow = false;  // of a direct relaxation, raised after phase B
 
   // Edge costs: an edge of the source costs span * (t_last - time) more,
@@ -504,29 +493,19 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       Local& h = local[j];
       if (h.cost == unreached) {
         int leave = o;
-        int arrived = time;
         if (c.cheapest && usable_front(vx[j])) {
           const int via_label = leave_cost(vx[j]);
-          if (via_label < o) {
-            leave = via_label;
-            arrived = vertex[vx[j]].front_time;
-          }
+          if (via_label < o) leave = via_label;
         }
         if (j < nt) set_dist(j, leave);
         push(leave, j);
         h.cost = o;
-        h.from = source;
-        h.from_time = time;
-        h.gap = -1;
-        h.key = 0;
         nodes[n_nodes++] = j;
-        if (backtracking) tmp[j] = arrived;
       } else {
         if (o < h.cost) h.cost = o;
         if (j < nt && o < h.dist) {
           set_dist(j, o);
           push(o, j);
-          if (backtracking) tmp[j] = time;
         }
       }
     }
@@ -558,7 +537,6 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     }
     set_dist(j, leave);
     push(leave, j);
-    if (backtracking) tmp[j] = vertex[x].front_time;
   };
   const bool live = time <= live_until_;
   if (Expiring && live && live_.size() * 16 < nt) {
@@ -592,14 +570,13 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
 
   // Phase C: label-setting expansion over the edges at this step.
   in_phase_c = true;
-  turns_.clear();
-  bool source_improved = false;  // by a chain turn, without records
-  if (!Records && !source_expands) {
-    // Without records any way to the least costs will do, as long as an
-    // overflow is raised only where a sum of final costs overflows. A work
-    // list relaxes each tail with a cost, and again whenever its cost falls;
-    // so each tail's last relaxation is from its final cost. The source
-    // relaxes nothing here: it spent its edges in phase A.
+  bool source_improved = false;  // by a chain turn
+  if (!source_expands) {
+    // Any way to the least costs will do, as long as an overflow is raised
+    // only where a sum of final costs overflows. A work list relaxes each
+    // tail with a cost, and again whenever its cost falls; so each tail's
+    // last relaxation is from its final cost. The source relaxes nothing
+    // here: it spent its edges in phase A.
     level_.clear();
     for (const std::uint32_t i : touched_) {
       if (i == source_local) continue;
@@ -644,7 +621,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         }
       }
     }
-  } else if (!Records) {
+  } else {
     // Any order that gives each tail its turn at its final cost yields the
     // same costs. Tails that get the cost now being taken wait on a stack,
     // only dearer ones go into the heap, and the loop ends once no tail
@@ -701,98 +678,8 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
       }
     }
   }
-  if (Records) {
-    sort_keys(initial_, sort_buffer_);
-    std::size_t next_initial = 0;
-    for (;;) {
-      std::uint64_t top;
-      if (!heap_.empty() &&
-          (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
-        std::pop_heap(heap_.begin(), heap_.end(), later);
-        top = heap_.back();
-        heap_.pop_back();
-      } else if (next_initial < initial_.size()) {
-        top = initial_[next_initial++];
-      } else {
-        break;
-      }
-      const std::uint32_t i = static_cast<std::uint32_t>(top);
-      if (cost_of(top) != local[i].dist) continue;
-      const bool of_source = vx[i] == source_id;
-      if (of_source && !source_expands) continue;
-      const int turn = static_cast<int>(turns_.size());
-      turns_.push_back(top);
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = first; e < last; ++e) {
-        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
-        const std::uint32_t j = head[e];
-        Local& h = local[j];
-        if (j < nt && s < h.dist) {
-          if (backtracking) tmp[j] = time;
-          set_dist(j, s);
-          h.improved = turn;
-          push(s, j);
-        }
-        if (s < h.cost) {
-          // A vertex is settled once per step, at its first arrival.
-          if (h.cost == unreached) nodes[n_nodes++] = j;
-          h.cost = s;
-          h.from = static_cast<int>(vx[i]);
-          h.from_time = backtracking ? tmp[i] : 0;
-          h.gap = turn;
-          h.key = ~std::uint64_t{0};
-        }
-      }
-    }
-
-    // The other tails with a cost. In the heap, such a tail would have come
-    // up just before the first chain turn after the one that gave it its cost
-    // whose key is larger (the turns' costs never decrease, so that turn is
-    // found by a binary search and a scan over turns of equal cost), and
-    // among tails before the same turn in key order. Their edges only reach
-    // heads that are no tails, whose arrival then goes to the cheapest edge,
-    // the earliest turn on equal costs.
-    const std::size_t n_turns = turns_.size();
-    for (const std::uint32_t i : touched_) {
-      if (chain[i] != 0 || local[i].dist == unreached) continue;
-      // The source starts from its value without a turn of its own; it has one
-      // only once a chain turn made it cheaper.
-      const bool of_source = vx[i] == source_id;
-      if (of_source && (!source_expands || local[i].improved < 0)) continue;
-      const std::uint64_t key = key_of(local[i].dist, i);
-      std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
-      if (q < n_turns) {
-        q = static_cast<std::size_t>(
-            std::lower_bound(
-                turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
-                [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
-            turns_.begin());
-        while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
-      }
-      const int gap = static_cast<int>(q);
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = first; e < last; ++e) {
-        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
-        const std::uint32_t j = head[e];
-        Local& h = local[j];
-        if (h.cost == unreached) {
-          nodes[n_nodes++] = j;
-        } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
-          continue;
-        }
-        h.cost = s;
-        h.from = static_cast<int>(vx[i]);
-        h.from_time = backtracking ? tmp[i] : 0;
-        h.gap = gap;
-        h.key = key;
-      }
-    }
-  }
 
   // Phase D: settle the cheapest arrival of every vertex reached now.
-  std::vector<Record>& backtracking_opt = w.backtracking_opt;
   std::vector<long long>& f_time = w.f_time;
   std::uint64_t* reached = reached_.data();
   for (std::size_t k = 0; k < n_nodes; ++k) {
@@ -803,13 +690,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     Vertex& v = vertex[x];
     const int cst = h.cost;
     long long& opt = v.opt;
-    const long long r = Value(w, opt, cst, time);
-    if (r != opt) {
-      opt = r;
-      // Read only to rebuild walks.
-      if (Records) backtracking_opt[x] = Record(time, h.from, h.from_time);
-    }
-    if (Records) w.predecessor.append(x, Record(time, h.from, h.from_time));
+    opt = Value(w, opt, cst, time);
     const std::uint64_t bit = std::uint64_t{1} << (x % 64);
     if ((reached[x / 64] & bit) == 0) {
       reached[x / 64] |= bit;
@@ -825,25 +706,19 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
   for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].cost = unreached;
 }
 
-// Keeps only labels that may still be the cheapest way to leave x, then adds
-// (time, cost). Labels are removed from the back while they are no cheaper
-// (with waiting charged to now, under minwait at input vertices); the
-// key by which they are compared (the cost, or cost - arrival * c_waiting)
-// is strictly increasing from front to back, so the front is removed exactly
-// when it is no cheaper, and only then the new label becomes the front.
-template <bool Expiring, bool PerEdge, bool Records>
+template <bool Expiring, bool PerEdge>
 LabelSearch::Step LabelSearch::step_of(const Criterion& c) {
   if (c.cost == &fastest_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &fastest_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &fastest_function>;
   if (c.cost == &reverse_foremost_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &reverse_foremost_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &reverse_foremost_function>;
   if (c.cost == &min_hop_count_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &min_hop_count_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_hop_count_function>;
   if (c.cost == &cheapest_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &cheapest_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &cheapest_function>;
   if (c.cost == &min_waiting_time_function)
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &min_waiting_time_function>;
-  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Records, &linear_combination_function>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &min_waiting_time_function>;
+  return &LabelSearch::mod_dijkstra<Expiring, PerEdge, &linear_combination_function>;
 }
 
 template <bool Expiring, bool PerEdge>
@@ -862,7 +737,8 @@ LabelSearch::Step LabelSearch::records_step_of(const Criterion& c) {
 }
 
 // One instance of a step per cost function and cost layout, so that the
-// compiler sees both in the inner loops.
+// compiler sees both in the inner loops: plain_step for a plain run,
+// records_step with walk records, mod_dijkstra for the other runs.
 LabelSearch::Step LabelSearch::step_for(const Workspace& w, const Criterion& c, bool per_edge,
                                         bool records) const {
   if (plain_) {
@@ -874,10 +750,16 @@ LabelSearch::Step LabelSearch::step_for(const Workspace& w, const Criterion& c, 
       return per_edge ? records_step_of<true, true>(c) : records_step_of<true, false>(c);
     return per_edge ? records_step_of<false, true>(c) : records_step_of<false, false>(c);
   }
-  if (expiring_) return per_edge ? step_of<true, true, false>(c) : step_of<true, false, false>(c);
-  return per_edge ? step_of<false, true, false>(c) : step_of<false, false, false>(c);
+  if (expiring_) return per_edge ? step_of<true, true>(c) : step_of<true, false>(c);
+  return per_edge ? step_of<false, true>(c) : step_of<false, false>(c);
 }
 
+// Keeps only labels that may still be the cheapest way to leave x, then adds
+// (time, cost). Labels are removed from the back while they are no cheaper
+// (with waiting charged to now, under minwait at input vertices); the
+// key by which they are compared (the cost, or cost - arrival * c_waiting)
+// is strictly increasing from front to back, so the front is removed exactly
+// when it is no cheaper, and only then the new label becomes the front.
 template <bool Expiring>
 inline __attribute__((always_inline)) void LabelSearch::store_label(const Workspace& w,
                                                                     const Criterion& c,
@@ -916,7 +798,7 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
 }
 
 // ---- Without walk records, labels that never run out ---------------------
-// The same phases as mod_dijkstra without records, over the front labels
+// The same phases as mod_dijkstra, over the front labels
 // and values kept apart (see the header). A vertex's value changes only
 // where an arrival is cheaper than its front label, or where it has none:
 // with no label that can run out and no waiting charge, the front holds
@@ -973,7 +855,7 @@ LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) 
 }
 
 // The source's last step as a tail, where it expands again: the queue of
-// mod_dijkstra without records. Every other step goes to plain_common.
+// mod_dijkstra. Every other step goes to plain_common.
 template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   if (step != source_last_ || source_steps_.empty()) {
@@ -1123,7 +1005,7 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
     }
   }
 
-  // Phase C: the queue of mod_dijkstra without records.
+  // Phase C: the queue of mod_dijkstra.
   in_phase_c = true;
   bool source_improved = false;
   {
@@ -1513,11 +1395,11 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
 }
 
 // ---- The step with walk records -------------------------------------------
-// The same phases and the same values, records and errors as the heap
-// search of mod_dijkstra, whose phase C is kept here for the steps that
-// need it (the source's last step, where it relaxes again, and steps with
-// both zero and positive edge costs); elsewhere the order of phase C is
-// found without a heap:
+// The same phases and the same values, records and errors as a phase C
+// that is a Dijkstra with a (cost, vertex id) heap. That heap is kept for
+// the steps that need it (the source's last step, where it relaxes again,
+// and steps with both zero and positive edge costs); elsewhere the order
+// of phase C is found without a heap:
 //  - a step without edges among its tails (the source none of them): each
 //    woken tail relaxes its edges at once. No tail's cost changes after its
 //    wake, so the heap would have taken the tails in (cost, id) order, and
@@ -1911,11 +1793,18 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       }
     }
 
-    // The other tails with a cost, at the place the heap would have given
-    // them (see mod_dijkstra).
+    // The other tails with a cost. In the heap, such a tail would have come
+    // up just before the first chain turn after the one that gave it its cost
+    // whose key is larger (the turns' costs never decrease, so that turn is
+    // found by a binary search and a scan over turns of equal cost), and
+    // among tails before the same turn in key order. Their edges only reach
+    // heads that are no tails, whose arrival then goes to the cheapest edge,
+    // the earliest turn on equal costs.
     const std::size_t n_turns = turns_.size();
     for (const std::uint32_t i : touched_) {
       if (chain[i] != 0 || local[i].dist == unreached) continue;
+      // The source starts from its value without a turn of its own; it has one
+      // only once a chain turn made it cheaper.
       const bool of_source = vx[i] == source_id;
       if (of_source && (!source_expands || local[i].improved < 0)) continue;
       const std::uint64_t key = key_of(local[i].dist, i);

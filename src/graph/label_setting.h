@@ -1,5 +1,5 @@
-// The label-setting search (mod_dijkstra, one call per time step) over the
-// graph's step layout. It reproduces every value, reach record and error of
+// The label-setting search (one step call per time step) over the graph's
+// step layout. It reproduces every value, reach record and error of
 // the per-vertex-list search it replaced (kept in the tests as the
 // reference); label_setting.cc says which rule of that search each part
 // keeps.
@@ -61,12 +61,12 @@ class LabelSearch {
   using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
                                      int source);
   Step step_for(const Workspace& w, const Criterion& c, bool per_edge, bool records) const;
-  template <bool Expiring, bool PerEdge, bool Records>
+  // The step without walk records (-p) where plain_step does not apply:
+  // only the values count, not which of several equal arrivals a vertex
+  // keeps.
+  template <bool Expiring, bool PerEdge>
   static Step step_of(const Criterion& c);
-  // Records: walk records are kept (-p). Without them only the values
-  // count, not which of several equal arrivals a vertex keeps.
-  template <bool Expiring, bool PerEdge, bool Records,
-            long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
   void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
   // The step with walk records: phase C without a heap where the step's
   // edge costs allow it.
