@@ -1097,7 +1097,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   std::uint32_t n_nodes = 0;
   std::uint32_t n_touched = 0;
 
-  auto hot = [front_cost, front](std::uint32_t x) -> const void* {
+  auto hot = [=](std::uint32_t x) -> const void* {
     if constexpr (Waiting) {
       return &front[x];
     } else {
@@ -1315,7 +1315,7 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   long long* const opt = opt_.data();
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   long long* const f_time = w.f_time.data();
-  auto hot = [front_cost, front](std::uint32_t x) -> const void* {
+  auto hot = [=](std::uint32_t x) -> const void* {
     if constexpr (Waiting) {
       return &front[x];
     } else {
