@@ -123,13 +123,8 @@ class CycleCounter {
   // when has_cycle()[k] is 0: the target, the vertices of its chain, and the
   // source if the chain moves on to it. Follows the states, not the records.
   void walk(std::size_t k, int target, int source, std::vector<int>& path) const {
-    path.clear();
-    path.push_back(target);
-    int state = target_state_[k];
-    if (state == none) {
-      path.push_back(source);
-      return;
-    }
+    int state = begin_walk(k, target, source, path);
+    if (state == none) return;
     for (;;) {
       const State& s = state_[static_cast<std::size_t>(state)];
       path.push_back(s.vertex);
@@ -150,13 +145,8 @@ class CycleCounter {
   template <class Predecessors, class Visits>
   void walk_with_stop(const Predecessors& predecessor, std::size_t k, int target, int source,
                       std::vector<int>& path, Visits& visit, std::vector<int>& visited) const {
-    path.clear();
-    path.push_back(target);
-    int state = target_state_[k];
-    if (state == none) {
-      path.push_back(source);
-      return;
-    }
+    int state = begin_walk(k, target, source, path);
+    if (state == none) return;
     // A short walk counts a vertex's visits in the walk itself, which is
     // at hand; a long one in `visit`, from the vertex it reaches there.
     constexpr std::size_t short_walk = 64;
@@ -204,13 +194,8 @@ class CycleCounter {
     std::size_t active[side_by_side];
     std::size_t m = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      paths[i].clear();
-      paths[i].push_back(targets[i]);
-      state[i] = target_state_[ks[i]];
-      if (state[i] == none)
-        paths[i].push_back(source);
-      else
-        active[m++] = i;
+      state[i] = begin_walk(ks[i], targets[i], source, paths[i]);
+      if (state[i] != none) active[m++] = i;
     }
     while (m > 0) {
       std::size_t kept = 0;
@@ -232,6 +217,16 @@ class CycleCounter {
 
  private:
   static constexpr int none = -1;
+  // Starts the walk to targets[k] in `path` with the target; where it goes
+  // straight on to the source, adds that and returns none, else returns its
+  // first state.
+  int begin_walk(std::size_t k, int target, int source, std::vector<int>& path) const {
+    path.clear();
+    path.push_back(target);
+    const int state = target_state_[k];
+    if (state == none) path.push_back(source);
+    return state;
+  }
   // State::next of a state whose record leads to the source.
   static constexpr int to_source = -2;
   // How many lookups apart the stages of a lookup are, and the ring of
