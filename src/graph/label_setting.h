@@ -61,6 +61,10 @@ class LabelSearch {
   using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
                                      int source);
   Step step_for(const Workspace& w, const Criterion& c, bool per_edge, bool records) const;
+  // Each kind of step chooses its instance in its own file.
+  static Step general_step_for(const Criterion& c, bool expiring, bool per_edge);
+  static Step records_step_for(const Criterion& c, bool expiring, bool per_edge);
+  static Step plain_step_for(const Workspace& w, const Criterion& c, bool per_edge);
   // The step without walk records (-p) where plain_step does not apply:
   // only the values count, not which of several equal arrivals a vertex
   // keeps.

@@ -1,0 +1,608 @@
+// The label-setting step without walk records where no label can run out.
+#include "graph/label_setting.h"
+
+#include "graph/label_steps.h"
+
+using namespace label_detail;
+
+// The same phases as mod_dijkstra, over the front labels
+// and values kept apart (see the header). A vertex's value changes only
+// where an arrival is cheaper than its front label, or where it has none:
+// with no label that can run out and no waiting charge, the front holds
+// the least cost of any arrival so far, reached first at some step t. For
+// fastest, a later arrival at no less cost is no earlier departure, so it
+// is no faster; for reverse the value depends on the cost alone; and the
+// least-cost criteria (also under waiting charges, where the front may be
+// dearer than the least cost) keep the least cost, which the front never
+// undercuts.
+// The least cost, and the reverse value, which depends on the cost alone,
+// follow from the front; the mark for reverse (-2147483647) is no value of
+// a cost from 0 on once the last time is 0 or more, so that no arrival's
+// value is taken for the mark.
+bool LabelSearch::plain_folds(const Workspace& w, const Criterion& c) {
+  return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
+         c.cost == &min_waiting_time_function ||
+         (!c.minwait && (c.cost == &fastest_function || plain_from_front(w, c)));
+}
+
+bool LabelSearch::plain_from_front(const Workspace& w, const Criterion& c) {
+  if (c.minwait) return false;
+  return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
+         c.cost == &min_waiting_time_function ||
+         (c.cost == &reverse_foremost_function && w.graph.t_last >= 0);
+}
+
+void LabelSearch::plain_values(Workspace& w, const Criterion& c, int source) {
+  std::vector<long long>& arr_time = w.arr_time;
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  if (!plain_from_front(w, c)) {
+    for (const std::uint32_t x : settled_) arr_time[x] = opt_[x];
+    return;
+  }
+  const bool reverse = c.cost == &reverse_foremost_function;
+  const int t_last = w.graph.t_last;
+  for (const std::uint32_t x : settled_) {
+    if (x == source_id) continue;  // folded as it went (run() writes it)
+    const long long none = c.unreached;
+    arr_time[x] = reverse ? reverse_foremost_value(none, front_cost_[x], t_last)
+                          : least_cost_value(none, front_cost_[x]);
+  }
+}
+
+template <bool PerEdge, bool Waiting>
+LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) {
+  if (c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
+      c.cost == &min_waiting_time_function)
+    return &LabelSearch::plain_step<PerEdge, Waiting, Fold::least>;
+  if (!Waiting && c.cost == &fastest_function)
+    return &LabelSearch::plain_step<PerEdge, Waiting, Fold::fastest>;
+  if (!Waiting && c.cost == &reverse_foremost_function && plain_from_front(w, c))
+    return &LabelSearch::plain_step<PerEdge, Waiting, Fold::reverse>;
+  return &LabelSearch::plain_step<PerEdge, Waiting, Fold::other>;
+}
+
+// The source's last step as a tail, where it expands again: the queue of
+// mod_dijkstra. Every other step goes to plain_common.
+template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
+void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  if (step != source_last_ || source_steps_.empty()) {
+    plain_common<PerEdge, Waiting, F>(w, c, step, source);
+    return;
+  }
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const int time = g.timestamps[step];
+  const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* head = L.head.data();
+  const std::int32_t* edge_cost = L.cost.data();
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
+  int* dist = plain_dist_.data();
+  int* arrival = plain_cost_.data();
+  std::int8_t* mark = plain_mark_.data();
+  int* front_cost = front_cost_.data();
+  Front* front = front_.data();
+  long long* opt = opt_.data();
+  auto cost_of_front = [&](std::uint32_t x) -> int& {
+    if constexpr (Waiting) {
+      return front[x].cost;
+    } else {
+      return front_cost[x];
+    }
+  };
+  auto hot = [&](std::uint32_t x) -> const void* {
+    if constexpr (Waiting) {
+      return &front[x];
+    } else {
+      return &front_cost[x];
+    }
+  };
+
+  // As in mod_dijkstra: the next step's vertices are fetched alongside.
+  const std::uint32_t* ahead = vx + nv;
+  const std::uint32_t* const ahead_end =
+      step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
+  auto fetch_ahead = [&]() {
+    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(hot(*ahead));
+  };
+  touched_.clear();
+  auto set_dist = [&](std::uint32_t j, int d) {
+    if (dist[j] == unreached) touched_.push_back(j);
+    dist[j] = d;
+  };
+  initial_.clear();
+  std::uint32_t* const nodes = nodes_.data();
+  std::uint32_t n_nodes = 0;
+  const std::greater<std::uint64_t> later;
+  bool in_phase_c = false;
+  const bool source_expands = step == source_last_;
+  // The chain tails with a key but no turn yet (mark 0, 1 after their
+  // turn), and the cost of the turn now being taken; keys only where the
+  // source expands, the work list needs none.
+  std::uint32_t open = 0;
+  int level = 0;
+  level_.clear();
+  auto push = [&](int d, std::uint32_t j) {
+    if (j >= nt || chain[j] == 0 || !source_expands) return;
+    if (mark[j] < 0) {
+      mark[j] = 0;
+      ++open;
+    }
+    if (!in_phase_c) {
+      initial_.push_back(key_of(d, j));
+    } else if (d == level) {
+      level_.push_back(j);
+    } else {
+      initial_.push_back(key_of(d, j));
+      std::push_heap(initial_.begin(), initial_.end(), later);
+    }
+  };
+
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) set_dist(source_local, saturate(opt[source_id]));
+
+  const unsigned source_charge =
+      static_cast<unsigned>(w.span) * static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+  const int constant_cost = L.constant_cost;
+  auto cost = [&](bool of_source, std::uint32_t e) -> int {
+    const int o = PerEdge ? edge_cost[e] : constant_cost;
+    return of_source ? static_cast<int>(static_cast<unsigned>(o) + source_charge) : o;
+  };
+  auto leave_cost = [&](std::uint32_t x) {
+    if constexpr (!Waiting) {
+      return front_cost[x];
+    } else {
+      const Front f = front[x];
+      if (x >= static_cast<std::uint32_t>(g.original_V)) return f.cost;
+      int charge = 0;
+      int total = 0;
+      if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, w.weights.c_waiting,
+                                 &charge) ||
+          __builtin_add_overflow(f.cost, charge, &total) || total == unreached)
+        walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+      return total;
+    }
+  };
+
+  // Phase A: leave the source.
+  if (source_is_tail) {
+    const std::uint32_t first = edge_begin[source_local];
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = cost(true, e);
+      if (arrival[j] == unreached) {
+        int leave = o;
+        if (c.cheapest && cost_of_front(vx[j]) != unreached) {
+          const int via_label = leave_cost(vx[j]);
+          if (via_label < o) leave = via_label;
+        }
+        if (j < nt) set_dist(j, leave);
+        push(leave, j);
+        arrival[j] = o;
+        nodes[n_nodes++] = j;
+      } else {
+        if (o < arrival[j]) arrival[j] = o;
+        if (j < nt && o < dist[j]) {
+          set_dist(j, o);
+          push(o, j);
+        }
+      }
+    }
+  }
+
+  // Phase B: wake the step's other tails that hold a label.
+  auto wake = [&](std::uint32_t j) {
+    const std::uint32_t x = vx[j];
+    if (x == source_id || dist[j] != unreached || cost_of_front(x) == unreached) return;
+    const int leave = leave_cost(x);
+    set_dist(j, leave);
+    push(leave, j);
+  };
+  if (time <= live_until_) {
+    for (std::uint32_t j = 0; j < nt; ++j) {
+      if (j + prefetch_distance < nt) __builtin_prefetch(hot(vx[j + prefetch_distance]));
+      fetch_ahead();
+      wake(j);
+    }
+  }
+
+  // Phase C: the queue of mod_dijkstra.
+  in_phase_c = true;
+  bool source_improved = false;
+  {
+    std::make_heap(initial_.begin(), initial_.end(), later);
+    while (open > 0) {
+      std::uint32_t i = 0;
+      if (!level_.empty()) {
+        i = level_.back();
+        level_.pop_back();
+      } else {
+        if (initial_.empty()) break;
+        std::pop_heap(initial_.begin(), initial_.end(), later);
+        const std::uint64_t top = initial_.back();
+        initial_.pop_back();
+        i = static_cast<std::uint32_t>(top);
+        if (cost_of(top) != dist[i] || mark[i] != 0) continue;
+        level = dist[i];
+      }
+      mark[i] = 1;
+      --open;
+      const bool of_source = vx[i] == source_id;
+      const int d = dist[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        const int s = edge_sum(w.criterion, d, cost(of_source, e));
+        const std::uint32_t j = head[e];
+        if (j < nt && s < dist[j]) {
+          set_dist(j, s);
+          if (j == source_local) source_improved = true;
+          push(s, j);
+        }
+        if (s < arrival[j]) {
+          if (arrival[j] == unreached) nodes[n_nodes++] = j;
+          arrival[j] = s;
+        }
+      }
+    }
+    for (const std::uint32_t i : touched_) {
+      if (chain[i] != 0 || dist[i] == unreached) continue;
+      const bool of_source = vx[i] == source_id;
+      if (of_source && !source_improved) continue;
+      const int d = dist[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        const int s = edge_sum(w.criterion, d, cost(of_source, e));
+        const std::uint32_t j = head[e];
+        if (s < arrival[j]) {
+          if (arrival[j] == unreached) nodes[n_nodes++] = j;
+          arrival[j] = s;
+        }
+      }
+    }
+  }
+
+  // Phase D.
+  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, ahead, ahead_end);
+  for (const std::uint32_t j : touched_) {
+    dist[j] = unreached;
+    mark[j] = -1;
+  }
+  for (std::uint32_t k = 0; k < n_nodes; ++k) arrival[nodes[k]] = unreached;
+}
+
+// A step where the source does not expand (all but one): no queue.
+template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
+void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const int time = g.timestamps[step];
+  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* const head = L.head.data();
+  const std::int32_t* const edge_cost = L.cost.data();
+  const std::uint8_t* const chain = L.chain.data() + L.tail_begin[step];
+  int* const dist = plain_dist_.data();
+  int* const arrival = plain_cost_.data();
+  std::int8_t* const mark = plain_mark_.data();
+  std::uint32_t* const touched = plain_touched_.data();
+  std::uint32_t* const queue = plain_queue_.data();
+  std::uint32_t* const nodes = nodes_.data();
+  int* const front_cost = front_cost_.data();
+  Front* const front = front_.data();
+  const int constant_cost = L.constant_cost;
+  const int t_last = g.t_last;
+  const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
+  const int c_waiting = w.weights.c_waiting;
+  std::uint32_t n_nodes = 0;
+  std::uint32_t n_touched = 0;
+
+  auto hot = [=](std::uint32_t x) -> const void* {
+    if constexpr (Waiting) {
+      return &front[x];
+    } else {
+      return &front_cost[x];
+    }
+  };
+  // Fetching ahead only pays where the fronts do not stay in cache.
+  const bool fetch = plain_fetch_;
+  const std::uint32_t* ahead = vx + nv;
+  const std::uint32_t* const ahead_end =
+      fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
+  // Relaxes tail i's edges from cost d into the arrivals; false where a sum
+  // leaves the cost range (that edge is skipped).
+  auto relax_arrivals = [&](std::uint32_t i, int d) {
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    bool fits = true;
+    int same = 0;
+    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) return first == last;
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = same;
+      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+        fits = false;
+        continue;
+      }
+      const std::uint32_t k = head[e];
+      const int before = arrival[k];
+      arrival[k] = least_of(before, s);
+      nodes[n_nodes] = k;
+      n_nodes += before == unreached ? 1 : 0;
+    }
+    return fits;
+  };
+
+  // Phase A: leave the source, as in plain_step.
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) {
+    dist[source_local] = saturate(opt_[source_id]);
+    touched[n_touched++] = source_local;
+    const unsigned source_charge = static_cast<unsigned>(w.span) *
+                                   static_cast<unsigned>(static_cast<long long>(t_last) - time);
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = static_cast<int>(
+          static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge);
+      if (arrival[j] == unreached) {
+        int leave = o;
+        if (c.cheapest) {
+          const std::uint32_t x = vx[j];
+          int via_label = Waiting ? front[x].cost : front_cost[x];
+          if (via_label != unreached) {
+            if constexpr (Waiting) {
+              if (x < original_V) {
+                const Front f = front[x];
+                int charge = 0;
+                if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, c_waiting,
+                                           &charge) ||
+                    __builtin_add_overflow(f.cost, charge, &via_label) || via_label == unreached)
+                  walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+              }
+            }
+            if (via_label < o) leave = via_label;
+          }
+        }
+        if (j < nt) {
+          if (dist[j] == unreached) touched[n_touched++] = j;
+          dist[j] = leave;
+        }
+        arrival[j] = o;
+        nodes[n_nodes++] = j;
+      } else {
+        if (o < arrival[j]) arrival[j] = o;
+        if (j < nt && o < dist[j]) {
+          if (dist[j] == unreached) touched[n_touched++] = j;
+          dist[j] = o;
+        }
+      }
+    }
+  }
+
+  // Phase B: wake the tails that hold a label; where no tail has an edge
+  // to a tail (and the source is none), each relaxes its edges at once.
+  const bool direct = !source_is_tail && !any_chain(chain, nt);
+  bool overflow = false;
+  if (time <= live_until_) {
+    for (std::uint32_t j = 0; j < nt; ++j) {
+      if (fetch && j + prefetch_distance < nt) __builtin_prefetch(hot(vx[j + prefetch_distance]));
+      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(hot(*ahead));
+      if (source_is_tail && (j == source_local || dist[j] != unreached)) continue;
+      const std::uint32_t x = vx[j];
+      int leave = 0;
+      if constexpr (!Waiting) {
+        leave = front_cost[x];
+        if (leave == unreached) continue;
+      } else {
+        const Front f = front[x];
+        if (f.cost == unreached) continue;
+        leave = f.cost;
+        if (x < original_V) {
+          int charge = 0;
+          if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, c_waiting, &charge) ||
+              __builtin_add_overflow(f.cost, charge, &leave) || leave == unreached)
+            walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+        }
+      }
+      if (direct) {
+        if (!relax_arrivals(j, leave)) overflow = true;
+      } else {
+        dist[j] = leave;
+        touched[n_touched++] = j;
+      }
+    }
+  }
+  if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+
+  // Phase C: the work list of mod_dijkstra (a queue of tails whose cost
+  // fell since their last relaxation, each at most once in it).
+  if (!direct && n_touched > 0) {
+    // The heads that are no tails take no leaving cost: the lowest cost in
+    // their entries saves a check per edge (they are cleared again below).
+    for (std::uint32_t j = nt; j < nv; ++j) dist[j] = INT_MIN;
+    // One slot more than tails, for the unconditional write at the back.
+    const std::uint32_t ring = nt + 1;
+    std::uint32_t q_head = 0;
+    std::uint32_t q_size = 0;
+    for (std::uint32_t k = 0; k < n_touched; ++k) {
+      // The source relaxes nothing here: it spent its edges in phase A.
+      if (touched[k] == source_local) continue;
+      queue[q_size++] = touched[k];
+      mark[touched[k]] = 0;
+    }
+    bool overflowed = false;
+    while (q_size > 0) {
+      const std::uint32_t i = queue[q_head];
+      q_head = q_head + 1 == ring ? 0 : q_head + 1;
+      --q_size;
+      mark[i] = -1;
+      const int d = dist[i];
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      int same = 0;
+      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+        overflowed = overflowed || first < last;
+        continue;
+      }
+      for (std::uint32_t e = first; e < last; ++e) {
+        int s = same;
+        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+          overflowed = true;
+          continue;
+        }
+        const std::uint32_t j = head[e];
+        const int a = arrival[j];
+        arrival[j] = s < a ? s : a;
+        if (s < dist[j]) {  // never for a head that is no tail (see below)
+          if (dist[j] == unreached) touched[n_touched++] = j;
+          dist[j] = s;
+          if (mark[j] < 0 && j != source_local) {
+            mark[j] = 0;
+            std::uint32_t at = q_head + q_size;
+            if (at >= ring) at -= ring;
+            queue[at] = j;
+            ++q_size;
+          }
+        }
+      }
+    }
+    for (std::uint32_t j = nt; j < nv; ++j) dist[j] = unreached;
+    // The vertices reached: a scan of the step's few vertices is cheaper
+    // than listing them edge by edge.
+    n_nodes = 0;
+    for (std::uint32_t j = 0; j < nv; ++j) {
+      nodes[n_nodes] = j;
+      n_nodes += arrival[j] != unreached ? 1 : 0;
+    }
+    if (overflowed) {
+      for (std::uint32_t k = 0; k < n_touched; ++k) {
+        const std::uint32_t i = touched[k];
+        if (i == source_local) continue;
+        const std::uint32_t last = edge_begin[i + 1];
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e)
+          edge_sum(w.criterion, dist[i], PerEdge ? edge_cost[e] : constant_cost);
+      }
+    }
+  }
+
+  // Phase D: the source may be a head of the step.
+  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, ahead, ahead_end);
+  for (std::uint32_t k = 0; k < n_touched; ++k) {
+    dist[touched[k]] = unreached;
+    mark[touched[k]] = -1;
+  }
+  for (std::uint32_t k = 0; k < n_nodes; ++k) arrival[nodes[k]] = unreached;
+}
+
+// Phase D: settle the cheapest arrival of every vertex reached at the step
+// (nodes[0 .. n_nodes)); the first settle is the first reach (the source's
+// counts from prepare() when it has edges).
+template <bool Waiting, LabelSearch::Fold F>
+void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int source,
+                         const std::uint32_t* nodes, std::uint32_t n_nodes,
+                         const std::uint32_t*& ahead, const std::uint32_t* ahead_end) {
+  // when it has edges).
+  const Graph& g = w.graph;
+  const int time = g.timestamps[step];
+  const int t_last = g.t_last;
+  const std::uint32_t* const vx = g.steps.vertex.data() + g.steps.vertex_begin[step];
+  const int* const arrival = plain_cost_.data();
+  int* const front_cost = front_cost_.data();
+  Front* const front = front_.data();
+  long long* const opt = opt_.data();
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  long long* const f_time = w.f_time.data();
+  auto hot = [=](std::uint32_t x) -> const void* {
+    if constexpr (Waiting) {
+      return &front[x];
+    } else {
+      return &front_cost[x];
+    }
+  };
+  const bool source_preset = !source_steps_.empty();
+  const int c_waiting = w.weights.c_waiting;
+  auto fold_into = [&](long long& value, int cst) {
+    if constexpr (F == Fold::fastest) {
+      value = fastest_value(value, cst, time, t_last);
+    } else if constexpr (F == Fold::reverse) {
+      value = reverse_foremost_value(value, cst, t_last);
+    } else if constexpr (F == Fold::least) {
+      value = least_cost_value(value, cst);
+    } else {
+      value = c.cost(w, value, cst, time);
+    }
+  };
+  // Values whose front alone decides them are taken from it after the run
+  // (plain_values); the source's is folded here, it starts from 0. Other
+  // values are folded after the step's fronts are read, their loads issued
+  // at once.
+  constexpr bool from_front = !Waiting && (F == Fold::least || F == Fold::reverse);
+  std::uint32_t n_folds = 0;
+  std::uint32_t* const fold_vertex = fold_vertex_.data();
+  int* const fold_cost = fold_cost_.data();
+  for (std::size_t k = 0; k < n_nodes; ++k) {
+    if (plain_fetch_ && k + prefetch_distance < n_nodes) {
+      const std::uint32_t y = vx[nodes[k + prefetch_distance]];
+      __builtin_prefetch(hot(y));
+      if (F == Fold::other) __builtin_prefetch(&opt[y]);
+    }
+    for (int a = 0; a < 2 && ahead != ahead_end; ++a, ++ahead) __builtin_prefetch(hot(*ahead));
+    const std::uint32_t j = nodes[k];
+    const std::uint32_t x = vx[j];
+    const int cst = arrival[j];
+    int& fc = Waiting ? front[x].cost : front_cost[x];
+    const int before = fc;
+    const bool fresh_arrival = before == unreached;
+    if constexpr (F == Fold::other) {
+      fold_into(opt[x], cst);
+    } else if (x == source_id) {
+      fold_into(opt[x], cst);
+    } else if (!from_front && (fresh_arrival || cst < before)) {
+      __builtin_prefetch(&opt[x]);
+      fold_vertex[n_folds] = x;
+      fold_cost[n_folds] = cst;
+      ++n_folds;
+    }
+    if (fresh_arrival && !(source_preset && x == source_id)) {
+      f_time[x] = time;
+      settled_.push_back(x);
+    }
+    // store_label without expiry.
+    if constexpr (!Waiting) {
+      if (fresh_arrival || before >= cst) {
+        fc = cst;
+      }
+    } else {
+      Front& f = front[x];
+      bool replace = fresh_arrival;
+      if (!replace) {
+        if (x < static_cast<std::uint32_t>(g.original_V))
+          replace = before + (static_cast<long long>(time) - f.time) * c_waiting >= cst;
+        else
+          replace = before >= cst;
+      }
+      if (replace) {
+        f.cost = cst;
+        f.time = time;
+      }
+    }
+  }
+  for (std::uint32_t k = 0; k < n_folds; ++k) fold_into(opt[fold_vertex[k]], fold_cost[k]);
+  if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
+}
+
+LabelSearch::Step LabelSearch::plain_step_for(const Workspace& w, const Criterion& c,
+                                              bool per_edge) {
+  if (c.minwait) return per_edge ? plain_of<true, true>(w, c) : plain_of<false, true>(w, c);
+  return per_edge ? plain_of<true, false>(w, c) : plain_of<false, false>(w, c);
+}
