@@ -31,57 +31,37 @@ using namespace label_detail;
 // Phase A's arrivals come first in any order, as they did.
 template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  const Graph& g = w.graph;
-  const StepLayout& L = g.steps;
-  const int time = g.timestamps[step];
-  const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
-  const std::uint32_t nv = L.vertex_count(step);
-  const std::uint32_t nt = L.tail_count(step);
-  const std::uint32_t* edge_begin = L.edge_begin.data() + L.tail_begin[step];
-  const std::uint32_t* head = L.head.data();
-  const std::int32_t* edge_cost = L.cost.data();
-  const std::vector<long long>& dwell_time = g.dwell_time;
-  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
-  Local* local = local_.data();
-  int* tmp = tmp_.data();
-  Vertex* vertex = vertex_.data();
-
-  const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
-  const std::uint32_t* ahead = vx + nv;
-  const std::uint32_t* const ahead_end =
-      step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
-  auto fetch_ahead = [&]() {
-    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&vertex[*ahead]);
-  };
-  touched_.clear();
-  auto set_dist = [&](std::uint32_t j, int d) {
-    if (local[j].dist == unreached) touched_.push_back(j);
-    local[j].dist = d;
-  };
-  initial_.clear();
+  StepContext<Expiring, PerEdge> st(*this, w, c, step, source);
+  const int time = st.time;
+  const std::uint32_t* const vx = st.vx;
+  const std::uint32_t nt = st.nt;
+  const std::uint32_t* const edge_begin = st.edge_begin;
+  const std::uint32_t* const head = st.head;
+  const std::int32_t* const edge_cost = st.edge_cost;
+  const std::uint8_t* const chain = st.chain;
+  const std::uint32_t source_local = st.source_local;
+  const bool source_is_tail = st.source_is_tail;
+  const bool source_expands = st.source_expands;
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  int* const tmp = tmp_.data();
+  auto cost = [&](bool of_source, std::uint32_t e) { return st.cost(of_source, e); };
+  auto set_dist = [&](std::uint32_t j, int d) { st.set_dist(j, d); };
   heap_.clear();
-  std::uint32_t* const nodes = nodes_.data();
-  std::uint32_t n_nodes = 0;
   const std::greater<std::uint64_t> later;
   bool in_phase_c = false;
-  const bool source_expands = step == source_last_;
-  const bool source_is_tail =
-      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
-  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
-  if (source_is_tail) set_dist(source_local, saturate(vertex[source_id].opt));
 
   // How phase C takes its turns.
   // A step where no stored label is usable and the source is no tail
   // relaxes nothing in phases B and C.
   enum class Order { direct, by_key, by_id, heap };
   Order order = Order::heap;
-  const bool live = time <= live_until_;
-  if (!source_is_tail && (!live || !any_chain(chain, nt))) {
+  if (!source_is_tail && (!st.live || !any_chain(chain, nt))) {
     order = Order::direct;
   } else if (!source_expands && !PerEdge) {
-    if (L.constant_cost > 0) {
+    if (st.constant_cost > 0) {
       order = Order::by_key;
-    } else if (L.constant_cost == 0) {
+    } else if (st.constant_cost == 0) {
       order = Order::by_id;
     }
   }
@@ -89,7 +69,6 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   // tails have a cost: a step that wakes few keeps the heap (its keys are
   // kept until then), and costs no pass over all its edges.
   const bool costs_later = PerEdge && order == Order::heap && !source_expands;
-  bool overflow = false;  // of a direct relaxation, raised after phase B
 
   // Only the heap order needs keys.
   auto push = [&](int d, std::uint32_t j) {
@@ -100,44 +79,6 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
     heap_.push_back(key_of(d, j));
     std::push_heap(heap_.begin(), heap_.end(), later);
-  };
-
-  const unsigned source_charge =
-      static_cast<unsigned>(w.span) * static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
-  const int constant_cost = L.constant_cost;
-  auto cost = [&](bool of_source, std::uint32_t e) -> int {
-    const int o = PerEdge ? edge_cost[e] : constant_cost;
-    return of_source ? static_cast<int>(static_cast<unsigned>(o) + source_charge) : o;
-  };
-
-  auto usable_front = [&](std::uint32_t x) {
-    Vertex& v = vertex[x];
-    if (v.front_cost == unreached) return false;
-    if (!Expiring || time <= deadline_[x]) return true;
-    LabelList& labels = lists_[x];
-    while (!labels.empty()) {
-      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
-      labels.pop_front();
-    }
-    if (labels.empty()) {
-      v.front_cost = unreached;
-      return false;
-    }
-    v.front_time = labels.front().first;
-    v.front_cost = labels.front().second;
-    deadline_[x] = add_saturated(v.front_time, dwell_time[x]);
-    return true;
-  };
-  auto leave_cost = [&](std::uint32_t x) {
-    const Vertex& v = vertex[x];
-    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
-    int charge = 0;
-    int total = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, w.weights.c_waiting,
-                               &charge) ||
-        __builtin_add_overflow(v.front_cost, charge, &total) || total == unreached)
-      walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
-    return total;
   };
   // An arrival at local vertex j from tail `from` (its leaving label at
   // from_time) for s, kept if it is the least (cost, tail key) so far;
@@ -158,8 +99,8 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   auto arrive_by_key = [&](std::uint32_t j, int s, int from, int from_time, std::uint64_t key) {
     Local& h = local[j];
     const int before = h.cost;
-    nodes[n_nodes] = j;
-    n_nodes += before == unreached ? 1 : 0;
+    nodes[st.n_nodes] = j;
+    st.n_nodes += before == unreached ? 1 : 0;
     const bool better = (s < before) | ((s == before) & (h.gap >= 0) & (key < h.key));
     h.cost = better ? s : before;
     set_arrival(h, better, from, from_time);
@@ -167,90 +108,21 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     h.key = better ? key : h.key;
   };
 
-  // Phase A: leave the source, as in mod_dijkstra.
-  if (source_is_tail) {
-    const std::uint32_t first = edge_begin[source_local];
-    const std::uint32_t last = edge_begin[source_local + 1];
-    for (std::uint32_t e = first; e < last; ++e) {
-      const std::uint32_t j = head[e];
-      const int o = cost(true, e);
-      Local& h = local[j];
-      if (h.cost == unreached) {
-        int leave = o;
-        int arrived = time;
-        if (c.cheapest && usable_front(vx[j])) {
-          const int via_label = leave_cost(vx[j]);
-          if (via_label < o) {
-            leave = via_label;
-            arrived = vertex[vx[j]].front_time;
-          }
-        }
-        if (j < nt) set_dist(j, leave);
-        push(leave, j);
-        h.cost = o;
-        h.from = source;
-        h.from_time = time;
-        h.gap = -1;
-        h.key = 0;
-        nodes[n_nodes++] = j;
-        tmp[j] = arrived;
-      } else {
-        if (o < h.cost) h.cost = o;
-        if (j < nt && o < h.dist) {
-          set_dist(j, o);
-          push(o, j);
-          tmp[j] = time;
-        }
-      }
-    }
-  }
+  st.template relax_source<true>(push);
 
   // Phase B: wake the step's other tails that hold a usable label (inlined:
   // it runs for every tail of a step).
-  auto wake = [&](std::uint32_t j) __attribute__((always_inline)) {
-    const std::uint32_t x = vx[j];
-    if (x == source_id || local[j].dist != unreached || !usable_front(x)) return;
-    const int leave = leave_cost(x);
-    if (order == Order::direct) {
-      const std::uint64_t key = key_of(leave, j);
-      const int from_time = vertex[x].front_time;
-      const std::uint32_t last = edge_begin[j + 1];
-      for (std::uint32_t e = edge_begin[j]; e < last; ++e) {
-        int s = 0;
-        if (!edge_sum_fits(leave, cost(false, e), s)) {
-          overflow = true;
-          continue;
-        }
-        arrive_by_key(head[e], s, static_cast<int>(x), from_time, key);
-      }
-      return;
-    }
-    set_dist(j, leave);
-    push(leave, j);
-    tmp[j] = vertex[x].front_time;
+  auto relax_direct = [&](std::uint32_t j, std::uint32_t x, int leave) {
+    const std::uint64_t key = key_of(leave, j);
+    const int from_time = st.vertex[x].front_time;
+    st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
+      arrive_by_key(y, s, static_cast<int>(x), from_time, key);
+    });
   };
-  const bool sparse = Expiring && live && live_.size() * 16 < nt;
-  if (sparse) {
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < live_.size(); ++k) {
-      const std::uint32_t x = live_[k];
-      if (time > last_deadline_[x]) {
-        last_deadline_[x] = LLONG_MIN;
-        continue;
-      }
-      live_[kept++] = x;
-      const std::uint32_t* at = std::lower_bound(vx, vx + nt, x);
-      if (at != vx + nt && *at == x) wake(static_cast<std::uint32_t>(at - vx));
-    }
-    live_.resize(kept);
-  } else if (live) {
-    for (std::uint32_t j = 0; j < nt; ++j) {
-      if (j + prefetch_distance < nt) __builtin_prefetch(&vertex[vx[j + prefetch_distance]]);
-      fetch_ahead();
-      wake(j);
-    }
-  }
-  if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+  const bool direct = order == Order::direct;
+  st.wake_tails([&](std::uint32_t j) __attribute__((always_inline)) {
+    st.template wake<true>(j, direct, push, relax_direct);
+  });
 
   if (costs_later && touched_.size() * 8 >= nt) {
     // The edge costs of the tails that relax in phase C (in locals, so that
@@ -351,8 +223,8 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
           ready.insert(j);
         }
         const int before = h.cost;
-        nodes[n_nodes] = j;
-        n_nodes += before == unreached ? 1 : 0;
+        nodes[st.n_nodes] = j;
+        st.n_nodes += before == unreached ? 1 : 0;
         const bool better = d < before;
         h.cost = better ? d : before;
         set_arrival(h, better, from, from_time);
@@ -376,7 +248,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       }
       const std::uint32_t i = static_cast<std::uint32_t>(top);
       if (cost_of(top) != local[i].dist) continue;
-      const bool of_source = vx[i] == source_id;
+      const bool of_source = vx[i] == st.source_id;
       if (of_source && !source_expands) continue;
       const int turn = static_cast<int>(turns_.size());
       turns_.push_back(top);
@@ -393,7 +265,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
           push(s, j);
         }
         if (s < h.cost) {
-          if (h.cost == unreached) nodes[n_nodes++] = j;
+          if (h.cost == unreached) nodes[st.n_nodes++] = j;
           h.cost = s;
           h.from = static_cast<int>(vx[i]);
           h.from_time = tmp[i];
@@ -415,7 +287,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       if (chain[i] != 0 || local[i].dist == unreached) continue;
       // The source starts from its value without a turn of its own; it has one
       // only once a chain turn made it cheaper.
-      const bool of_source = vx[i] == source_id;
+      const bool of_source = vx[i] == st.source_id;
       if (of_source && (!source_expands || local[i].improved < 0)) continue;
       const std::uint64_t key = key_of(local[i].dist, i);
       std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
@@ -435,7 +307,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
         const std::uint32_t j = head[e];
         Local& h = local[j];
         if (h.cost == unreached) {
-          nodes[n_nodes++] = j;
+          nodes[st.n_nodes++] = j;
         } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
           continue;
         }
@@ -448,61 +320,17 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
 
-  // Phase D: settle the cheapest arrival of every vertex reached now.
-  std::vector<Record>& backtracking_opt = w.backtracking_opt;
-  std::vector<long long>& f_time = w.f_time;
-  std::uint64_t* reached = reached_.data();
-  for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) {
-      const std::uint32_t y = vx[nodes[k + prefetch_distance]];
-      __builtin_prefetch(&vertex[y]);
-      __builtin_prefetch(&backtracking_opt[y], 1);
-    }
-    fetch_ahead();
-    const Local& h = local[nodes[k]];
-    const std::uint32_t x = vx[nodes[k]];
-    Vertex& v = vertex[x];
-    const int cst = h.cost;
-    long long& opt = v.opt;
-    const long long r = Value(w, opt, cst, time);
-    const Record record(time, h.from, h.from_time);
-    if (r != opt) {
-      opt = r;
-      backtracking_opt[x] = record;
-    }
-    w.predecessor.append(x, record);
-    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
-    if ((reached[x / 64] & bit) == 0) {
-      reached[x / 64] |= bit;
-      f_time[x] = time;
-      settled_.push_back(x);
-    }
-    store_label<Expiring>(w, c, x, time, cst);
-  }
-  for (const std::uint32_t j : touched_) {
-    local[j].dist = unreached;
-    local[j].improved = -1;
-  }
-  for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].cost = unreached;
+  st.template settle<true, Value>();
+  st.finish_step();
 }
 
-
-template <bool Expiring, bool PerEdge>
-LabelSearch::Step LabelSearch::records_step_of(const Criterion& c) {
-  if (c.cost == &fastest_function)
-    return &LabelSearch::records_step<Expiring, PerEdge, &fastest_function>;
-  if (c.cost == &reverse_foremost_function)
-    return &LabelSearch::records_step<Expiring, PerEdge, &reverse_foremost_function>;
-  if (c.cost == &min_hop_count_function)
-    return &LabelSearch::records_step<Expiring, PerEdge, &min_hop_count_function>;
-  if (c.cost == &cheapest_function)
-    return &LabelSearch::records_step<Expiring, PerEdge, &cheapest_function>;
-  if (c.cost == &min_waiting_time_function)
-    return &LabelSearch::records_step<Expiring, PerEdge, &min_waiting_time_function>;
-  return &LabelSearch::records_step<Expiring, PerEdge, &linear_combination_function>;
-}
+struct LabelSearch::RecordsKind {
+  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  static Step of() {
+    return &LabelSearch::records_step<Expiring, PerEdge, Value>;
+  }
+};
 
 LabelSearch::Step LabelSearch::records_step_for(const Criterion& c, bool expiring, bool per_edge) {
-  if (expiring) return per_edge ? records_step_of<true, true>(c) : records_step_of<true, false>(c);
-  return per_edge ? records_step_of<false, true>(c) : records_step_of<false, false>(c);
+  return instance_for<RecordsKind>(c, expiring, per_edge);
 }

@@ -65,21 +65,29 @@ class LabelSearch {
   static Step general_step_for(const Criterion& c, bool expiring, bool per_edge);
   static Step records_step_for(const Criterion& c, bool expiring, bool per_edge);
   static Step plain_step_for(const Workspace& w, const Criterion& c, bool per_edge);
+  // The instance of a general step for c's cost function; Kind::of names
+  // the instance of one kind (label_steps.h).
+  template <class Kind>
+  static Step instance_for(const Criterion& c, bool expiring, bool per_edge);
+  template <class Kind, bool Expiring, bool PerEdge>
+  static Step instance_of(const Criterion& c);
   // The step without walk records (-p) where plain_step does not apply:
   // only the values count, not which of several equal arrivals a vertex
   // keeps.
-  template <bool Expiring, bool PerEdge>
-  static Step step_of(const Criterion& c);
+  struct GeneralKind;
   template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
   void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
   // The step with walk records: phase C without a heap where the step's
   // edge costs allow it.
-  template <bool Expiring, bool PerEdge>
-  static Step records_step_of(const Criterion& c);
+  struct RecordsKind;
   template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
   void records_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Expiring>
   void store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time, int cost);
+  // What records_step and mod_dijkstra share: a step's state and the steps
+  // of phases A, B and D (label_steps.h).
+  template <bool Expiring, bool PerEdge>
+  struct StepContext;
 
   // Without walk records and with labels that never run out, a step runs in
   // plain_step instead, over the state below: each vertex's front label

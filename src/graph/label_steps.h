@@ -229,3 +229,316 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
   live_until_ = std::max(live_until_, last);
 }
 
+
+template <class Kind, bool Expiring, bool PerEdge>
+LabelSearch::Step LabelSearch::instance_of(const Criterion& c) {
+  if (c.cost == &fastest_function) return Kind::template of<Expiring, PerEdge, &fastest_function>();
+  if (c.cost == &reverse_foremost_function)
+    return Kind::template of<Expiring, PerEdge, &reverse_foremost_function>();
+  if (c.cost == &min_hop_count_function)
+    return Kind::template of<Expiring, PerEdge, &min_hop_count_function>();
+  if (c.cost == &cheapest_function) return Kind::template of<Expiring, PerEdge, &cheapest_function>();
+  if (c.cost == &min_waiting_time_function)
+    return Kind::template of<Expiring, PerEdge, &min_waiting_time_function>();
+  return Kind::template of<Expiring, PerEdge, &linear_combination_function>();
+}
+
+template <class Kind>
+LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, bool per_edge) {
+  if (expiring) return per_edge ? instance_of<Kind, true, true>(c) : instance_of<Kind, true, false>(c);
+  return per_edge ? instance_of<Kind, false, true>(c) : instance_of<Kind, false, false>(c);
+}
+
+#define LINDRAK_INLINE inline __attribute__((always_inline))
+
+// A general step's state (with or without walk records) and the parts of
+// the step both kinds run alike: leaving the source (phase A), waking the
+// tails (phase B), settling the arrivals (phase D) and clearing the local
+// arrays. Every function is inlined into the step, so that the state lives
+// in registers as the locals of one function would.
+template <bool Expiring, bool PerEdge>
+struct LabelSearch::StepContext {
+  LabelSearch& search;
+  Workspace& w;
+  const Criterion& c;
+  const Graph& g;
+  const StepLayout& L;
+  const std::size_t step;
+  const int time;
+  const int source;
+  const std::uint32_t source_id;
+  const std::uint32_t* const vx;
+  const std::uint32_t nv;
+  const std::uint32_t nt;
+  const std::uint32_t* const edge_begin;
+  const std::uint32_t* const head;
+  const std::int32_t* const edge_cost;
+  const std::vector<long long>& dwell_time;
+  Local* const local;
+  Vertex* const vertex;
+  const std::uint8_t* const chain;
+  // The next step's vertices are fetched while this one runs, a few with
+  // every vertex this step reads: a step holds too few vertices for a fixed
+  // distance ahead within it to hide the loads.
+  const std::uint32_t* ahead;
+  const std::uint32_t* const ahead_end;
+  // Vertices reached at this step, each once: at most nv, and one slot
+  // more for an unconditional write.
+  std::uint32_t* const nodes;
+  std::uint32_t n_nodes = 0;
+  // The source, when it comes up again in phase C, has already spent its
+  // edges in phase A unless this is its last step with edges.
+  const bool source_expands;
+  // The source's place among the step's tails, if it is one (nv if not:
+  // as a head only it is settled like any vertex); it starts from its value
+  // so far.
+  const bool source_is_tail;
+  const std::uint32_t source_local;
+  // Whether a stored label may still be usable.
+  const bool live;
+  // Edge costs: an edge of the source costs span * (t_last - time) more,
+  // taken modulo 2^32 as the costs are kept: exact wherever it is used,
+  // since the cost check passed for every edge.
+  const unsigned source_charge;
+  const int constant_cost;
+  bool overflow = false;  // of a direct relaxation in phase B, raised after it
+
+  LINDRAK_INLINE StepContext(LabelSearch& s, Workspace& work, const Criterion& criterion,
+                             std::size_t at, int from)
+      : search(s), w(work), c(criterion), g(work.graph), L(g.steps), step(at),
+        time(g.timestamps[at]), source(from), source_id(static_cast<std::uint32_t>(from)),
+        vx(L.vertex.data() + L.vertex_begin[at]), nv(L.vertex_count(at)), nt(L.tail_count(at)),
+        edge_begin(L.edge_begin.data() + L.tail_begin[at]), head(L.head.data()),
+        edge_cost(L.cost.data()), dwell_time(g.dwell_time), local(s.local_.data()),
+        vertex(s.vertex_.data()), chain(L.chain.data() + L.tail_begin[at]), ahead(vx + nv),
+        ahead_end(at + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[at + 2]
+                                                 : ahead),
+        nodes(s.nodes_.data()), source_expands(at == s.source_last_),
+        source_is_tail(s.source_at_ < s.source_steps_.size() &&
+                       s.source_steps_[s.source_at_] == at),
+        source_local(source_is_tail ? s.source_local_[s.source_at_] : nv),
+        live(time <= s.live_until_),
+        source_charge(static_cast<unsigned>(work.span) *
+                      static_cast<unsigned>(static_cast<long long>(g.t_last) - time)),
+        constant_cost(L.constant_cost) {
+    // Every local entry is clear at the start of a step (finish_step clears
+    // what it set): a step costs what it touches, not the number of its
+    // vertices. Only tails keep a leaving cost: a head that is no tail
+    // leaves nothing at this step.
+    s.touched_.clear();
+    s.initial_.clear();
+    if (source_is_tail) set_dist(source_local, label_detail::saturate(vertex[source_id].opt));
+  }
+
+  LINDRAK_INLINE void fetch_ahead() {
+    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&vertex[*ahead]);
+  }
+  LINDRAK_INLINE void set_dist(std::uint32_t j, int d) {
+    if (local[j].dist == label_detail::unreached) search.touched_.push_back(j);
+    local[j].dist = d;
+  }
+  LINDRAK_INLINE int cost(bool of_source, std::uint32_t e) const {
+    const int o = PerEdge ? edge_cost[e] : constant_cost;
+    return of_source ? static_cast<int>(static_cast<unsigned>(o) + source_charge) : o;
+  }
+
+  // True when x holds a usable label (then its front); labels whose dwell
+  // time has run out are dropped on the way.
+  LINDRAK_INLINE bool usable_front(std::uint32_t x) {
+    Vertex& v = vertex[x];
+    if (v.front_cost == label_detail::unreached) return false;
+    if (!Expiring || time <= search.deadline_[x]) return true;
+    LabelList& labels = search.lists_[x];
+    while (!labels.empty()) {
+      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
+      labels.pop_front();
+    }
+    if (labels.empty()) {
+      v.front_cost = label_detail::unreached;
+      return false;
+    }
+    v.front_time = labels.front().first;
+    v.front_cost = labels.front().second;
+    search.deadline_[x] = label_detail::add_saturated(v.front_time, dwell_time[x]);
+    return true;
+  }
+  // Cost of leaving x now from its front label: waiting is charged per
+  // stored-time unit at the input's own vertices.
+  LINDRAK_INLINE int leave_cost(std::uint32_t x) const {
+    const Vertex& v = vertex[x];
+    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
+    int charge = 0;
+    int total = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, w.weights.c_waiting,
+                               &charge) ||
+        __builtin_add_overflow(v.front_cost, charge, &total) || total == label_detail::unreached)
+      label_detail::walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+    return total;
+  }
+
+  // Phase A: leave the source. Of several edges to one vertex at this step
+  // the cheapest decides, together with a usable label when `cheapest`.
+  // With records a first arrival is the source's (gap -1: it wins on equal
+  // costs), and tmp holds the arrival step of each tail's leaving label.
+  template <bool Records, class Push>
+  LINDRAK_INLINE void relax_source(Push& push) {
+    if (!source_is_tail) return;
+    int* const tmp = search.tmp_.data();
+    const std::uint32_t first = edge_begin[source_local];
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = cost(true, e);
+      Local& h = local[j];
+      if (h.cost == label_detail::unreached) {
+        int leave = o;
+        int arrived = time;
+        if (c.cheapest && usable_front(vx[j])) {
+          const int via_label = leave_cost(vx[j]);
+          if (via_label < o) {
+            leave = via_label;
+            if (Records) arrived = vertex[vx[j]].front_time;
+          }
+        }
+        if (j < nt) set_dist(j, leave);
+        push(leave, j);
+        h.cost = o;
+        if (Records) {
+          h.from = source;
+          h.from_time = time;
+          h.gap = -1;
+          h.key = 0;
+        }
+        nodes[n_nodes++] = j;
+        if (Records) tmp[j] = arrived;
+      } else {
+        if (o < h.cost) h.cost = o;
+        if (j < nt && o < h.dist) {
+          set_dist(j, o);
+          push(o, j);
+          if (Records) tmp[j] = time;
+        }
+      }
+    }
+  }
+
+  // Wakes tail j if it holds a usable label: with `direct` it relaxes its
+  // edges at once (relax_direct(j, x, leave)), else it gets its leaving
+  // cost and its key.
+  template <bool Records, class Push, class Direct>
+  LINDRAK_INLINE void wake(std::uint32_t j, bool direct, Push& push, Direct& relax_direct) {
+    const std::uint32_t x = vx[j];
+    if (x == source_id || local[j].dist != label_detail::unreached || !usable_front(x)) return;
+    const int leave = leave_cost(x);
+    if (direct) {
+      relax_direct(j, x, leave);
+      return;
+    }
+    set_dist(j, leave);
+    push(leave, j);
+    if (Records) search.tmp_[j] = vertex[x].front_time;
+  }
+  // The edges of woken tail j leaving for `leave`, arrive(head, sum) for
+  // each; a sum out of range is raised after phase B.
+  template <class Arrive>
+  LINDRAK_INLINE void relax_edges(std::uint32_t j, int leave, Arrive&& arrive) {
+    const std::uint32_t last = edge_begin[j + 1];
+    for (std::uint32_t e = edge_begin[j]; e < last; ++e) {
+      int s = 0;
+      if (!label_detail::edge_sum_fits(leave, cost(false, e), s)) {
+        overflow = true;
+        continue;
+      }
+      arrive(head[e], s);
+    }
+  }
+
+  // Phase B: wake(j) for the step's other tails that hold a usable label.
+  // Their state lies anywhere in memory; fetching ahead keeps several of
+  // those loads in flight. When every stored label has run out there is
+  // nothing to wake, and a step touches no vertex's state but the source's
+  // heads. As in the queue's order, a waiting charge's overflow here comes
+  // before any edge sum's.
+  template <class Wake>
+  LINDRAK_INLINE void wake_tails(Wake&& wake_one) {
+    std::vector<std::uint32_t>& live_ = search.live_;
+    if (Expiring && live && live_.size() * 16 < nt) {
+      // Few vertices hold labels that may still be usable: look each up
+      // among the step's tails (sorted by id) instead of reading every
+      // tail's state, and forget those whose last label has run out. The
+      // order of the wakes does not matter; their keys are sorted after.
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < live_.size(); ++k) {
+        const std::uint32_t x = live_[k];
+        if (time > search.last_deadline_[x]) {
+          search.last_deadline_[x] = LLONG_MIN;
+          continue;
+        }
+        live_[kept++] = x;
+        const std::uint32_t* at = std::lower_bound(vx, vx + nt, x);
+        if (at != vx + nt && *at == x) wake_one(static_cast<std::uint32_t>(at - vx));
+      }
+      live_.resize(kept);
+    } else if (live) {
+      for (std::uint32_t j = 0; j < nt; ++j) {
+        if (j + label_detail::prefetch_distance < nt)
+          __builtin_prefetch(&vertex[vx[j + label_detail::prefetch_distance]]);
+        fetch_ahead();
+        wake_one(j);
+      }
+    }
+    if (overflow) label_detail::walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+  }
+
+  // Phase D: settle the cheapest arrival of every vertex reached now; with
+  // records each arrival is recorded, and the one that sets the value is
+  // kept for backtracking.
+  template <bool Records, long long (*Value)(const Workspace&, long long, int, int)>
+  LINDRAK_INLINE void settle() {
+    std::vector<Record>& backtracking_opt = w.backtracking_opt;
+    std::vector<long long>& f_time = w.f_time;
+    std::uint64_t* reached = search.reached_.data();
+    for (std::size_t k = 0; k < n_nodes; ++k) {
+      if (k + label_detail::prefetch_distance < n_nodes) {
+        const std::uint32_t y = vx[nodes[k + label_detail::prefetch_distance]];
+        __builtin_prefetch(&vertex[y]);
+        if (Records) __builtin_prefetch(&backtracking_opt[y], 1);
+      }
+      fetch_ahead();
+      const Local& h = local[nodes[k]];
+      const std::uint32_t x = vx[nodes[k]];
+      Vertex& v = vertex[x];
+      const int cst = h.cost;
+      long long& opt = v.opt;
+      if (Records) {
+        const long long r = Value(w, opt, cst, time);
+        const Record record(time, h.from, h.from_time);
+        if (r != opt) {
+          opt = r;
+          backtracking_opt[x] = record;
+        }
+        w.predecessor.append(x, record);
+      } else {
+        opt = Value(w, opt, cst, time);
+      }
+      const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+      if ((reached[x / 64] & bit) == 0) {
+        reached[x / 64] |= bit;
+        f_time[x] = time;
+        search.settled_.push_back(x);
+      }
+      search.template store_label<Expiring>(w, c, x, time, cst);
+    }
+  }
+
+  // Clears what the step set in the local arrays.
+  LINDRAK_INLINE void finish_step() {
+    for (const std::uint32_t j : search.touched_) {
+      local[j].dist = label_detail::unreached;
+      local[j].improved = -1;
+    }
+    for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].cost = label_detail::unreached;
+  }
+};
+
+#undef LINDRAK_INLINE
