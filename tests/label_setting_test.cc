@@ -181,6 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 1600000001 1000000000\n0 2 1600000001 1200000000\n",
                   linear(0, 2, 0, 1, 0, 0),
                   {-3200000000LL, -3200000002LL, -2000000002LL, -3200000000LL}},
+        // Arrivals (1, 0) then (5, 3) at vertex 1: the later one keeps no
+        // label, yet where arriving later is worth more than it costs (a
+        // negative foremost or fastest weight), it has the lower value.
+        ValueCase{"LinearNegativeForemostWeight", "2 2 2\n0 1 1 0\n0 1 5 3\n",
+                  linear(-2, 0, 0, 1, 0, 0), {0, -7}},
+        ValueCase{"LinearNegativeFastestWeight", "2 2 2\n0 1 1 0\n0 1 5 3\n",
+                  linear(0, 2, -2, 1, 0, 0), {0, -7}},
+        // Negative weights whose time factor (foremost plus fastest) is not.
+        ValueCase{"LinearNegativeWeightsRisingWithTime", "2 2 2\n0 1 1 0\n0 1 5 3\n",
+                  linear(-1, -2, 2, 1, 0, 0), {0, 1}},
+        // Weights of 2^30 in size: values beyond 32 bits either way.
+        ValueCase{"LinearLargeForemostWeight", "2 2 2\n0 1 1 0\n0 1 5 3\n",
+                  linear(1073741824, 0, 0, 1, 0, 0), {0, 1073741824}},
+        ValueCase{"LinearLargeNegativeForemostWeight", "2 2 2\n0 1 1 0\n0 1 5 3\n",
+                  linear(-1073741824, 0, 0, 1, 0, 0), {0, -5368709117LL}},
+        ValueCase{"LinearLargeWeightsCancelling", "2 2 2\n0 1 1 0\n0 1 5 3\n",
+                  linear(1500000000, 1500000000, -1500000000, 1, 0, 0), {0, 0}},
+        // A first value of exactly 2147483647 reads as the unreached mark:
+        // the next arrival, dearer and keeping no label, replaces it.
+        ValueCase{"LinearValueAtTheUnreachedMark",
+                  "2 2 2\n0 1 2147483000 647\n0 1 2147483100 1000\n",
+                  linear(1, 0, 0, 1, 0, 0), {0, 2147484100LL}},
         // The longest waiting that still fits.
         ValueCase{"LargestWaitingThatFits", "3 2 3\n0 1 0 0\n1 2 2147483646 0\n",
                   {"-a", "minwait"}, {0, 0, 2147483646}}),

@@ -21,8 +21,26 @@ using namespace label_detail;
 // value is taken for the mark.
 bool LabelSearch::plain_folds(const Workspace& w, const Criterion& c) {
   return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
-         c.cost == &min_waiting_time_function ||
+         c.cost == &min_waiting_time_function || plain_linear(w, c) ||
          (!c.minwait && (c.cost == &fastest_function || plain_from_front(w, c)));
+}
+
+// The linear combination's value of an arrival at time t with cost k is
+// K t + k + a constant, K = c_foremost + c_fastest. An arrival that does not
+// become the front (k2 > k1 + (t2 - t1) c_waiting at a vertex of the input,
+// k2 > k1 at an auxiliary one, against the front (t1, k1), itself folded)
+// has the greater value where K >= 0 and c_waiting >= 0: it folds to
+// nothing, unless the value is the unreached mark (see plain_every_). Where
+// each weight of a time stays below 2^29 in size, no sum of the cost
+// function leaves 64 bits (times and costs are below 2^31, time
+// differences below 2^32), so no skipped fold would have raised an error.
+bool LabelSearch::plain_linear(const Workspace& w, const Criterion& c) {
+  if (c.cost != &linear_combination_function) return false;
+  const Weights& k = w.weights;
+  constexpr long long small = 1LL << 29;
+  auto fits = [&](long long v) { return v > -small && v < small; };
+  return fits(k.c_foremost) && fits(k.c_fastest) && fits(k.c_reverse) &&
+         static_cast<long long>(k.c_foremost) + k.c_fastest >= 0 && k.c_waiting >= 0;
 }
 
 bool LabelSearch::plain_from_front(const Workspace& w, const Criterion& c) {
@@ -58,6 +76,7 @@ LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) 
     return &LabelSearch::plain_step<PerEdge, Waiting, Fold::fastest>;
   if (!Waiting && c.cost == &reverse_foremost_function && plain_from_front(w, c))
     return &LabelSearch::plain_step<PerEdge, Waiting, Fold::reverse>;
+  if (Waiting && plain_linear(w, c)) return &LabelSearch::plain_step<PerEdge, Waiting, Fold::linear>;
   return &LabelSearch::plain_step<PerEdge, Waiting, Fold::other>;
 }
 
@@ -531,6 +550,10 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   };
   const bool source_preset = !source_steps_.empty();
   const int c_waiting = w.weights.c_waiting;
+  const long long linear_slope =
+      static_cast<long long>(w.weights.c_foremost) + w.weights.c_fastest;
+  const long long linear_base =
+      -(static_cast<long long>(w.weights.c_fastest) + w.weights.c_reverse) * t_last;
   auto fold_into = [&](long long& value, int cst) {
     if constexpr (F == Fold::fastest) {
       value = fastest_value(value, cst, time, t_last);
@@ -538,6 +561,11 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
       value = reverse_foremost_value(value, cst, t_last);
     } else if constexpr (F == Fold::least) {
       value = least_cost_value(value, cst);
+    } else if constexpr (F == Fold::linear) {
+      // linear_combination_function, whose sums cannot overflow here.
+      const long long v = linear_base + linear_slope * time + cst;
+      value = value == infinity || v < value ? v : value;
+      if (value == infinity) plain_every_ = true;
     } else {
       value = c.cost(w, value, cst, time);
     }
@@ -565,6 +593,8 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
     const bool fresh_arrival = before == unreached;
     if constexpr (F == Fold::other) {
       fold_into(opt[x], cst);
+    } else if constexpr (F == Fold::linear) {
+      // Folded below, with the front's replacement.
     } else if (x == source_id) {
       fold_into(opt[x], cst);
     } else if (!from_front && (fresh_arrival || cst < before)) {
@@ -594,6 +624,12 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
       if (replace) {
         f.cost = cst;
         f.time = time;
+      }
+      if (F == Fold::linear && (replace || plain_every_)) {
+        __builtin_prefetch(&opt[x]);
+        fold_vertex[n_folds] = x;
+        fold_cost[n_folds] = cst;
+        ++n_folds;
       }
     }
   }

@@ -18,7 +18,7 @@
 // walk records (label_records.cc), plain_step without them where no label
 // can run out and plain_folds takes the cost function (label_plain.cc), and
 // mod_dijkstra for the other runs without records: labels that can run out,
-// the linear combination, ... (label_general.cc).
+// the linear combination under weights that plain_linear refuses, ... (label_general.cc).
 #include "graph/label_setting.h"
 
 #include "graph/label_steps.h"
@@ -60,10 +60,12 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
                                                   static_cast<long long>(timestamps.front());
   expiring_ = false;
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
-  // A cost function whose every arrival must be folded (the linear
-  // combination) keeps value and front side by side, in mod_dijkstra.
+  // The linear combination under weights where every arrival must be
+  // folded (see plain_linear) keeps value and front side by side, in
+  // mod_dijkstra.
   plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
   plain_waiting_ = c.minwait;
+  plain_every_ = false;
   // About what stays in the first cache levels beside the step's arrays.
   plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
   if (plain_) {

@@ -95,8 +95,10 @@ class LabelSearch {
   // an arrival with the front) need only the front's cost, and the value
   // changes only where an arrival is cheaper than the front (see
   // plain_step). Fold names the cost function, so that it is inlined and
-  // its value touched only then; `other` folds every arrival.
-  enum class Fold { fastest, reverse, least, other };
+  // its value touched only then; `other` folds every arrival, `linear` the
+  // linear combination where only a new front can lower its value (see
+  // plain_linear).
+  enum class Fold { fastest, reverse, least, linear, other };
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, bool Waiting, Fold F>
@@ -112,6 +114,9 @@ class LabelSearch {
   static bool plain_from_front(const Workspace& w, const Criterion& c);
   // Whether the value is folded only where an arrival undercuts the front.
   static bool plain_folds(const Workspace& w, const Criterion& c);
+  // Whether the linear combination's value can change only where an
+  // arrival becomes the front, and no value can leave 64 bits.
+  static bool plain_linear(const Workspace& w, const Criterion& c);
   void plain_values(Workspace& w, const Criterion& c, int source);
   // Under waiting charges the front's arrival step is read with its cost.
   struct Front {
@@ -121,6 +126,9 @@ class LabelSearch {
   bool plain_ = false;
   bool plain_waiting_ = false;
   bool plain_fetch_ = true;  // the fronts are fetched ahead of their reads
+  // Fold::linear: some value became the unreached mark, after which any
+  // arrival replaces it, so from then on every arrival is folded.
+  bool plain_every_ = false;
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
   std::vector<long long> opt_;    // arr_time
