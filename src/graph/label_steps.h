@@ -493,6 +493,22 @@ struct LabelSearch::StepContext {
   // Phase D: settle the cheapest arrival of every vertex reached now; with
   // records each arrival is recorded, and the one that sets the value is
   // kept for backtracking.
+  // Value folded in: the cost functions with an inline body have it
+  // inlined here.
+  template <long long (*Value)(const Workspace&, long long, int, int)>
+  LINDRAK_INLINE long long fold(long long opt, int cst) const {
+    if constexpr (Value == &fastest_function) {
+      return fastest_value(opt, cst, time, g.t_last);
+    } else if constexpr (Value == &reverse_foremost_function) {
+      return reverse_foremost_value(opt, cst, g.t_last);
+    } else if constexpr (Value == &min_hop_count_function || Value == &cheapest_function ||
+                         Value == &min_waiting_time_function) {
+      return least_cost_value(opt, cst);
+    } else {
+      return Value(w, opt, cst, time);
+    }
+  }
+
   template <bool Records, long long (*Value)(const Workspace&, long long, int, int)>
   LINDRAK_INLINE void settle() {
     std::vector<Record>& backtracking_opt = w.backtracking_opt;
@@ -511,7 +527,7 @@ struct LabelSearch::StepContext {
       const int cst = h.cost;
       long long& opt = v.opt;
       if (Records) {
-        const long long r = Value(w, opt, cst, time);
+        const long long r = fold<Value>(opt, cst);
         const Record record(time, h.from, h.from_time);
         if (r != opt) {
           opt = r;
@@ -519,7 +535,7 @@ struct LabelSearch::StepContext {
         }
         w.predecessor.append(x, record);
       } else {
-        opt = Value(w, opt, cst, time);
+        opt = fold<Value>(opt, cst);
       }
       const std::uint64_t bit = std::uint64_t{1} << (x % 64);
       if ((reached[x / 64] & bit) == 0) {
