@@ -33,7 +33,7 @@ std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
     if (f.cost != unreached) out.push_back({f.time, f.cost});
     return out;
   }
-  const Vertex& v = vertex_[at];
+  const Vertex v = wide_values_ ? Vertex{wide_[at].front_time, wide_[at].front_cost} : vertex_[at];
   if (expiring_) {
     LabelList copy = lists_[static_cast<std::size_t>(x)];
     for (; !copy.empty(); copy.pop_front()) out.push_back(copy.front());
@@ -74,12 +74,17 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     } else {
       assign_huge(front_cost_, V, unreached);
     }
+  } else {
+    assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
+  }
+  wide_values_ = !plain_ && c.cost == &linear_combination_function;
+  if (wide_values_) {
+    assign_huge(wide_, V, WideVertex{0, unreached, none});
+    wide_[static_cast<std::size_t>(source)].opt = 0;
+  } else {
+    if (!plain_) assign_huge(vertex_, V, Vertex{0, unreached});
     assign_huge(opt_, V, none);
     opt_[static_cast<std::size_t>(source)] = 0;
-  } else {
-    assign_huge(vertex_, V, Vertex{none, 0, unreached});
-    vertex_[static_cast<std::size_t>(source)].opt = 0;
-    assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
   }
   if (expiring_) {
     if (lists_.size() != V) lists_.resize(V);
@@ -110,6 +115,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   }
   if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
+  if (!plain_ && deferred_.size() < L.max_vertices) deferred_.resize(L.max_vertices);
   // Clear, also after a run that stopped with an error.
   Local clear{};
   clear.dist = unreached;
@@ -143,8 +149,8 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const std::vector<int>& timestamps = g.timestamps;
   const std::size_t steps = g.steps.steps();
   const Step step = step_for(w, c, !g.steps.cost.empty(), g.backtracking);
-  const long long& source_opt = plain_ ? opt_[static_cast<std::size_t>(source)]
-                                      : vertex_[static_cast<std::size_t>(source)].opt;
+  const long long& source_opt = wide_values_ ? wide_[static_cast<std::size_t>(source)].opt
+                                             : opt_[static_cast<std::size_t>(source)];
   settled_.clear();
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
@@ -169,8 +175,10 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   std::vector<long long>& arr_time = w.arr_time;
   if (plain_) {
     plain_values(w, c, source);
+  } else if (wide_values_) {
+    for (const std::uint32_t x : settled_) arr_time[x] = wide_[x].opt;
   } else {
-    for (const std::uint32_t x : settled_) arr_time[x] = vertex_[x].opt;
+    for (const std::uint32_t x : settled_) arr_time[x] = opt_[x];
   }
   arr_time[static_cast<std::size_t>(source)] = source_opt;
 }

@@ -47,17 +47,34 @@ class LabelSearch {
     int improved;
     std::uint64_t key;
   };
-  // Per-vertex state of a run, in one place so that waking or settling a
-  // vertex costs one cache miss. The front label is the only one read: it
-  // is the cheapest usable way to leave. When no label can run out, the
+  // Per-vertex state of a run that waking and settling read, in one place
+  // so that it costs one cache miss. The front label is the only one read:
+  // it is the cheapest usable way to leave. When no label can run out, the
   // list's other labels never become the front (see store_label), so only
   // the front is kept; otherwise the whole list is kept in lists_, the
-  // front is a copy and deadline_ says until when it is usable.
+  // front is a copy and deadline_ says until when it is usable. The value
+  // (arr_time) is kept apart, in opt_: most arrivals cannot change it (see
+  // settle in label_steps.h), and the smaller state stays in the cache.
+  // The linear combination folds every arrival, and keeps its value beside
+  // the front instead (in wide_).
   struct Vertex {
-    long long opt;   // arr_time
     int front_time;  // arrival step of the front label
     int front_cost;  // its cost; `unreached` when there is no label
   };
+  struct WideVertex {
+    int front_time;
+    int front_cost;
+    long long opt;
+  };
+  // An arrival of the step whose value is folded after the step's fronts
+  // are read, with the tail it came from for its record.
+  struct Deferred {
+    std::uint32_t x;
+    int cost;
+    int from;
+    int from_time;
+  };
+  std::vector<Deferred> deferred_;
   using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
                                      int source);
   Step step_for(const Workspace& w, const Criterion& c, bool per_edge, bool records) const;
@@ -82,11 +99,12 @@ class LabelSearch {
   struct RecordsKind;
   template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
   void records_step(Workspace& w, const Criterion& c, std::size_t step, int source);
-  template <bool Expiring>
-  void store_label(const Workspace& w, const Criterion& c, std::uint32_t x, int time, int cost);
+  template <bool Expiring, class Slot>
+  void store_label(const Workspace& w, const Criterion& c, Slot& v, std::uint32_t x, int time,
+                   int cost);
   // What records_step and mod_dijkstra share: a step's state and the steps
-  // of phases A, B and D (label_steps.h).
-  template <bool Expiring, bool PerEdge>
+  // of phases A, B and D (label_steps.h); Wide: the values are in wide_.
+  template <bool Expiring, bool PerEdge, bool Wide>
   struct StepContext;
 
   // Without walk records and with labels that never run out, a step runs in
@@ -145,6 +163,8 @@ class LabelSearch {
   std::vector<int> fold_cost_;
 
   std::vector<Vertex> vertex_;
+  std::vector<WideVertex> wide_;
+  bool wide_values_ = false;
   std::vector<long long> deadline_;
   // When labels can run out: the vertices that may hold a usable label,
   // and when the last label of each runs out (LLONG_MIN: not listed).

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "graph/criteria.h"
@@ -192,14 +193,13 @@ inline long long add_saturated(long long a, long long b) {
 // key by which they are compared (the cost, or cost - arrival * c_waiting)
 // is strictly increasing from front to back, so the front is removed exactly
 // when it is no cheaper, and only then the new label becomes the front.
-template <bool Expiring>
+template <bool Expiring, class Slot>
 inline __attribute__((always_inline)) void LabelSearch::store_label(const Workspace& w,
-                                                                    const Criterion& c,
+                                                                    const Criterion& c, Slot& v,
                                                                     std::uint32_t x, int time,
-                              int cost) {
+                                                                    int cost) {
   const Graph& g = w.graph;
   const int c_waiting = w.weights.c_waiting;
-  Vertex& v = vertex_[x];
   const bool waiting = c.minwait && x < static_cast<std::uint32_t>(g.original_V);
   // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
   // stay below 2^63.
@@ -256,8 +256,9 @@ LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, b
 // tails (phase B), settling the arrivals (phase D) and clearing the local
 // arrays. Every function is inlined into the step, so that the state lives
 // in registers as the locals of one function would.
-template <bool Expiring, bool PerEdge>
+template <bool Expiring, bool PerEdge, bool Wide>
 struct LabelSearch::StepContext {
+  using Slot = std::conditional_t<Wide, WideVertex, Vertex>;
   LabelSearch& search;
   Workspace& w;
   const Criterion& c;
@@ -275,7 +276,7 @@ struct LabelSearch::StepContext {
   const std::int32_t* const edge_cost;
   const std::vector<long long>& dwell_time;
   Local* const local;
-  Vertex* const vertex;
+  Slot* const vertex;
   const std::uint8_t* const chain;
   // The next step's vertices are fetched while this one runs, a few with
   // every vertex this step reads: a step holds too few vertices for a fixed
@@ -310,7 +311,7 @@ struct LabelSearch::StepContext {
         vx(L.vertex.data() + L.vertex_begin[at]), nv(L.vertex_count(at)), nt(L.tail_count(at)),
         edge_begin(L.edge_begin.data() + L.tail_begin[at]), head(L.head.data()),
         edge_cost(L.cost.data()), dwell_time(g.dwell_time), local(s.local_.data()),
-        vertex(s.vertex_.data()), chain(L.chain.data() + L.tail_begin[at]), ahead(vx + nv),
+        vertex(slots(s)), chain(L.chain.data() + L.tail_begin[at]), ahead(vx + nv),
         ahead_end(at + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[at + 2]
                                                  : ahead),
         nodes(s.nodes_.data()), source_expands(at == s.source_last_),
@@ -327,7 +328,22 @@ struct LabelSearch::StepContext {
     // leaves nothing at this step.
     s.touched_.clear();
     s.initial_.clear();
-    if (source_is_tail) set_dist(source_local, label_detail::saturate(vertex[source_id].opt));
+    if (source_is_tail) set_dist(source_local, label_detail::saturate(value(source_id)));
+  }
+
+  static LINDRAK_INLINE Slot* slots(LabelSearch& s) {
+    if constexpr (Wide) {
+      return s.wide_.data();
+    } else {
+      return s.vertex_.data();
+    }
+  }
+  LINDRAK_INLINE long long& value(std::uint32_t x) const {
+    if constexpr (Wide) {
+      return vertex[x].opt;
+    } else {
+      return search.opt_[x];
+    }
   }
 
   LINDRAK_INLINE void fetch_ahead() {
@@ -345,7 +361,7 @@ struct LabelSearch::StepContext {
   // True when x holds a usable label (then its front); labels whose dwell
   // time has run out are dropped on the way.
   LINDRAK_INLINE bool usable_front(std::uint32_t x) {
-    Vertex& v = vertex[x];
+    Slot& v = vertex[x];
     if (v.front_cost == label_detail::unreached) return false;
     if (!Expiring || time <= search.deadline_[x]) return true;
     LabelList& labels = search.lists_[x];
@@ -365,7 +381,7 @@ struct LabelSearch::StepContext {
   // Cost of leaving x now from its front label: waiting is charged per
   // stored-time unit at the input's own vertices.
   LINDRAK_INLINE int leave_cost(std::uint32_t x) const {
-    const Vertex& v = vertex[x];
+    const Slot& v = vertex[x];
     if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
     int charge = 0;
     int total = 0;
@@ -493,41 +509,80 @@ struct LabelSearch::StepContext {
   // Phase D: settle the cheapest arrival of every vertex reached now; with
   // records each arrival is recorded, and the one that sets the value is
   // kept for backtracking.
+  // Value folded in: the cost functions with an inline body have it
+  // inlined here.
+  template <long long (*Value)(const Workspace&, long long, int, int)>
+  LINDRAK_INLINE long long fold(long long opt, int cst) const {
+    if constexpr (Value == &fastest_function) {
+      return fastest_value(opt, cst, time, g.t_last);
+    } else if constexpr (Value == &reverse_foremost_function) {
+      return reverse_foremost_value(opt, cst, g.t_last);
+    } else if constexpr (Value == &min_hop_count_function || Value == &cheapest_function ||
+                         Value == &min_waiting_time_function) {
+      return least_cost_value(opt, cst);
+    } else {
+      return Value(w, opt, cst, time);
+    }
+  }
+
   template <bool Records, long long (*Value)(const Workspace&, long long, int, int)>
   LINDRAK_INLINE void settle() {
+    // Where a value only gets better with a cheaper arrival at a later step
+    // (all but the linear combination), it is at least as good as that of
+    // every label the vertex ever held, each an earlier arrival: it can
+    // change only by an arrival cheaper than the front (even one that ran
+    // out since, or is stale). Only those arrivals read the value, after the
+    // step's fronts, their loads issued at once. The linear combination
+    // folds every arrival in place, its value beside the front.
+    constexpr bool deferred = Value != &linear_combination_function;
+    static_assert(deferred != Wide, "the values folded in place are kept beside the fronts");
     std::vector<Record>& backtracking_opt = w.backtracking_opt;
     std::vector<long long>& f_time = w.f_time;
     std::uint64_t* reached = search.reached_.data();
+    Deferred* const later = search.deferred_.data();
+    std::uint32_t n_later = 0;
     for (std::size_t k = 0; k < n_nodes; ++k) {
       if (k + label_detail::prefetch_distance < n_nodes) {
         const std::uint32_t y = vx[nodes[k + label_detail::prefetch_distance]];
         __builtin_prefetch(&vertex[y]);
-        if (Records) __builtin_prefetch(&backtracking_opt[y], 1);
+        if (Records && !deferred) __builtin_prefetch(&backtracking_opt[y], 1);
       }
       fetch_ahead();
       const Local& h = local[nodes[k]];
       const std::uint32_t x = vx[nodes[k]];
-      Vertex& v = vertex[x];
       const int cst = h.cost;
-      long long& opt = v.opt;
-      if (Records) {
-        const long long r = Value(w, opt, cst, time);
-        const Record record(time, h.from, h.from_time);
+      if (deferred) {
+        if (cst < vertex[x].front_cost) {
+          __builtin_prefetch(&value(x), 1);
+          if (Records) __builtin_prefetch(&backtracking_opt[x], 1);
+          later[n_later++] = Deferred{x, cst, h.from, h.from_time};
+        }
+      } else if (Records) {
+        long long& opt = value(x);
+        const long long r = fold<Value>(opt, cst);
         if (r != opt) {
           opt = r;
-          backtracking_opt[x] = record;
+          backtracking_opt[x] = Record(time, h.from, h.from_time);
         }
-        w.predecessor.append(x, record);
       } else {
-        opt = Value(w, opt, cst, time);
+        long long& opt = value(x);
+        opt = fold<Value>(opt, cst);
       }
+      if (Records) w.predecessor.append(x, Record(time, h.from, h.from_time));
       const std::uint64_t bit = std::uint64_t{1} << (x % 64);
       if ((reached[x / 64] & bit) == 0) {
         reached[x / 64] |= bit;
         f_time[x] = time;
         search.settled_.push_back(x);
       }
-      search.template store_label<Expiring>(w, c, x, time, cst);
+      search.template store_label<Expiring>(w, c, vertex[x], x, time, cst);
+    }
+    for (std::uint32_t k = 0; k < n_later; ++k) {
+      const Deferred& d = later[k];
+      long long& opt = value(d.x);
+      const long long r = fold<Value>(opt, d.cost);
+      if (Records && r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
+      opt = r;
     }
   }
 
