@@ -96,6 +96,8 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   if (step != source_last_ || source_steps_.empty()) {
     if constexpr (!Waiting && (F == Fold::least || F == Fold::fastest || F == Fold::reverse)) {
       plain_ceiling<PerEdge, F>(w, c, step, source);
+    } else if constexpr (Waiting && (F == Fold::least || F == Fold::linear)) {
+      plain_waiting_ceiling<PerEdge, F>(w, c, step, source);
     } else {
       plain_common<PerEdge, Waiting, F>(w, c, step, source);
     }
@@ -713,6 +715,200 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   }
   n_settled_ = n_settled;
   for (std::uint32_t k = 0; k < n_folds; ++k) fold_into(opt[fold_vertex[k]], fold_cost[k]);
+  if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
+}
+
+// plain_ceiling under waiting charges (minwait, and the linear combination
+// where plain_linear holds): a front is replaced by any arrival no dearer
+// than leaving from it now, and only then does a value change (see
+// plain_linear); other arrivals change nothing. So each vertex starts at its
+// front's leaving cost, and the arrivals that tie with it count too: keys
+// of twice the cost, plus one for the front's own, order an arrival at the
+// same cost below it. A step where some leaving cost leaves the cost range,
+// or where every arrival is folded (see plain_every_), runs in
+// plain_common, which raises the errors as the phases meet them.
+template <bool PerEdge, LabelSearch::Fold F>
+void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step,
+                                        int source) {
+  if (F == Fold::linear && plain_every_) {
+    plain_common<PerEdge, true, F>(w, c, step, source);
+    return;
+  }
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const int time = g.timestamps[step];
+  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* const head = L.head.data();
+  const std::int32_t* const edge_cost = L.cost.data();
+  std::uint32_t* const key = plain_key_.data();
+  std::int8_t* const mark = plain_mark_.data();
+  std::uint32_t* const queue = plain_queue_.data();
+  std::uint32_t* const nodes = nodes_.data();
+  Front* const front = front_.data();
+  const int constant_cost = L.constant_cost;
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
+  const long long c_waiting = w.weights.c_waiting;
+  constexpr std::uint32_t none = 0xffffffffu;  // 2 unreached + 1: no label
+  std::uint32_t n_nodes = 0;
+
+  const bool fetch = plain_fetch_;
+  if (time <= live_until_) {
+    const std::uint32_t* ahead = vx + nv;
+    const std::uint32_t* const ahead_end =
+        fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2]
+                                                  : ahead;
+    bool beyond = false;
+    for (std::uint32_t j = 0; j < nv; ++j) {
+      if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front[vx[j + prefetch_distance]]);
+      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front[*ahead]);
+      const std::uint32_t x = vx[j];
+      const Front f = front[x];
+      // Below 2^63: a time difference below 2^32 times a weight below 2^31.
+      long long leave = f.cost;
+      if (x < original_V) leave += (static_cast<long long>(time) - f.time) * c_waiting;
+      const bool fits = f.cost == unreached || leave < unreached;
+      beyond = beyond || !fits;
+      key[j] = f.cost == unreached ? none : 2 * static_cast<std::uint32_t>(leave) + 1;
+    }
+    if (beyond) {
+      plain_common<PerEdge, true, F>(w, c, step, source);
+      return;
+    }
+  } else {
+    for (std::uint32_t j = 0; j < nv; ++j) key[j] = none;
+  }
+  // An arrival's key; the vertices with one below their front's, listed at
+  // the first. Only a lower cost sends a tail to the work list again.
+  auto lower = [&](std::uint32_t j, std::uint32_t k) {
+    const std::uint32_t before = key[j];
+    nodes[n_nodes] = j;
+    n_nodes += before & 1;
+    key[j] = k;
+    return (k >> 1) < (before >> 1);
+  };
+
+  // Phase A: leave the source. Without `cheapest` a head of it leaves at
+  // the edge's cost whatever its label: minwait's edges cost 0, no less
+  // than any label.
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) {
+    const unsigned source_charge = static_cast<unsigned>(w.span) *
+                                   static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const std::uint32_t o = static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge;
+      if (2 * o < key[j]) lower(j, 2 * o);
+    }
+  }
+
+  // Phase C, as in plain_ceiling.
+  const std::uint32_t ring = nt + 1;
+  std::uint32_t q_head = 0;
+  std::uint32_t q_size = 0;
+  for (std::uint32_t j = 0; j < nt; ++j) {
+    queue[q_size] = j;
+    const bool in = key[j] != none && j != source_local;
+    mark[j] = in ? 0 : -1;
+    q_size += in ? 1 : 0;
+  }
+  bool overflowed = false;
+  while (q_size > 0) {
+    const std::uint32_t i = queue[q_head];
+    q_head = q_head + 1 == ring ? 0 : q_head + 1;
+    --q_size;
+    mark[i] = -1;
+    const int d = static_cast<int>(key[i] >> 1);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    int same = 0;
+    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+      overflowed = overflowed || first < last;
+      continue;
+    }
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = same;
+      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+        overflowed = true;
+        continue;
+      }
+      const std::uint32_t j = head[e];
+      const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
+      if (__builtin_expect(k < key[j], 0)) {
+        if (lower(j, k) && j < nt && mark[j] < 0 && j != source_local) {
+          mark[j] = 0;
+          std::uint32_t at = q_head + q_size;
+          if (at >= ring) at -= ring;
+          queue[at] = j;
+          ++q_size;
+        }
+      }
+    }
+  }
+  if (overflowed) {
+    for (std::uint32_t i = 0; i < nt; ++i) {
+      if (i == source_local || key[i] == none) continue;
+      const int d = static_cast<int>(key[i] >> 1);
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e)
+        edge_sum(w.criterion, d, PerEdge ? edge_cost[e] : constant_cost);
+    }
+  }
+
+  // Phase D: each listed vertex takes its cheapest arrival as its front.
+  const int t_last = g.t_last;
+  long long* const opt = opt_.data();
+  long long* const f_time = w.f_time.data();
+  const bool source_preset = !source_steps_.empty();
+  std::uint32_t* const settled = settled_.data();
+  std::size_t n_settled = n_settled_;
+  std::uint32_t* const fold_vertex = fold_vertex_.data();
+  int* const fold_cost = fold_cost_.data();
+  std::uint32_t n_folds = 0;
+  const long long linear_slope =
+      static_cast<long long>(w.weights.c_foremost) + w.weights.c_fastest;
+  const long long linear_base =
+      -(static_cast<long long>(w.weights.c_fastest) + w.weights.c_reverse) * t_last;
+  for (std::uint32_t k = 0; k < n_nodes; ++k) {
+    const std::uint32_t j = nodes[k];
+    const std::uint32_t x = vx[j];
+    const int cst = static_cast<int>(key[j] >> 1);
+    Front& f = front[x];
+    const bool fresh_arrival = f.cost == unreached;
+    if (F == Fold::linear || (x != source_id && (fresh_arrival || cst < f.cost))) {
+      __builtin_prefetch(&opt[x]);
+      fold_vertex[n_folds] = x;
+      fold_cost[n_folds] = cst;
+      ++n_folds;
+    } else if (x == source_id) {
+      opt[x] = least_cost_value(opt[x], cst);
+    }
+    if (fresh_arrival && !(source_preset && x == source_id)) {
+      f_time[x] = time;
+      settled[n_settled++] = x;
+    }
+    f.cost = cst;
+    f.time = time;
+  }
+  n_settled_ = n_settled;
+  for (std::uint32_t k = 0; k < n_folds; ++k) {
+    long long& value = opt[fold_vertex[k]];
+    const int cst = fold_cost[k];
+    if constexpr (F == Fold::linear) {
+      // linear_combination_function, whose sums cannot overflow here.
+      const long long v = linear_base + linear_slope * time + cst;
+      value = value == infinity || v < value ? v : value;
+      if (value == infinity) plain_every_ = true;
+    } else {
+      value = least_cost_value(value, cst);
+    }
+  }
   if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
 }
 

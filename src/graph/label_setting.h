@@ -97,6 +97,8 @@ class LabelSearch {
   void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, Fold F>
   void plain_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool PerEdge, Fold F>
+  void plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Waiting, Fold F>
   void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
               const std::uint32_t* nodes, std::uint32_t n_nodes, const std::uint32_t*& ahead,
@@ -133,6 +135,7 @@ class LabelSearch {
   // plain_ceiling's: per local vertex the least cost so far and the front's.
   std::vector<int> plain_least_;
   std::vector<int> plain_ceiling_;
+  std::vector<std::uint32_t> plain_key_;  // plain_waiting_ceiling's cost keys
   std::vector<std::uint32_t> plain_touched_;  // tails given a cost at the step
   std::vector<std::uint32_t> plain_queue_;    // the work list, a ring
 
