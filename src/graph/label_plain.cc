@@ -618,24 +618,28 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
     }
   }
 
-  // Phase C: a work list of the tails with a cost (the source spent its
-  // edges in phase A), each at most once in it; a tail goes in again when
-  // its cost falls, so its last relaxation is from its final cost.
+  // Phase C: every tail with a cost relaxes its edges in index order (the
+  // source spent its edges in phase A); a tail whose cost falls after its
+  // turn goes to a work list, each at most once in it, so that its last
+  // relaxation is from its final cost.
   const std::uint32_t ring = nt + 1;
   std::uint32_t q_head = 0;
   std::uint32_t q_size = 0;
-  for (std::uint32_t j = 0; j < nt; ++j) {
-    queue[q_size] = j;
-    const bool in = least[j] != unreached && j != source_local;
-    mark[j] = in ? 0 : -1;
-    q_size += in ? 1 : 0;
-  }
+  std::uint32_t turn = 0;  // the tails below have had their first turn
   bool overflowed = false;
-  while (q_size > 0) {
-    const std::uint32_t i = queue[q_head];
-    q_head = q_head + 1 == ring ? 0 : q_head + 1;
-    --q_size;
-    mark[i] = -1;
+  for (std::uint32_t next = 0;;) {
+    std::uint32_t i = 0;
+    if (next < nt) {
+      i = next++;
+      turn = next;
+      if (i == source_local || least[i] == unreached) continue;
+    } else {
+      if (q_size == 0) break;
+      i = queue[q_head];
+      q_head = q_head + 1 == ring ? 0 : q_head + 1;
+      --q_size;
+      mark[i] = -1;
+    }
     const int d = least[i];
     const std::uint32_t first = edge_begin[i];
     const std::uint32_t last = edge_begin[i + 1];
@@ -654,7 +658,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
       // Rare once the fronts hold their least costs.
       if (__builtin_expect(s < least[j], 0)) {
         lower(j, s);
-        if (j < nt && mark[j] < 0 && j != source_local) {
+        if (j < turn && mark[j] < 0 && j != source_local) {
           mark[j] = 0;
           std::uint32_t at = q_head + q_size;
           if (at >= ring) at -= ring;
@@ -812,18 +816,21 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   const std::uint32_t ring = nt + 1;
   std::uint32_t q_head = 0;
   std::uint32_t q_size = 0;
-  for (std::uint32_t j = 0; j < nt; ++j) {
-    queue[q_size] = j;
-    const bool in = key[j] != none && j != source_local;
-    mark[j] = in ? 0 : -1;
-    q_size += in ? 1 : 0;
-  }
+  std::uint32_t turn = 0;
   bool overflowed = false;
-  while (q_size > 0) {
-    const std::uint32_t i = queue[q_head];
-    q_head = q_head + 1 == ring ? 0 : q_head + 1;
-    --q_size;
-    mark[i] = -1;
+  for (std::uint32_t next = 0;;) {
+    std::uint32_t i = 0;
+    if (next < nt) {
+      i = next++;
+      turn = next;
+      if (i == source_local || key[i] == none) continue;
+    } else {
+      if (q_size == 0) break;
+      i = queue[q_head];
+      q_head = q_head + 1 == ring ? 0 : q_head + 1;
+      --q_size;
+      mark[i] = -1;
+    }
     const int d = static_cast<int>(key[i] >> 1);
     const std::uint32_t first = edge_begin[i];
     const std::uint32_t last = edge_begin[i + 1];
@@ -841,7 +848,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
       const std::uint32_t j = head[e];
       const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
       if (__builtin_expect(k < key[j], 0)) {
-        if (lower(j, k) && j < nt && mark[j] < 0 && j != source_local) {
+        if (lower(j, k) && j < turn && mark[j] < 0 && j != source_local) {
           mark[j] = 0;
           std::uint32_t at = q_head + q_size;
           if (at >= ring) at -= ring;
