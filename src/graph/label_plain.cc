@@ -5,6 +5,15 @@
 
 using namespace label_detail;
 
+namespace {
+// A step's arrival cost and leaving cost of a local vertex lie side by
+// side, so that an edge's two reads of its head share one address.
+struct Costs {
+  int* at;
+  int& operator[](std::size_t j) const { return at[2 * j]; }
+};
+}  // namespace
+
 // The same phases as mod_dijkstra, over the front labels
 // and values kept apart (see the header). A vertex's value changes only
 // where an arrival is cheaper than its front label, or where it has none:
@@ -85,7 +94,13 @@ LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) 
 template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   if (step != source_last_ || source_steps_.empty()) {
-    plain_common<PerEdge, Waiting, F>(w, c, step, source);
+    if constexpr (!Waiting && (F == Fold::least || F == Fold::fastest || F == Fold::reverse)) {
+      plain_ceiling<PerEdge, F>(w, c, step, source);
+    } else if constexpr (Waiting && (F == Fold::least || F == Fold::linear)) {
+      plain_waiting_ceiling<PerEdge, F>(w, c, step, source);
+    } else {
+      plain_common<PerEdge, Waiting, F>(w, c, step, source);
+    }
     return;
   }
   const Graph& g = w.graph;
@@ -99,8 +114,8 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   const std::int32_t* edge_cost = L.cost.data();
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
-  int* dist = plain_dist_.data();
-  int* arrival = plain_cost_.data();
+  const Costs arrival{plain_cost_.data()};
+  const Costs dist{plain_cost_.data() + 1};
   std::int8_t* mark = plain_mark_.data();
   int* front_cost = front_cost_.data();
   Front* front = front_.data();
@@ -308,8 +323,8 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   const std::uint32_t* const head = L.head.data();
   const std::int32_t* const edge_cost = L.cost.data();
   const std::uint8_t* const chain = L.chain.data() + L.tail_begin[step];
-  int* const dist = plain_dist_.data();
-  int* const arrival = plain_cost_.data();
+  const Costs arrival{plain_cost_.data()};
+  const Costs dist{plain_cost_.data() + 1};
   std::int8_t* const mark = plain_mark_.data();
   std::uint32_t* const touched = plain_touched_.data();
   std::uint32_t* const queue = plain_queue_.data();
@@ -480,9 +495,12 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
           continue;
         }
         const std::uint32_t j = head[e];
-        const int a = arrival[j];
-        arrival[j] = s < a ? s : a;
-        if (s < dist[j]) {  // never for a head that is no tail (see below)
+        int* const both = &arrival[j];  // arrival[j], then dist[j]
+        const int a = both[0];
+        both[0] = s < a ? s : a;
+        // Rare once most tails hold their least cost: kept off the loop's
+        // straight path.
+        if (__builtin_expect(s < both[1], 0)) {  // never for a head that is no tail (see below)
           if (dist[j] == unreached) touched[n_touched++] = j;
           dist[j] = s;
           if (mark[j] < 0 && j != source_local) {
@@ -523,6 +541,384 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   for (std::uint32_t k = 0; k < n_nodes; ++k) arrival[nodes[k]] = unreached;
 }
 
+// A step where the source does not expand, without waiting charges: an
+// arrival no cheaper than the head's front changes nothing. The front
+// keeps the least cost of every arrival so far, and its value came with
+// it: a later arrival at no less cost is no better for fastest, reverse or
+// the least costs, also at the source, whose every arrival is folded. So
+// each of the step's vertices starts at its front's cost (a tail's leaving
+// cost once woken), an edge acts only where it undercuts that, and only
+// the vertices it undercut are settled. A head of the source's edges would
+// leave at the edge's cost even with a cheaper label (without `cheapest`),
+// but no label is cheaper then: the hop count is 1, and fastest and
+// reverse charge the span since an earlier departure.
+template <bool PerEdge, LabelSearch::Fold F>
+void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const int time = g.timestamps[step];
+  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* const head = L.head.data();
+  const std::int32_t* const edge_cost = L.cost.data();
+  int* const least = plain_least_.data();      // cheapest cost so far, front included
+  int* const ceiling = plain_ceiling_.data();  // the front's cost
+  std::int8_t* const mark = plain_mark_.data();
+  std::uint32_t* const queue = plain_queue_.data();
+  std::uint32_t* const nodes = nodes_.data();
+  int* const front_cost = front_cost_.data();
+  const int constant_cost = L.constant_cost;
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  std::uint32_t n_nodes = 0;
+
+  // Phase B for every vertex of the step: its front's cost, fetched ahead
+  // (and the next step's vertices with it) where the fronts leave the cache.
+  const bool fetch = plain_fetch_;
+  if (time <= live_until_) {
+    const std::uint32_t* ahead = vx + nv;
+    const std::uint32_t* const ahead_end =
+        fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2]
+                                                  : ahead;
+    for (std::uint32_t j = 0; j < nv; ++j) {
+      if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front_cost[vx[j + prefetch_distance]]);
+      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front_cost[*ahead]);
+      const int f = front_cost[vx[j]];
+      least[j] = f;
+      ceiling[j] = f;
+    }
+  } else {
+    // No label yet anywhere.
+    for (std::uint32_t j = 0; j < nv; ++j) {
+      least[j] = unreached;
+      ceiling[j] = unreached;
+    }
+  }
+  // The vertices whose least cost fell, each listed at its first fall.
+  auto lower = [&](std::uint32_t j, int s) {
+    nodes[n_nodes] = j;
+    n_nodes += least[j] == ceiling[j] ? 1 : 0;
+    least[j] = s;
+  };
+
+  // Phase A: leave the source over its edges.
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) {
+    const unsigned source_charge = static_cast<unsigned>(w.span) *
+                                   static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = static_cast<int>(
+          static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge);
+      if (o < least[j]) lower(j, o);
+    }
+  }
+
+  // Phase C: every tail with a cost relaxes its edges in index order (the
+  // source spent its edges in phase A); a tail whose cost falls after its
+  // turn goes to a work list, each at most once in it, so that its last
+  // relaxation is from its final cost.
+  const std::uint32_t ring = nt + 1;
+  std::uint32_t q_head = 0;
+  std::uint32_t q_size = 0;
+  std::uint32_t turn = 0;  // the tails below have had their first turn
+  bool overflowed = false;
+  for (std::uint32_t next = 0;;) {
+    std::uint32_t i = 0;
+    if (next < nt) {
+      i = next++;
+      turn = next;
+      if (i == source_local || least[i] == unreached) continue;
+    } else {
+      if (q_size == 0) break;
+      i = queue[q_head];
+      q_head = q_head + 1 == ring ? 0 : q_head + 1;
+      --q_size;
+      mark[i] = -1;
+    }
+    const int d = least[i];
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    int same = 0;
+    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+      overflowed = overflowed || first < last;
+      continue;
+    }
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = same;
+      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+        overflowed = true;
+        continue;
+      }
+      const std::uint32_t j = head[e];
+      // Rare once the fronts hold their least costs.
+      if (__builtin_expect(s < least[j], 0)) {
+        lower(j, s);
+        if (j < turn && mark[j] < 0 && j != source_local) {
+          mark[j] = 0;
+          std::uint32_t at = q_head + q_size;
+          if (at >= ring) at -= ring;
+          queue[at] = j;
+          ++q_size;
+        }
+      }
+    }
+  }
+  if (overflowed) {
+    for (std::uint32_t i = 0; i < nt; ++i) {
+      if (i == source_local || least[i] == unreached) continue;
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e)
+        edge_sum(w.criterion, least[i], PerEdge ? edge_cost[e] : constant_cost);
+    }
+  }
+
+  // Phase D: each vertex whose cost fell takes it as its front; the first
+  // settle is the first reach.
+  const int t_last = g.t_last;
+  long long* const opt = opt_.data();
+  long long* const f_time = w.f_time.data();
+  const bool source_preset = !source_steps_.empty();
+  std::uint32_t* const settled = settled_.data();
+  std::size_t n_settled = n_settled_;
+  std::uint32_t* const fold_vertex = fold_vertex_.data();
+  int* const fold_cost = fold_cost_.data();
+  std::uint32_t n_folds = 0;
+  auto fold_into = [&](long long& value, int cst) {
+    if constexpr (F == Fold::fastest) {
+      value = fastest_value(value, cst, time, t_last);
+    } else if constexpr (F == Fold::reverse) {
+      value = reverse_foremost_value(value, cst, t_last);
+    } else {
+      value = least_cost_value(value, cst);
+    }
+  };
+  for (std::uint32_t k = 0; k < n_nodes; ++k) {
+    const std::uint32_t j = nodes[k];
+    const std::uint32_t x = vx[j];
+    const int cst = least[j];
+    const bool fresh_arrival = ceiling[j] == unreached;
+    if (x == source_id) {
+      fold_into(opt[x], cst);
+    } else if constexpr (F == Fold::fastest) {
+      // Other values follow from the fronts after the run (plain_values).
+      __builtin_prefetch(&opt[x]);
+      fold_vertex[n_folds] = x;
+      fold_cost[n_folds] = cst;
+      ++n_folds;
+    }
+    if (fresh_arrival && !(source_preset && x == source_id)) {
+      f_time[x] = time;
+      settled[n_settled++] = x;
+    }
+    front_cost[x] = cst;
+  }
+  n_settled_ = n_settled;
+  for (std::uint32_t k = 0; k < n_folds; ++k) fold_into(opt[fold_vertex[k]], fold_cost[k]);
+  if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
+}
+
+// plain_ceiling under waiting charges (minwait, and the linear combination
+// where plain_linear holds): a front is replaced by any arrival no dearer
+// than leaving from it now, and only then does a value change (see
+// plain_linear); other arrivals change nothing. So each vertex starts at its
+// front's leaving cost, and the arrivals that tie with it count too: keys
+// of twice the cost, plus one for the front's own, order an arrival at the
+// same cost below it. A step where some leaving cost leaves the cost range,
+// or where every arrival is folded (see plain_every_), runs in
+// plain_common, which raises the errors as the phases meet them.
+template <bool PerEdge, LabelSearch::Fold F>
+void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step,
+                                        int source) {
+  if (F == Fold::linear && plain_every_) {
+    plain_common<PerEdge, true, F>(w, c, step, source);
+    return;
+  }
+  const Graph& g = w.graph;
+  const StepLayout& L = g.steps;
+  const int time = g.timestamps[step];
+  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
+  const std::uint32_t nv = L.vertex_count(step);
+  const std::uint32_t nt = L.tail_count(step);
+  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
+  const std::uint32_t* const head = L.head.data();
+  const std::int32_t* const edge_cost = L.cost.data();
+  std::uint32_t* const key = plain_key_.data();
+  std::int8_t* const mark = plain_mark_.data();
+  std::uint32_t* const queue = plain_queue_.data();
+  std::uint32_t* const nodes = nodes_.data();
+  Front* const front = front_.data();
+  const int constant_cost = L.constant_cost;
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
+  const long long c_waiting = w.weights.c_waiting;
+  constexpr std::uint32_t none = 0xffffffffu;  // 2 unreached + 1: no label
+  std::uint32_t n_nodes = 0;
+
+  const bool fetch = plain_fetch_;
+  if (time <= live_until_) {
+    const std::uint32_t* ahead = vx + nv;
+    const std::uint32_t* const ahead_end =
+        fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2]
+                                                  : ahead;
+    bool beyond = false;
+    for (std::uint32_t j = 0; j < nv; ++j) {
+      if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front[vx[j + prefetch_distance]]);
+      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front[*ahead]);
+      const std::uint32_t x = vx[j];
+      const Front f = front[x];
+      // Below 2^63: a time difference below 2^32 times a weight below 2^31.
+      long long leave = f.cost;
+      if (x < original_V) leave += (static_cast<long long>(time) - f.time) * c_waiting;
+      const bool fits = f.cost == unreached || leave < unreached;
+      beyond = beyond || !fits;
+      key[j] = f.cost == unreached ? none : 2 * static_cast<std::uint32_t>(leave) + 1;
+    }
+    if (beyond) {
+      plain_common<PerEdge, true, F>(w, c, step, source);
+      return;
+    }
+  } else {
+    for (std::uint32_t j = 0; j < nv; ++j) key[j] = none;
+  }
+  // An arrival's key; the vertices with one below their front's, listed at
+  // the first. Only a lower cost sends a tail to the work list again.
+  auto lower = [&](std::uint32_t j, std::uint32_t k) {
+    const std::uint32_t before = key[j];
+    nodes[n_nodes] = j;
+    n_nodes += before & 1;
+    key[j] = k;
+    return (k >> 1) < (before >> 1);
+  };
+
+  // Phase A: leave the source. Without `cheapest` a head of it leaves at
+  // the edge's cost whatever its label: minwait's edges cost 0, no less
+  // than any label.
+  const bool source_is_tail =
+      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
+  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  if (source_is_tail) {
+    const unsigned source_charge = static_cast<unsigned>(w.span) *
+                                   static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const std::uint32_t o = static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge;
+      if (2 * o < key[j]) lower(j, 2 * o);
+    }
+  }
+
+  // Phase C, as in plain_ceiling.
+  const std::uint32_t ring = nt + 1;
+  std::uint32_t q_head = 0;
+  std::uint32_t q_size = 0;
+  std::uint32_t turn = 0;
+  bool overflowed = false;
+  for (std::uint32_t next = 0;;) {
+    std::uint32_t i = 0;
+    if (next < nt) {
+      i = next++;
+      turn = next;
+      if (i == source_local || key[i] == none) continue;
+    } else {
+      if (q_size == 0) break;
+      i = queue[q_head];
+      q_head = q_head + 1 == ring ? 0 : q_head + 1;
+      --q_size;
+      mark[i] = -1;
+    }
+    const int d = static_cast<int>(key[i] >> 1);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    int same = 0;
+    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+      overflowed = overflowed || first < last;
+      continue;
+    }
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = same;
+      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+        overflowed = true;
+        continue;
+      }
+      const std::uint32_t j = head[e];
+      const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
+      if (__builtin_expect(k < key[j], 0)) {
+        if (lower(j, k) && j < turn && mark[j] < 0 && j != source_local) {
+          mark[j] = 0;
+          std::uint32_t at = q_head + q_size;
+          if (at >= ring) at -= ring;
+          queue[at] = j;
+          ++q_size;
+        }
+      }
+    }
+  }
+  if (overflowed) {
+    for (std::uint32_t i = 0; i < nt; ++i) {
+      if (i == source_local || key[i] == none) continue;
+      const int d = static_cast<int>(key[i] >> 1);
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e)
+        edge_sum(w.criterion, d, PerEdge ? edge_cost[e] : constant_cost);
+    }
+  }
+
+  // Phase D: each listed vertex takes its cheapest arrival as its front.
+  const int t_last = g.t_last;
+  long long* const opt = opt_.data();
+  long long* const f_time = w.f_time.data();
+  const bool source_preset = !source_steps_.empty();
+  std::uint32_t* const settled = settled_.data();
+  std::size_t n_settled = n_settled_;
+  std::uint32_t* const fold_vertex = fold_vertex_.data();
+  int* const fold_cost = fold_cost_.data();
+  std::uint32_t n_folds = 0;
+  const long long linear_slope =
+      static_cast<long long>(w.weights.c_foremost) + w.weights.c_fastest;
+  const long long linear_base =
+      -(static_cast<long long>(w.weights.c_fastest) + w.weights.c_reverse) * t_last;
+  for (std::uint32_t k = 0; k < n_nodes; ++k) {
+    const std::uint32_t j = nodes[k];
+    const std::uint32_t x = vx[j];
+    const int cst = static_cast<int>(key[j] >> 1);
+    Front& f = front[x];
+    const bool fresh_arrival = f.cost == unreached;
+    if (F == Fold::linear || (x != source_id && (fresh_arrival || cst < f.cost))) {
+      __builtin_prefetch(&opt[x]);
+      fold_vertex[n_folds] = x;
+      fold_cost[n_folds] = cst;
+      ++n_folds;
+    } else if (x == source_id) {
+      opt[x] = least_cost_value(opt[x], cst);
+    }
+    if (fresh_arrival && !(source_preset && x == source_id)) {
+      f_time[x] = time;
+      settled[n_settled++] = x;
+    }
+    f.cost = cst;
+    f.time = time;
+  }
+  n_settled_ = n_settled;
+  for (std::uint32_t k = 0; k < n_folds; ++k) {
+    long long& value = opt[fold_vertex[k]];
+    const int cst = fold_cost[k];
+    if constexpr (F == Fold::linear) {
+      // linear_combination_function, whose sums cannot overflow here.
+      const long long v = linear_base + linear_slope * time + cst;
+      value = value == infinity || v < value ? v : value;
+      if (value == infinity) plain_every_ = true;
+    } else {
+      value = least_cost_value(value, cst);
+    }
+  }
+  if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
+}
+
 // Phase D: settle the cheapest arrival of every vertex reached at the step
 // (nodes[0 .. n_nodes)); the first settle is the first reach (the source's
 // counts from prepare() when it has edges).
@@ -535,7 +931,7 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   const int time = g.timestamps[step];
   const int t_last = g.t_last;
   const std::uint32_t* const vx = g.steps.vertex.data() + g.steps.vertex_begin[step];
-  const int* const arrival = plain_cost_.data();
+  const Costs arrival{plain_cost_.data()};
   int* const front_cost = front_cost_.data();
   Front* const front = front_.data();
   long long* const opt = opt_.data();
@@ -578,13 +974,17 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   std::uint32_t n_folds = 0;
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
+  // Kept in registers: the loop's stores could alias the members.
+  const std::uint32_t* next = ahead;
+  std::uint32_t* const settled = settled_.data();
+  std::size_t n_settled = n_settled_;
   for (std::size_t k = 0; k < n_nodes; ++k) {
     if (plain_fetch_ && k + prefetch_distance < n_nodes) {
       const std::uint32_t y = vx[nodes[k + prefetch_distance]];
       __builtin_prefetch(hot(y));
       if (F == Fold::other) __builtin_prefetch(&opt[y]);
     }
-    for (int a = 0; a < 2 && ahead != ahead_end; ++a, ++ahead) __builtin_prefetch(hot(*ahead));
+    for (int a = 0; a < 2 && next != ahead_end; ++a, ++next) __builtin_prefetch(hot(*next));
     const std::uint32_t j = nodes[k];
     const std::uint32_t x = vx[j];
     const int cst = arrival[j];
@@ -605,7 +1005,7 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
     }
     if (fresh_arrival && !(source_preset && x == source_id)) {
       f_time[x] = time;
-      settled_.push_back(x);
+      settled[n_settled++] = x;
     }
     // store_label without expiry.
     if constexpr (!Waiting) {
@@ -633,6 +1033,8 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
       }
     }
   }
+  ahead = next;
+  n_settled_ = n_settled;
   for (std::uint32_t k = 0; k < n_folds; ++k) fold_into(opt[fold_vertex[k]], fold_cost[k]);
   if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
 }

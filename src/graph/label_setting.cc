@@ -84,6 +84,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   } else {
     if (!plain_) assign_huge(vertex_, V, Vertex{0, unreached});
     assign_huge(opt_, V, none);
+    if (plain_) settled_.resize(V);
     opt_[static_cast<std::size_t>(source)] = 0;
   }
   if (expiring_) {
@@ -123,9 +124,11 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   clear.improved = -1;
   local_.assign(std::max<std::size_t>(local_.size(), L.max_vertices), clear);
   if (plain_) {
-    const std::size_t n = std::max<std::size_t>(plain_dist_.size(), L.max_vertices);
-    plain_dist_.assign(n, unreached);
-    plain_cost_.assign(n, unreached);
+    const std::size_t n = std::max<std::size_t>(plain_mark_.size(), L.max_vertices);
+    plain_cost_.assign(2 * n, unreached);
+    plain_least_.resize(n);
+    plain_ceiling_.resize(n);
+    plain_key_.resize(n);
     plain_mark_.assign(n, -1);
     if (plain_touched_.size() < L.max_vertices + std::size_t{2}) {
       // Two more: the source is listed again where its cost saturated at
@@ -151,7 +154,9 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const Step step = step_for(w, c, !g.steps.cost.empty(), g.backtracking);
   const long long& source_opt = wide_values_ ? wide_[static_cast<std::size_t>(source)].opt
                                              : opt_[static_cast<std::size_t>(source)];
-  settled_.clear();
+  // A plain run writes the settled vertices into room prepare() made.
+  if (!plain_) settled_.clear();
+  n_settled_ = 0;
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
   live_until_ = LLONG_MIN;
@@ -169,6 +174,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
     if (time < source_opt) continue;
     (this->*step)(w, c, s, source);
   }
+  if (plain_) settled_.resize(n_settled_);
   w.predecessor.flush();
   // Only a settled vertex (or the source) has a value other than the
   // unreached mark prepare() wrote.

@@ -121,6 +121,10 @@ class LabelSearch {
   void plain_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool PerEdge, Fold F>
+  void plain_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool PerEdge, Fold F>
+  void plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Waiting, Fold F>
   void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
               const std::uint32_t* nodes, std::uint32_t n_nodes, const std::uint32_t*& ahead,
@@ -150,11 +154,14 @@ class LabelSearch {
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
   std::vector<long long> opt_;    // arr_time
-  // The step's local costs (Local's dist and cost) and work-list marks
-  // (Local's improved), one array each.
-  std::vector<int> plain_dist_;
+  // The step's local costs (Local's cost and dist, side by side) and
+  // work-list marks (Local's improved).
   std::vector<int> plain_cost_;
   std::vector<std::int8_t> plain_mark_;
+  // plain_ceiling's: per local vertex the least cost so far and the front's.
+  std::vector<int> plain_least_;
+  std::vector<int> plain_ceiling_;
+  std::vector<std::uint32_t> plain_key_;  // plain_waiting_ceiling's cost keys
   std::vector<std::uint32_t> plain_touched_;  // tails given a cost at the step
   std::vector<std::uint32_t> plain_queue_;    // the work list, a ring
 
@@ -174,6 +181,7 @@ class LabelSearch {
   // One bit per vertex: f_time is set (first reached, or the source).
   std::vector<std::uint64_t> reached_;
   std::vector<std::uint32_t> settled_;  // vertices settled in this run, at their first settle
+  std::size_t n_settled_ = 0;           // how many, as a plain run goes
   bool expiring_ = false;
 
   std::vector<Local> local_;
