@@ -191,7 +191,8 @@ void RecordStore::start(std::size_t V) {
   if (span_ != nullptr) advise_huge(span_, V * sizeof(Span));
   V_ = V;
   shift_ = 0;
-  while (shift_ < widest_shift && (V >> shift_) >= buckets_wanted) ++shift_;
+  const std::size_t wanted = V <= small_graph ? small_graph : buckets_wanted;
+  while (shift_ < widest_shift && (V >> shift_) >= wanted) ++shift_;
   low_mask_ = (std::uint32_t{1} << shift_) - 1;
   const std::size_t buckets = (V + low_mask_) >> shift_;
   base_.assign(buckets + 1, 0);

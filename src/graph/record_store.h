@@ -122,7 +122,11 @@ class RecordStore {
   };
   // About this many buckets: their ends stay in the cache while a search
   // appends, and a bucket's vertices fit the sort's counts in the cache.
-  static constexpr std::size_t buckets_wanted = 512;
+  // Where there are many vertices, their own state competes for the cache
+  // as well: fewer stages leave it more room (measured faster although the
+  // sort's buckets grow). A small graph keeps one vertex per bucket.
+  static constexpr std::size_t buckets_wanted = 128;
+  static constexpr std::size_t small_graph = 512;
   static constexpr unsigned widest_shift = 16;  // low_ holds a vertex within its bucket
 
   void release();
