@@ -35,7 +35,7 @@ void CycleCounter::reset(std::size_t targets, int V) {
   // them at once instead of copies as the states grow.
   if (state_.capacity() < targets + targets / 4) {
     state_.reserve(targets + targets / 4);
-    used_slots_.reserve(targets + targets / 4);
+    used_slots_.reserve(targets / 2);
   }
   lookups_.clear();
   target_state_.resize(targets);
@@ -125,6 +125,20 @@ void CycleCounter::mark_cycles() {
   const std::size_t n = state_.size();
   // A state that no root reaches runs round forever: it has a cycle.
   state_cycle_.assign(n, 1);
+  // The reversed chains, threaded through the states in one pass; the
+  // state each one moves to is known ahead, so its load is fetched early.
+  constexpr std::size_t thread_ahead = 16;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (s + thread_ahead < n) {
+      const int later = state_[s + thread_ahead].next;
+      if (later >= 0) __builtin_prefetch(&state_[static_cast<std::size_t>(later)], 1);
+    }
+    const int next = state_[s].next;
+    if (next < 0) continue;
+    State& to = state_[static_cast<std::size_t>(next)];
+    state_[s].sibling = to.first_from;
+    to.first_from = static_cast<int>(s);
+  }
   top_steps_.clear();
   split_.clear();
   for (std::size_t root = 0; root < n; ++root)
@@ -198,8 +212,13 @@ void CycleCounter::mark_cycles() {
 }
 
 void CycleCounter::clear_used() {
-  // Where the states fill much of the table, one sweep over it is cheaper
-  // than a write each.
+  // Where the states are many, one sweep over the vertices is cheaper than
+  // a write each.
+  if (state_.size() * 8 > first_state_.size()) {
+    std::fill(first_state_.begin(), first_state_.end(), VertexState{0, none});
+  } else {
+    for (const State& s : state_) first_state_[static_cast<std::size_t>(s.vertex)].state = none;
+  }
   if (used_slots_.size() * 8 > table_.size()) {
     std::fill(table_.begin(), table_.end(), Slot{0, 0, none});
   } else {

@@ -92,13 +92,15 @@ void append_path(std::string& out, const std::vector<int>& path);
 // current chain marked, answers every state at once.
 //
 // The chains are followed in rounds, one state further per round, and
-// each round's lookups sorted by vertex, so that the records of a vertex
-// are read together instead of at random. A state is found again by its
-// vertex and time in a hash table: only a new state reads the records
-// (times without a record make one dead end each, which ends its walks
-// the same way). The reversed chains are lists threaded through the
-// states as they are linked, so the depth-first pass needs no sort; below
-// its top levels it walks many subtrees side by side (mark_cycles()).
+// each round's lookups sorted by vertex, so that what is read per vertex
+// is read in the order it lies in memory instead of at random. A state is
+// found again by its vertex and time: most vertices have one state, kept
+// beside the vertex itself; the others of a vertex go to a hash table.
+// Only a new state reads the records (times without a record make one dead
+// end each, which ends its walks the same way). Once all states are
+// known, the reversed chains are threaded through them as lists, for the
+// depth-first pass; below its top levels it walks many subtrees side by
+// side (mark_cycles()).
 //
 // The buffers live here between runs, so that a run allocates nothing once
 // they have grown.
@@ -114,7 +116,10 @@ class CycleCounter {
   // Sizes the per-vertex marks for V vertices ahead of the first count(),
   // which would otherwise fault their pages in inside its timed pass.
   void size_for(int V) {
-    if (on_chain_.size() != static_cast<std::size_t>(V)) on_chain_.assign(static_cast<std::size_t>(V), 0);
+    if (on_chain_.size() != static_cast<std::size_t>(V)) {
+      on_chain_.assign(static_cast<std::size_t>(V), 0);
+      first_state_.assign(static_cast<std::size_t>(V), VertexState{0, none});
+    }
   }
 
   const std::vector<char>& has_cycle() const { return has_cycle_; }
@@ -231,8 +236,8 @@ class CycleCounter {
   static constexpr int to_source = -2;
   // How many lookups apart the stages of a lookup are, and the ring of
   // their records' places.
-  static constexpr std::size_t ahead = 12;
-  static constexpr std::size_t ring = 4 * ahead;
+  static constexpr std::size_t ahead = 16;
+  static constexpr std::size_t ring = 2 * ahead;
 
   // A state to find: `who` moves to it (a state, or target ~who if negative).
   struct Lookup {
@@ -240,21 +245,26 @@ class CycleCounter {
     int time;
     int who;
   };
-  // A state's time and records are needed only to find it, in table_.
   struct State {
     int vertex;
     int next;        // the state it moves to; none or to_source where the walk ends
-    int first_from;  // the last state linked to move here, or none
-    int sibling;     // the state linked to move to `next` before this one, or none
+    int first_from;  // a state that moves here, or none
+    int sibling;     // the next state that moves to `next`, or none
   };
-  // The states by vertex and time: open addressing, a vertex and time per
-  // slot beside the state, so that a probe reads only the table.
+  // Per vertex, its first state and that state's time; `state` is none, or
+  // the state times two, plus one where the vertex has more states, which
+  // are in table_.
+  struct VertexState {
+    int time;
+    int state;
+  };
+  // The further states by vertex and time: open addressing, a vertex and
+  // time per slot beside the state, so that a probe reads only the table.
   struct Slot {
     int vertex;
     int time;
     int state;  // none where free
   };
-
   void reset(std::size_t targets, int V);
   // The first slot to probe for (vertex, time).
   std::size_t slot_of(int vertex, int time) const {
@@ -265,17 +275,28 @@ class CycleCounter {
   // Room in table_ for `states` states at most three quarters full; moves
   // the states there are into the new slots.
   void grow_table(std::size_t states);
+  // The state of (vertex, time) in table_, or none; a free slot for it in
+  // `at` then.
+  int find_further(int vertex, int time, std::size_t& at) const {
+    at = slot_of(vertex, time);
+    while (table_[at].state >= 0) {
+      if (table_[at].vertex == vertex && table_[at].time == time) return table_[at].state;
+      at = (at + 1) & table_mask_;
+    }
+    return none;
+  }
   // Orders `lookups` by vertex, through `scratch`.
   void sort_lookups(std::vector<Lookup>& lookups, std::vector<Lookup>& scratch);
   // Fills state_cycle_ from the forest of states: see mark_cycles() in
   // walks.cc.
   void mark_cycles();
-  // Leaves table_ free for the next run.
+  // Leaves first_state_ and table_ free for the next run.
   void clear_used();
 
   std::vector<Lookup> lookups_;
   std::vector<Lookup> next_lookups_;
-  std::vector<Slot> table_;  // a power of two long
+  std::vector<VertexState> first_state_;  // per vertex
+  std::vector<Slot> table_;               // a power of two long
   std::vector<Slot> old_table_;
   std::vector<int> used_slots_;  // the slots taken in this run
   std::size_t table_mask_ = 0;
@@ -330,19 +351,18 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
   while (!lookups_.empty()) {
     next_lookups_.clear();
     const std::size_t m = lookups_.size();
-    // Every new state may need a slot: the table stays at most three
-    // quarters full. Sized at once for about as many states as targets, as
-    // most runs make.
-    if (4 * (state_.size() + m) > 3 * table_.size())
-      grow_table(std::max(state_.size() + m, n + n / 4));
-    // The slot, the records and the state to link lie anywhere in memory.
-    // A lookup is done in four stages, `ahead` lookups apart: fetch its
-    // slot; read where its records are unless the slot holds its state,
-    // else fetch that state; fetch the records; then do it.
-    for (std::size_t i = 0; i < m + 3 * ahead; ++i) {
+    // Every new state may go to the table, which stays at most three
+    // quarters full: sized here, as its slots are fetched ahead.
+    if (4 * (used_slots_.size() + m) > 3 * table_.size()) grow_table(used_slots_.size() + m);
+    // A lookup is done in three stages, `ahead` lookups apart: fetch its
+    // vertex's first state and the state that moves to it; read the first
+    // state, and unless it is the one, find the records and fetch them;
+    // then do it. In vertex order the first states and the records are
+    // read mostly forwards; the states that move lie anywhere.
+    for (std::size_t i = 0; i < m + 2 * ahead; ++i) {
       if (i < m) {
         const Lookup& l = lookups_[i];
-        __builtin_prefetch(&table_[slot_of(l.vertex, l.time)]);
+        __builtin_prefetch(&first_state_[static_cast<std::size_t>(l.vertex)], 1);
         if (l.who < 0)
           __builtin_prefetch(&target_state_[static_cast<std::size_t>(~l.who)], 1);
         else
@@ -351,43 +371,51 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
       if (i >= ahead && i - ahead < m) {
         const std::size_t j = i - ahead;
         const Lookup& l = lookups_[j];
-        const Slot& slot = table_[slot_of(l.vertex, l.time)];
-        if (slot.state >= 0 && slot.vertex == l.vertex && slot.time == l.time) {
-          __builtin_prefetch(&state_[static_cast<std::size_t>(slot.state)], 1);
+        const VertexState& first = first_state_[static_cast<std::size_t>(l.vertex)];
+        if (first.state >= 0 && first.time == l.time) {
           spans[j % ring] = Span{nullptr, 0};
         } else {
+          // The vertex has a state already, or may have one by the time
+          // this lookup is done, from the lookup before it.
+          if (first.state >= 0 || (j > 0 && lookups_[j - 1].vertex == l.vertex))
+            __builtin_prefetch(&table_[slot_of(l.vertex, l.time)]);
           const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
           const std::size_t size = records.size();
           spans[j % ring] = Span{size > 0 ? &records[0] : nullptr, size};
+          if (size > 0) {
+            __builtin_prefetch(&records[0]);
+            __builtin_prefetch(&records[size / 2]);
+            __builtin_prefetch(&records[size - 1]);
+          }
         }
       }
-      if (i >= 2 * ahead && i - 2 * ahead < m) {
-        const Span& r = spans[(i - 2 * ahead) % ring];
-        if (r.n > 0) {
-          __builtin_prefetch(r.first);
-          __builtin_prefetch(r.first + r.n / 2);
-          __builtin_prefetch(r.first + (r.n - 1));
-        }
-      }
-      if (i < 3 * ahead) continue;
-      const std::size_t j = i - 3 * ahead;
+      if (i < 2 * ahead) continue;
+      const std::size_t j = i - 2 * ahead;
       const Lookup& l = lookups_[j];
-      std::size_t at = slot_of(l.vertex, l.time);
-      while (table_[at].state >= 0 && (table_[at].vertex != l.vertex || table_[at].time != l.time))
-        at = (at + 1) & table_mask_;
-      int state = table_[at].state;
-      if (state < 0) {
-        // A new state; the span is read again where the slot looked taken
-        // by it when fetched but was not.
-        Span records = spans[j % ring];
-        if (records.first == nullptr) {
-          const auto& all = predecessor[static_cast<std::size_t>(l.vertex)];
-          records = Span{all.size() > 0 ? &all[0] : nullptr, all.size()};
+      VertexState& first = first_state_[static_cast<std::size_t>(l.vertex)];
+      int state = none;
+      std::size_t at = table_.size();  // the free slot for a new further state, once probed
+      if (first.state >= 0) {
+        if (first.time == l.time) {
+          state = first.state >> 1;
+        } else if (first.state & 1) {
+          state = find_further(l.vertex, l.time, at);
         }
+      }
+      if (state == none) {
+        // A new state: the first state did not match when fetched either,
+        // as a first state's time never changes, so its records are known.
+        const Span& records = spans[j % ring];
         const std::size_t match = first_record_at(records, l.time);
         state = static_cast<int>(state_.size());
-        table_[at] = Slot{l.vertex, l.time, state};
-        used_slots_.push_back(static_cast<int>(at));
+        if (first.state < 0) {
+          first = VertexState{l.time, 2 * state};
+        } else {
+          first.state |= 1;
+          if (at == table_.size()) find_further(l.vertex, l.time, at);
+          table_[at] = Slot{l.vertex, l.time, state};
+          used_slots_.push_back(static_cast<int>(at));
+        }
         int next = none;  // the walk ends here unless a record continues it
         if (match < records.size()) {
           const int from = std::get<1>(records[match]);
@@ -398,15 +426,10 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
         }
         state_.push_back(State{l.vertex, next, none, none});
       }
-      if (l.who < 0) {
+      if (l.who < 0)
         target_state_[static_cast<std::size_t>(~l.who)] = state;
-      } else {
-        State& to = state_[static_cast<std::size_t>(state)];
-        State& from = state_[static_cast<std::size_t>(l.who)];
-        from.next = state;
-        from.sibling = to.first_from;
-        to.first_from = l.who;
-      }
+      else
+        state_[static_cast<std::size_t>(l.who)].next = state;
     }
     sort_lookups(next_lookups_, lookups_);
     lookups_.swap(next_lookups_);
