@@ -141,7 +141,7 @@ class LabelSearch {
   bool plain_fetch_ = true;  // the fronts are fetched ahead of their reads
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
-  std::vector<long long> opt_;    // arr_time
+  std::vector<long long> opt_;    // arr_time (also of the general steps, but in wide_)
   // The step's local costs (Local's dist and cost) and work-list marks
   // (Local's improved), one array each.
   std::vector<int> plain_dist_;
