@@ -153,7 +153,7 @@ class LabelSearch {
   bool plain_every_ = false;
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
-  std::vector<long long> opt_;    // arr_time
+  std::vector<long long> opt_;    // arr_time (also of the general steps, but in wide_)
   // The step's local costs (Local's cost and dist, side by side) and
   // work-list marks (Local's improved).
   std::vector<int> plain_cost_;
