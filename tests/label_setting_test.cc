@@ -203,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"LinearValueAtTheUnreachedMark",
                   "2 2 2\n0 1 2147483000 647\n0 1 2147483100 1000\n",
                   linear(1, 0, 0, 1, 0, 0), {0, 2147484100LL}},
+        // Vertex 1 waits from 0 to 1500000000 at waiting weight 2, beyond
+        // the cost range, but only as a head: an arrival replaces its label
+        // and nothing leaves from it, so no error.
+        ValueCase{"LongWaitAtAHeadOnly",
+                  "3 3 3\n0 1 0 0\n0 2 1500000000 0\n2 1 1500000000 0\n",
+                  linear(0, 0, 0, 0, 0, 2), {0, 0, 0}},
         // The longest waiting that still fits.
         ValueCase{"LargestWaitingThatFits", "3 2 3\n0 1 0 0\n1 2 2147483646 0\n",
                   {"-a", "minwait"}, {0, 0, 2147483646}}),

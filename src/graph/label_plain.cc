@@ -813,6 +813,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   }
 
   // Phase C, as in plain_ceiling.
+  const bool branchless = plain_branchless_;
   const std::uint32_t ring = nt + 1;
   std::uint32_t q_head = 0;
   std::uint32_t q_size = 0;
@@ -847,17 +848,30 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
       }
       const std::uint32_t j = head[e];
       const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
-      if (__builtin_expect(k < key[j], 0)) {
-        if (lower(j, k) && j < turn && mark[j] < 0 && j != source_local) {
-          mark[j] = 0;
-          std::uint32_t at = q_head + q_size;
-          if (at >= ring) at -= ring;
-          queue[at] = j;
-          ++q_size;
-        }
+      const std::uint32_t before = key[j];
+      bool fell = false;
+      if (branchless) {
+        const bool below = k < before;
+        nodes[n_nodes] = j;
+        n_nodes += below & before;
+        key[j] = below ? k : before;
+        fell = j < turn && (k >> 1) < (before >> 1);
+      } else if (__builtin_expect(k < before, 0)) {
+        fell = lower(j, k) && j < turn;
+      }
+      if (fell && mark[j] < 0 && j != source_local) {
+        mark[j] = 0;
+        std::uint32_t at = q_head + q_size;
+        if (at >= ring) at -= ring;
+        queue[at] = j;
+        ++q_size;
       }
     }
   }
+  // Without a branch where many arrivals count (as under long waits, where
+  // most are as cheap as leaving from the front): whether one does is no
+  // pattern a predictor learns. With a branch where few do.
+  plain_branchless_ = 4 * n_nodes > edge_begin[nt] - edge_begin[0];
   if (overflowed) {
     for (std::uint32_t i = 0; i < nt; ++i) {
       if (i == source_local || key[i] == none) continue;

@@ -66,6 +66,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
   plain_waiting_ = c.minwait;
   plain_every_ = false;
+  plain_branchless_ = false;
   // About what stays in the first cache levels beside the step's arrays.
   plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
   if (plain_) {

@@ -151,6 +151,9 @@ class LabelSearch {
   // Fold::linear: some value became the unreached mark, after which any
   // arrival replaces it, so from then on every arrival is folded.
   bool plain_every_ = false;
+  // Whether a step relaxes its edges without a branch (set from the step
+  // before; only the speed depends on it).
+  bool plain_branchless_ = false;
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
   std::vector<long long> opt_;    // arr_time (also of the general steps, but in wide_)
