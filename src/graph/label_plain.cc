@@ -24,10 +24,6 @@ struct Costs {
 // least-cost criteria (also under waiting charges, where the front may be
 // dearer than the least cost) keep the least cost, which the front never
 // undercuts.
-// The least cost, and the reverse value, which depends on the cost alone,
-// follow from the front; the mark for reverse (-2147483647) is no value of
-// a cost from 0 on once the last time is 0 or more, so that no arrival's
-// value is taken for the mark.
 bool LabelSearch::plain_folds(const Workspace& w, const Criterion& c) {
   return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
          c.cost == &min_waiting_time_function || plain_linear(w, c) ||
@@ -52,6 +48,10 @@ bool LabelSearch::plain_linear(const Workspace& w, const Criterion& c) {
          static_cast<long long>(k.c_foremost) + k.c_fastest >= 0 && k.c_waiting >= 0;
 }
 
+// The least cost, and the reverse value, which depends on the cost alone,
+// follow from the front; the mark for reverse (-2147483647) is no value of
+// a cost from 0 on once the last time is 0 or more, so that no arrival's
+// value is taken for the mark.
 bool LabelSearch::plain_from_front(const Workspace& w, const Criterion& c) {
   if (c.minwait) return false;
   return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
@@ -90,7 +90,8 @@ LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) 
 }
 
 // The source's last step as a tail, where it expands again: the queue of
-// mod_dijkstra. Every other step goes to plain_common.
+// mod_dijkstra. Every other step goes to plain_ceiling (no waiting
+// charges) or plain_waiting_ceiling, which fall back to plain_common.
 template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   if (step != source_last_ || source_steps_.empty()) {
@@ -464,21 +465,16 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
     // The heads that are no tails take no leaving cost: the lowest cost in
     // their entries saves a check per edge (they are cleared again below).
     for (std::uint32_t j = nt; j < nv; ++j) dist[j] = INT_MIN;
-    // One slot more than tails, for the unconditional write at the back.
-    const std::uint32_t ring = nt + 1;
-    std::uint32_t q_head = 0;
-    std::uint32_t q_size = 0;
+    WorkRing work(queue, nt);
     for (std::uint32_t k = 0; k < n_touched; ++k) {
       // The source relaxes nothing here: it spent its edges in phase A.
       if (touched[k] == source_local) continue;
-      queue[q_size++] = touched[k];
+      work.push(touched[k]);
       mark[touched[k]] = 0;
     }
     bool overflowed = false;
-    while (q_size > 0) {
-      const std::uint32_t i = queue[q_head];
-      q_head = q_head + 1 == ring ? 0 : q_head + 1;
-      --q_size;
+    while (!work.empty()) {
+      const std::uint32_t i = work.pop();
       mark[i] = -1;
       const int d = dist[i];
       const std::uint32_t first = edge_begin[i];
@@ -505,10 +501,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
           dist[j] = s;
           if (mark[j] < 0 && j != source_local) {
             mark[j] = 0;
-            std::uint32_t at = q_head + q_size;
-            if (at >= ring) at -= ring;
-            queue[at] = j;
-            ++q_size;
+            work.push(j);
           }
         }
       }
@@ -545,7 +538,8 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
 // arrival no cheaper than the head's front changes nothing. The front
 // keeps the least cost of every arrival so far, and its value came with
 // it: a later arrival at no less cost is no better for fastest, reverse or
-// the least costs, also at the source, whose every arrival is folded. So
+// the least costs, also at the source, whose value is folded from each
+// arrival that lowers its front. So
 // each of the step's vertices starts at its front's cost (a tail's leaving
 // cost once woken), an edge acts only where it undercuts that, and only
 // the vertices it undercut are settled. A head of the source's edges would
@@ -622,9 +616,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   // source spent its edges in phase A); a tail whose cost falls after its
   // turn goes to a work list, each at most once in it, so that its last
   // relaxation is from its final cost.
-  const std::uint32_t ring = nt + 1;
-  std::uint32_t q_head = 0;
-  std::uint32_t q_size = 0;
+  WorkRing work(queue, nt);
   std::uint32_t turn = 0;  // the tails below have had their first turn
   bool overflowed = false;
   for (std::uint32_t next = 0;;) {
@@ -634,10 +626,8 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
       turn = next;
       if (i == source_local || least[i] == unreached) continue;
     } else {
-      if (q_size == 0) break;
-      i = queue[q_head];
-      q_head = q_head + 1 == ring ? 0 : q_head + 1;
-      --q_size;
+      if (work.empty()) break;
+      i = work.pop();
       mark[i] = -1;
     }
     const int d = least[i];
@@ -660,10 +650,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
         lower(j, s);
         if (j < turn && mark[j] < 0 && j != source_local) {
           mark[j] = 0;
-          std::uint32_t at = q_head + q_size;
-          if (at >= ring) at -= ring;
-          queue[at] = j;
-          ++q_size;
+          work.push(j);
         }
       }
     }
@@ -814,9 +801,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
 
   // Phase C, as in plain_ceiling.
   const bool branchless = plain_branchless_;
-  const std::uint32_t ring = nt + 1;
-  std::uint32_t q_head = 0;
-  std::uint32_t q_size = 0;
+  WorkRing work(queue, nt);
   std::uint32_t turn = 0;
   bool overflowed = false;
   for (std::uint32_t next = 0;;) {
@@ -826,10 +811,8 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
       turn = next;
       if (i == source_local || key[i] == none) continue;
     } else {
-      if (q_size == 0) break;
-      i = queue[q_head];
-      q_head = q_head + 1 == ring ? 0 : q_head + 1;
-      --q_size;
+      if (work.empty()) break;
+      i = work.pop();
       mark[i] = -1;
     }
     const int d = static_cast<int>(key[i] >> 1);
@@ -861,10 +844,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
       }
       if (fell && mark[j] < 0 && j != source_local) {
         mark[j] = 0;
-        std::uint32_t at = q_head + q_size;
-        if (at >= ring) at -= ring;
-        queue[at] = j;
-        ++q_size;
+        work.push(j);
       }
     }
   }
@@ -940,7 +920,6 @@ template <bool Waiting, LabelSearch::Fold F>
 void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int source,
                          const std::uint32_t* nodes, std::uint32_t n_nodes,
                          const std::uint32_t*& ahead, const std::uint32_t* ahead_end) {
-  // when it has edges).
   const Graph& g = w.graph;
   const int time = g.timestamps[step];
   const int t_last = g.t_last;
@@ -982,7 +961,7 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   };
   // Values whose front alone decides them are taken from it after the run
   // (plain_values); the source's is folded here, it starts from 0. Other
-  // values are folded after the step's fronts are read, their loads issued
+  // values are folded after the step's fronts are read, their loads started
   // at once.
   constexpr bool from_front = !Waiting && (F == Fold::least || F == Fold::reverse);
   std::uint32_t n_folds = 0;

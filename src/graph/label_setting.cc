@@ -60,9 +60,6 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
                                                   static_cast<long long>(timestamps.front());
   expiring_ = false;
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
-  // The linear combination under weights where every arrival must be
-  // folded (see plain_linear) keeps value and front side by side, in
-  // mod_dijkstra.
   plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
   plain_waiting_ = c.minwait;
   plain_every_ = false;
@@ -78,6 +75,9 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   } else {
     assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
   }
+  // Every general step of the linear combination (mod_dijkstra,
+  // records_step) keeps value and front side by side: a cheaper arrival
+  // need not lower its value, so the value is read with the front.
   wide_values_ = !plain_ && c.cost == &linear_combination_function;
   if (wide_values_) {
     assign_huge(wide_, V, WideVertex{0, unreached, none});

@@ -1,7 +1,7 @@
 // The label-setting search (one step call per time step) over the graph's
 // step layout. It reproduces every value, reach record and error of
 // the per-vertex-list search it replaced (kept in the tests as the
-// reference); label_setting.cc says which rule of that search each part
+// reference); label_setting.cc says which rule of that search each phase
 // keeps.
 #pragma once
 
@@ -113,9 +113,10 @@ class LabelSearch {
   // an arrival with the front) need only the front's cost, and the value
   // changes only where an arrival is cheaper than the front (see
   // plain_step). Fold names the cost function, so that it is inlined and
-  // its value touched only then; `other` folds every arrival, `linear` the
-  // linear combination where only a new front can lower its value (see
-  // plain_linear).
+  // its value touched only then; `linear` is the linear combination where
+  // only a new front can lower its value (see plain_linear), `other` folds
+  // every arrival: the sound default for a cost function that plain_folds
+  // would admit without a fold of its own (none today).
   enum class Fold { fastest, reverse, least, linear, other };
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_step(Workspace& w, const Criterion& c, std::size_t step, int source);
@@ -156,7 +157,9 @@ class LabelSearch {
   bool plain_branchless_ = false;
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
-  std::vector<long long> opt_;    // arr_time (also of the general steps, but in wide_)
+  // arr_time: the plain and the general steps' values, but the linear
+  // combination's in the general steps, which are in wide_.
+  std::vector<long long> opt_;
   // The step's local costs (Local's cost and dist, side by side) and
   // work-list marks (Local's improved).
   std::vector<int> plain_cost_;

@@ -185,6 +185,31 @@ inline long long add_saturated(long long a, long long b) {
   if (!__builtin_add_overflow(a, b, &sum)) return sum;
   return b > 0 ? LLONG_MAX : LLONG_MIN;
 }
+// A step's work list of local tails, first in first out, each at most
+// once in it (the caller keeps the marks), in a ring of one slot more
+// than the step has tails.
+struct WorkRing {
+  std::uint32_t* slot;
+  std::uint32_t ring;
+  std::uint32_t head = 0;
+  std::uint32_t size = 0;
+
+  WorkRing(std::uint32_t* slots, std::uint32_t tails) : slot(slots), ring(tails + 1) {}
+  bool empty() const { return size == 0; }
+  std::uint32_t pop() {
+    const std::uint32_t i = slot[head];
+    head = head + 1 == ring ? 0 : head + 1;
+    --size;
+    return i;
+  }
+  void push(std::uint32_t j) {
+    std::uint32_t at = head + size;
+    if (at >= ring) at -= ring;
+    slot[at] = j;
+    ++size;
+  }
+};
+
 }  // namespace label_detail
 
 // Keeps only labels that may still be the cheapest way to leave x, then adds
@@ -251,7 +276,7 @@ LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, b
 
 #define LINDRAK_INLINE inline __attribute__((always_inline))
 
-// A general step's state (with or without walk records) and the parts of
+// A general step's state (with or without walk records) and the phases of
 // the step both kinds run alike: leaving the source (phase A), waking the
 // tails (phase B), settling the arrivals (phase D) and clearing the local
 // arrays. Every function is inlined into the step, so that the state lives
@@ -532,7 +557,7 @@ struct LabelSearch::StepContext {
     // every label the vertex ever held, each an earlier arrival: it can
     // change only by an arrival cheaper than the front (even one that ran
     // out since, or is stale). Only those arrivals read the value, after the
-    // step's fronts, their loads issued at once. The linear combination
+    // step's fronts, their loads started together. The linear combination
     // folds every arrival in place, its value beside the front.
     constexpr bool deferred = Value != &linear_combination_function;
     static_assert(deferred != Wide, "the values folded in place are kept beside the fronts");
