@@ -369,9 +369,12 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
   while (!lookups_.empty()) {
     next_lookups_.clear();
     const std::size_t m = lookups_.size();
-    // Every new state may go to the table, which stays at most three
-    // quarters full: sized here, as its slots are fetched ahead.
-    if (4 * (used_slots_.size() + m) > 3 * table_.size()) grow_table(used_slots_.size() + m);
+    // The table stays at most three quarters full. It is sized here, as
+    // its slots are fetched ahead, for as many further states as half the
+    // lookups (the first state of a vertex is not in it); should more come,
+    // it grows while the round runs.
+    const std::size_t expected = used_slots_.size() + m / 2;
+    if (4 * expected > 3 * table_.size()) grow_table(expected);
     // A lookup is done in three stages, `ahead` lookups apart: fetch its
     // vertex's first state and the state that moves to it; read the first
     // state, and unless it is the one, find the records and fetch them;
@@ -431,6 +434,10 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
           first = VertexState{l.time, 2 * state};
         } else {
           first.state |= 1;
+          if (4 * (used_slots_.size() + 1) > 3 * table_.size()) {
+            grow_table(2 * used_slots_.size() + 1);
+            at = table_.size();  // the slot probed was in the old table
+          }
           if (at == table_.size()) find_further(l.vertex, l.time, at);
           table_[at] = Slot{l.vertex, l.time, state};
           used_slots_.push_back(static_cast<int>(at));
