@@ -80,6 +80,9 @@ class RecordStore {
   void flush();
 
   std::size_t size() const { return V_; }
+  // Fetches where v's records lie, ahead of a v's operator[] that would wait
+  // for it.
+  void prefetch(std::size_t v) const { __builtin_prefetch(&span_[v]); }
   Records operator[](std::size_t v) const {
     assert(next_[v >> shift_] == sorted_[v >> shift_]);
     return Records(records_ + span_[v].first, span_[v].n);

@@ -1,6 +1,7 @@
 #include "graph/walks.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace walks {
 
@@ -115,6 +116,24 @@ void CycleCounter::mark_chain(int state, std::uint16_t bit, bool set) {
   }
 }
 
+int CycleCounter::take_waiting(int w) {
+  int from = -1;
+  for (int d = 0; d < walkers; ++d)
+    if (d != w && (from < 0 || walker_steps_[d].size() > walker_steps_[from].size())) from = d;
+  std::vector<int>& steps = walker_steps_[static_cast<std::size_t>(from)];
+  std::size_t& low = walker_low_[from];
+  // The state on top is the donor's next step: taken, it could go back and
+  // forth without ever being walked.
+  for (; low + 1 < steps.size(); ++low) {
+    if (steps[low] >= 0) {
+      const int state = steps[low];
+      steps[low++] = taken;
+      return state;
+    }
+  }
+  return none;
+}
+
 // Only states without a repeat are entered: below a repeat every state has
 // one too, which is what state_cycle_ says already. So each vertex is on a
 // chain at most once. A chain's step waits on the load of the state before
@@ -166,10 +185,16 @@ void CycleCounter::mark_cycles() {
   }
 
   // Below split_depth: walker w takes the next subtree when its stack is
-  // empty, with the chain above it marked in its bit.
+  // empty, with the chain above it marked in its bit. Once none is left,
+  // it takes the state waiting lowest on another walker's stack, whose
+  // subtree is likely large, with the chain above that state: one large
+  // subtree is walked by many walkers, not one after the other.
   int walking[walkers];
   std::size_t next_split = 0;
-  for (int w = 0; w < walkers; ++w) walking[w] = none;
+  for (int w = 0; w < walkers; ++w) {
+    walking[w] = none;
+    walker_low_[w] = 0;
+  }
   for (bool any = true; any;) {
     any = false;
     for (int w = 0; w < walkers; ++w) {
@@ -178,10 +203,16 @@ void CycleCounter::mark_cycles() {
       if (steps.empty()) {
         if (walking[w] != none) mark_chain(walking[w], bit, false);
         walking[w] = none;
-        if (next_split == split_.size()) continue;
-        walking[w] = split_[next_split++];
+        int first = none;
+        if (next_split < split_.size()) {
+          walking[w] = split_[next_split++];
+          first = state_[static_cast<std::size_t>(walking[w])].first_from;
+        } else {
+          first = take_waiting(w);
+          if (first == none) continue;
+          walking[w] = state_[static_cast<std::size_t>(first)].next;
+        }
         mark_chain(walking[w], bit, true);
-        const int first = state_[static_cast<std::size_t>(walking[w])].first_from;
         __builtin_prefetch(&state_[static_cast<std::size_t>(first)]);
         steps.push_back(first);
         any = true;
@@ -190,8 +221,9 @@ void CycleCounter::mark_cycles() {
       any = true;
       const int step = steps.back();
       steps.pop_back();
+      if (walker_low_[w] > steps.size()) walker_low_[w] = steps.size();
       if (step < 0) {
-        on_chain_[static_cast<std::size_t>(~step)] &= static_cast<std::uint16_t>(~bit);
+        if (step != taken) on_chain_[static_cast<std::size_t>(~step)] &= static_cast<std::uint16_t>(~bit);
         continue;
       }
       const State& s = state_[static_cast<std::size_t>(step)];

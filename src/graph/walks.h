@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -39,6 +40,16 @@ std::size_t first_record_at(const Records& records, int time) {
   }
   return lo < records.size() && std::get<0>(records[lo]) == time ? lo : records.size();
 }
+
+// Fetches where predecessor[v]'s records lie, for stores that can tell it
+// ahead of reading them.
+template <class Predecessors>
+auto prefetch_records(const Predecessors& predecessor, std::size_t v, int)
+    -> decltype(predecessor.prefetch(v)) {
+  predecessor.prefetch(v);
+}
+template <class Predecessors>
+void prefetch_records(const Predecessors&, std::size_t, long) {}
 
 // Per-vertex values of a run, in pages allocated when one of their
 // vertices is first used, each page filled with `fill`: a run that reaches
@@ -323,6 +334,13 @@ class CycleCounter {
   // Sets or clears `bit` for the vertices of the chain from `state` to its
   // root.
   void mark_chain(int state, std::uint16_t bit, bool set);
+  // Takes, for walker w, the state waiting lowest on the longest stack of
+  // the other walkers, below its top, leaving `taken` in its place; none if
+  // that stack holds none. Below walker_low_[d], walker d's stack holds no
+  // state to take: each entry is looked at once.
+  int take_waiting(int w);
+  static constexpr int taken = std::numeric_limits<int>::min();
+  std::size_t walker_low_[walkers] = {};
   std::vector<int> target_state_;
   std::vector<char> has_cycle_;
 };
@@ -351,9 +369,12 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
   while (!lookups_.empty()) {
     next_lookups_.clear();
     const std::size_t m = lookups_.size();
-    // Every new state may go to the table, which stays at most three
-    // quarters full: sized here, as its slots are fetched ahead.
-    if (4 * (used_slots_.size() + m) > 3 * table_.size()) grow_table(used_slots_.size() + m);
+    // The table stays at most three quarters full. It is sized here, as
+    // its slots are fetched ahead, for as many further states as half the
+    // lookups (the first state of a vertex is not in it); should more come,
+    // it grows while the round runs.
+    const std::size_t expected = used_slots_.size() + m / 2;
+    if (4 * expected > 3 * table_.size()) grow_table(expected);
     // A lookup is done in three stages, `ahead` lookups apart: fetch its
     // vertex's first state and the state that moves to it; read the first
     // state, and unless it is the one, find the records and fetch them;
@@ -363,6 +384,7 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
       if (i < m) {
         const Lookup& l = lookups_[i];
         __builtin_prefetch(&first_state_[static_cast<std::size_t>(l.vertex)], 1);
+        prefetch_records(predecessor, static_cast<std::size_t>(l.vertex), 0);
         if (l.who < 0)
           __builtin_prefetch(&target_state_[static_cast<std::size_t>(~l.who)], 1);
         else
@@ -412,6 +434,10 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
           first = VertexState{l.time, 2 * state};
         } else {
           first.state |= 1;
+          if (4 * (used_slots_.size() + 1) > 3 * table_.size()) {
+            grow_table(2 * used_slots_.size() + 1);
+            at = table_.size();  // the slot probed was in the old table
+          }
           if (at == table_.size()) find_further(l.vertex, l.time, at);
           table_[at] = Slot{l.vertex, l.time, state};
           used_slots_.push_back(static_cast<int>(at));
