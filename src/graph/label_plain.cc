@@ -354,24 +354,13 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   // Relaxes tail i's edges from cost d into the arrivals; false where a sum
   // leaves the cost range (that edge is skipped).
   auto relax_arrivals = [&](std::uint32_t i, int d) {
-    const std::uint32_t first = edge_begin[i];
-    const std::uint32_t last = edge_begin[i + 1];
-    bool fits = true;
-    int same = 0;
-    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) return first == last;
-    for (std::uint32_t e = first; e < last; ++e) {
-      int s = same;
-      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-        fits = false;
-        continue;
-      }
-      const std::uint32_t k = head[e];
-      const int before = arrival[k];
-      arrival[k] = least_of(before, s);
-      nodes[n_nodes] = k;
-      n_nodes += before == unreached ? 1 : 0;
-    }
-    return fits;
+    return relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], d, head, edge_cost, constant_cost,
+                                [&](std::uint32_t k, int s) {
+                                  const int before = arrival[k];
+                                  arrival[k] = least_of(before, s);
+                                  nodes[n_nodes] = k;
+                                  n_nodes += before == unreached ? 1 : 0;
+                                });
   };
 
   // Phase A: leave the source, as in plain_step.
@@ -476,21 +465,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
     while (!work.empty()) {
       const std::uint32_t i = work.pop();
       mark[i] = -1;
-      const int d = dist[i];
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      int same = 0;
-      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
-        overflowed = overflowed || first < last;
-        continue;
-      }
-      for (std::uint32_t e = first; e < last; ++e) {
-        int s = same;
-        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-          overflowed = true;
-          continue;
-        }
-        const std::uint32_t j = head[e];
+      auto arrive = [&](std::uint32_t j, int s) {
         int* const both = &arrival[j];  // arrival[j], then dist[j]
         const int a = both[0];
         both[0] = s < a ? s : a;
@@ -504,7 +479,10 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
             work.push(j);
           }
         }
-      }
+      };
+      if (!relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], dist[i], head, edge_cost,
+                                constant_cost, arrive))
+        overflowed = true;
     }
     for (std::uint32_t j = nt; j < nv; ++j) dist[j] = unreached;
     // The vertices reached: a scan of the step's few vertices is cheaper
@@ -630,21 +608,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
       i = work.pop();
       mark[i] = -1;
     }
-    const int d = least[i];
-    const std::uint32_t first = edge_begin[i];
-    const std::uint32_t last = edge_begin[i + 1];
-    int same = 0;
-    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
-      overflowed = overflowed || first < last;
-      continue;
-    }
-    for (std::uint32_t e = first; e < last; ++e) {
-      int s = same;
-      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-        overflowed = true;
-        continue;
-      }
-      const std::uint32_t j = head[e];
+    auto arrive = [&](std::uint32_t j, int s) {
       // Rare once the fronts hold their least costs.
       if (__builtin_expect(s < least[j], 0)) {
         lower(j, s);
@@ -653,7 +617,10 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
           work.push(j);
         }
       }
-    }
+    };
+    if (!relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], least[i], head, edge_cost,
+                              constant_cost, arrive))
+      overflowed = true;
   }
   if (overflowed) {
     for (std::uint32_t i = 0; i < nt; ++i) {
@@ -823,6 +790,8 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
       overflowed = overflowed || first < last;
       continue;
     }
+    // Written out, not through relax_edges: with its branch-free path the
+    // compiler keeps the loop tighter so.
     for (std::uint32_t e = first; e < last; ++e) {
       int s = same;
       if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {

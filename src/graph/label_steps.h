@@ -110,6 +110,29 @@ inline int edge_sum(const char* criterion, int d, int cost) {
   return s;
 }
 
+// Relaxes the edges [first, last) of a tail that leaves at cost d: calls
+// arrive(head, d + edge cost) for each. A sum that leaves the cost range
+// skips its edge and makes the result false: the caller raises the error
+// after its phase, in the order the old search met it.
+template <bool PerEdge, class Arrive>
+inline __attribute__((always_inline)) bool relax_edges(std::uint32_t first, std::uint32_t last, int d,
+                                                       const std::uint32_t* head,
+                                                       const std::int32_t* edge_cost,
+                                                       int constant_cost, Arrive&& arrive) {
+  int same = 0;
+  if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) return first == last;
+  bool fits = true;
+  for (std::uint32_t e = first; e < last; ++e) {
+    int s = same;
+    if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+      fits = false;
+      continue;
+    }
+    arrive(head[e], s);
+  }
+  return fits;
+}
+
 // v = n copies of value, in storage advised for huge pages when it must grow.
 template <typename T>
 void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
