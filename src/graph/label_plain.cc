@@ -176,13 +176,11 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
     }
   };
 
-  const bool source_is_tail =
-      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
-  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  const std::uint32_t source_local = source_place(step, nv);
+  const bool source_is_tail = source_local != nv;
   if (source_is_tail) set_dist(source_local, saturate(opt[source_id]));
 
-  const unsigned source_charge =
-      static_cast<unsigned>(w.span) * static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+  const unsigned source_charge = label_detail::source_charge(w, time);
   const int constant_cost = L.constant_cost;
   auto cost = [&](bool of_source, std::uint32_t e) -> int {
     const int o = PerEdge ? edge_cost[e] : constant_cost;
@@ -333,7 +331,6 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   int* const front_cost = front_cost_.data();
   Front* const front = front_.data();
   const int constant_cost = L.constant_cost;
-  const int t_last = g.t_last;
   const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
   const int c_waiting = w.weights.c_waiting;
   std::uint32_t n_nodes = 0;
@@ -365,14 +362,12 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
 
   // Phase A: leave the source, as in plain_step.
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
-  const bool source_is_tail =
-      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
-  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  const std::uint32_t source_local = source_place(step, nv);
+  const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
     dist[source_local] = saturate(opt_[source_id]);
     touched[n_touched++] = source_local;
-    const unsigned source_charge = static_cast<unsigned>(w.span) *
-                                   static_cast<unsigned>(static_cast<long long>(t_last) - time);
+    const unsigned source_charge = label_detail::source_charge(w, time);
     const std::uint32_t last = edge_begin[source_local + 1];
     for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
       const std::uint32_t j = head[e];
@@ -575,12 +570,10 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   };
 
   // Phase A: leave the source over its edges.
-  const bool source_is_tail =
-      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
-  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  const std::uint32_t source_local = source_place(step, nv);
+  const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
-    const unsigned source_charge = static_cast<unsigned>(w.span) *
-                                   static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+    const unsigned source_charge = label_detail::source_charge(w, time);
     const std::uint32_t last = edge_begin[source_local + 1];
     for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
       const std::uint32_t j = head[e];
@@ -752,12 +745,10 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   // Phase A: leave the source. Without `cheapest` a head of it leaves at
   // the edge's cost whatever its label: minwait's edges cost 0, no less
   // than any label.
-  const bool source_is_tail =
-      source_at_ < source_steps_.size() && source_steps_[source_at_] == step;
-  const std::uint32_t source_local = source_is_tail ? source_local_[source_at_] : nv;
+  const std::uint32_t source_local = source_place(step, nv);
+  const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
-    const unsigned source_charge = static_cast<unsigned>(w.span) *
-                                   static_cast<unsigned>(static_cast<long long>(g.t_last) - time);
+    const unsigned source_charge = label_detail::source_charge(w, time);
     const std::uint32_t last = edge_begin[source_local + 1];
     for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
       const std::uint32_t j = head[e];

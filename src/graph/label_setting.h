@@ -208,6 +208,13 @@ class LabelSearch {
   std::vector<std::uint32_t> source_steps_;
   std::vector<std::uint32_t> source_local_;
   std::size_t source_at_ = 0;       // next entry of source_steps_
+  // The source's local index at `step` if it is one of the step's tails,
+  // else nv (the step's vertex count).
+  std::uint32_t source_place(std::size_t step, std::uint32_t nv) const {
+    return source_at_ < source_steps_.size() && source_steps_[source_at_] == step
+               ? source_local_[source_at_]
+               : nv;
+  }
   std::uint32_t source_last_ = 0;   // the source's last step as a tail
   long long live_until_ = 0;        // no stored label is usable after this time
 };

@@ -133,6 +133,13 @@ inline __attribute__((always_inline)) bool relax_edges(std::uint32_t first, std:
   return fits;
 }
 
+// What leaving the source at `time` adds to each of its edges' costs (the
+// span term of the criteria that count one; modulo 2^32, as the costs wrap).
+inline unsigned source_charge(const Workspace& w, int time) {
+  return static_cast<unsigned>(w.span) *
+         static_cast<unsigned>(static_cast<long long>(w.graph.t_last) - time);
+}
+
 // v = n copies of value, in storage advised for huge pages when it must grow.
 template <typename T>
 void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
@@ -363,12 +370,9 @@ struct LabelSearch::StepContext {
         ahead_end(at + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[at + 2]
                                                  : ahead),
         nodes(s.nodes_.data()), source_expands(at == s.source_last_),
-        source_is_tail(s.source_at_ < s.source_steps_.size() &&
-                       s.source_steps_[s.source_at_] == at),
-        source_local(source_is_tail ? s.source_local_[s.source_at_] : nv),
+        source_is_tail(s.source_place(at, nv) != nv), source_local(s.source_place(at, nv)),
         live(time <= s.live_until_),
-        source_charge(static_cast<unsigned>(work.span) *
-                      static_cast<unsigned>(static_cast<long long>(g.t_last) - time)),
+        source_charge(label_detail::source_charge(work, time)),
         constant_cost(L.constant_cost) {
     // Every local entry is clear at the start of a step (finish_step clears
     // what it set): a step costs what it touches, not the number of its
