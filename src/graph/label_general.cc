@@ -10,8 +10,8 @@ using namespace label_detail;
 
 template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  StepContext<Expiring, PerEdge, Value == &linear_combination_function> st(*this, w, c, step,
-                                                                          source);
+  constexpr bool linear = same_function<Value, &linear_combination_function>::value;
+  StepContext<Expiring, PerEdge, linear> st(*this, w, c, step, source);
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
   const std::uint32_t* const edge_begin = st.edge_begin;

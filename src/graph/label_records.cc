@@ -31,8 +31,8 @@ using namespace label_detail;
 // Phase A's arrivals come first in any order, as they did.
 template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  StepContext<Expiring, PerEdge, Value == &linear_combination_function> st(*this, w, c, step,
-                                                                          source);
+  constexpr bool linear = same_function<Value, &linear_combination_function>::value;
+  StepContext<Expiring, PerEdge, linear> st(*this, w, c, step, source);
   const int time = st.time;
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;

@@ -133,6 +133,18 @@ inline __attribute__((always_inline)) bool relax_edges(std::uint32_t first, std:
   return fits;
 }
 
+// Whether a step instance's cost function is `Fn`, told by which of the two
+// templates below matches: gcc with the sanitizers does not take the
+// comparison of two function addresses as a constant expression.
+template <auto Value, auto Fn>
+struct same_function {
+  static constexpr bool value = false;
+};
+template <auto Fn>
+struct same_function<Fn, Fn> {
+  static constexpr bool value = true;
+};
+
 // What leaving the source at `time` adds to each of its edges' costs (the
 // span term of the criteria that count one; modulo 2^32, as the costs wrap).
 inline unsigned source_charge(const Workspace& w, int time) {
@@ -565,12 +577,14 @@ struct LabelSearch::StepContext {
   // inlined here.
   template <long long (*Value)(const Workspace&, long long, int, int)>
   LINDRAK_INLINE long long fold(long long opt, int cst) const {
-    if constexpr (Value == &fastest_function) {
+    using label_detail::same_function;
+    if constexpr (same_function<Value, &fastest_function>::value) {
       return fastest_value(opt, cst, time, g.t_last);
-    } else if constexpr (Value == &reverse_foremost_function) {
+    } else if constexpr (same_function<Value, &reverse_foremost_function>::value) {
       return reverse_foremost_value(opt, cst, g.t_last);
-    } else if constexpr (Value == &min_hop_count_function || Value == &cheapest_function ||
-                         Value == &min_waiting_time_function) {
+    } else if constexpr (same_function<Value, &min_hop_count_function>::value ||
+                         same_function<Value, &cheapest_function>::value ||
+                         same_function<Value, &min_waiting_time_function>::value) {
       return least_cost_value(opt, cst);
     } else {
       return Value(w, opt, cst, time);
@@ -586,7 +600,8 @@ struct LabelSearch::StepContext {
     // out since, or is stale). Only those arrivals read the value, after the
     // step's fronts, their loads started together. The linear combination
     // folds every arrival in place, its value beside the front.
-    constexpr bool deferred = Value != &linear_combination_function;
+    constexpr bool deferred =
+        !label_detail::same_function<Value, &linear_combination_function>::value;
     static_assert(deferred != Wide, "the values folded in place are kept beside the fronts");
     std::vector<Record>& backtracking_opt = w.backtracking_opt;
     std::vector<long long>& f_time = w.f_time;

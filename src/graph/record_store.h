@@ -127,7 +127,8 @@ class RecordStore {
   // appends, and a bucket's vertices fit the sort's counts in the cache.
   // Where there are many vertices, their own state competes for the cache
   // as well: fewer stages leave it more room (measured faster although the
-  // sort's buckets grow). A graph of fewer than 512 vertices keeps one vertex per bucket.
+  // sort's buckets grow). A graph of fewer than 512 vertices keeps one
+  // vertex per bucket.
   static constexpr std::size_t buckets_wanted = 128;
   static constexpr std::size_t small_graph = 512;
   static constexpr unsigned widest_shift = 16;  // low_ holds a vertex within its bucket

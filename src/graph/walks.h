@@ -399,7 +399,9 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
         } else {
           // The vertex has a state already, or may have one by the time
           // this lookup is done, from the lookup before it.
-          if (first.state >= 0 || (j > 0 && lookups_[j - 1].vertex == l.vertex))
+          // (The table is empty until a further state comes.)
+          if (!table_.empty() &&
+              (first.state >= 0 || (j > 0 && lookups_[j - 1].vertex == l.vertex)))
             __builtin_prefetch(&table_[slot_of(l.vertex, l.time)]);
           const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
           const std::size_t size = records.size();
