@@ -760,52 +760,128 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   // Phase C, as in plain_ceiling.
   const bool branchless = plain_branchless_;
   WorkRing work(queue, nt);
-  std::uint32_t turn = 0;
   bool overflowed = false;
-  for (std::uint32_t next = 0;;) {
-    std::uint32_t i = 0;
-    if (next < nt) {
-      i = next++;
-      turn = next;
-      if (i == source_local || key[i] == none) continue;
-    } else {
-      if (work.empty()) break;
-      i = work.pop();
-      mark[i] = -1;
-    }
-    const int d = static_cast<int>(key[i] >> 1);
-    const std::uint32_t first = edge_begin[i];
-    const std::uint32_t last = edge_begin[i + 1];
-    int same = 0;
-    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
-      overflowed = overflowed || first < last;
-      continue;
-    }
-    // Written out, not through relax_edges: with its branch-free path the
-    // compiler keeps the loop tighter so.
-    for (std::uint32_t e = first; e < last; ++e) {
-      int s = same;
-      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-        overflowed = true;
+  // Where few tails have an edge to a tail (as in most steps of a sparse
+  // graph), the turn test per edge rarely fires, and the loop below costs
+  // less than the passes of the other branch over the step's tails and
+  // vertices (measured).
+  const std::uint8_t* const chain = L.chain.data() + L.tail_begin[step];
+  std::uint32_t chain_tails = 0;
+  for (std::uint32_t i = 0; i < nt; ++i) chain_tails += chain[i];
+  if (8 * chain_tails <= nt) {
+    std::uint32_t turn = 0;
+    for (std::uint32_t next = 0;;) {
+      std::uint32_t i = 0;
+      if (next < nt) {
+        i = next++;
+        turn = next;
+        if (i == source_local || key[i] == none) continue;
+      } else {
+        if (work.empty()) break;
+        i = work.pop();
+        mark[i] = -1;
+      }
+      const int d = static_cast<int>(key[i] >> 1);
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      int same = 0;
+      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+        overflowed = overflowed || first < last;
         continue;
       }
-      const std::uint32_t j = head[e];
-      const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
-      const std::uint32_t before = key[j];
-      bool fell = false;
+      // Written out, not through relax_edges: with its branch-free path the
+      // compiler keeps the loop tighter so.
+      for (std::uint32_t e = first; e < last; ++e) {
+        int s = same;
+        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+          overflowed = true;
+          continue;
+        }
+        const std::uint32_t j = head[e];
+        const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
+        const std::uint32_t before = key[j];
+        bool fell = false;
+        if (branchless) {
+          const bool below = k < before;
+          nodes[n_nodes] = j;
+          n_nodes += below & before;
+          key[j] = below ? k : before;
+          fell = j < turn && (k >> 1) < (before >> 1);
+        } else if (__builtin_expect(k < before, 0)) {
+          fell = lower(j, k) && j < turn;
+        }
+        if (fell && mark[j] < 0 && j != source_local) {
+          mark[j] = 0;
+          work.push(j);
+        }
+      }
+    }
+  } else {
+    // Some edge ends at a tail of the step. Every tail with a key relaxes
+    // its edges in index order first, keeping the least key of each
+    // vertex (the least costs come out the same in any order of
+    // relaxations), with no test per edge whether the head had its turn:
+    // the tails whose cost fell after it (the key each had then is kept)
+    // are found after the pass, and relax again from a work list, each at
+    // most once in it, until no cost falls.
+    std::uint32_t* const turn_key = plain_turn_key_.data();
+    // Relaxes tail i's edges from its key; false where a sum left the range.
+    auto relax = [&](std::uint32_t i, auto&& arrive) {
+      const int d = static_cast<int>(key[i] >> 1);
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      int same = 0;
+      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) return first == last;
+      bool fits = true;
+      for (std::uint32_t e = first; e < last; ++e) {
+        int s = same;
+        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+          fits = false;
+          continue;
+        }
+        arrive(head[e], 2 * static_cast<std::uint32_t>(s));
+      }
+      return fits;
+    };
+    for (std::uint32_t i = 0; i < nt; ++i) {
+      const std::uint32_t at_turn = key[i];
+      turn_key[i] = at_turn;
+      if (i == source_local || at_turn == none) continue;
+      bool fits = true;
       if (branchless) {
-        const bool below = k < before;
-        nodes[n_nodes] = j;
-        n_nodes += below & before;
-        key[j] = below ? k : before;
-        fell = j < turn && (k >> 1) < (before >> 1);
-      } else if (__builtin_expect(k < before, 0)) {
-        fell = lower(j, k) && j < turn;
+        fits = relax(i, [&](std::uint32_t j, std::uint32_t k) { key[j] = std::min(key[j], k); });
+      } else {
+        fits = relax(i, [&](std::uint32_t j, std::uint32_t k) {
+          if (__builtin_expect(k < key[j], 0)) key[j] = k;
+        });
       }
-      if (fell && mark[j] < 0 && j != source_local) {
-        mark[j] = 0;
-        work.push(j);
-      }
+      overflowed = overflowed || !fits;
+    }
+    for (std::uint32_t i = 0; i < nt; ++i) {
+      if (i == source_local || (key[i] >> 1) >= (turn_key[i] >> 1)) continue;
+      mark[i] = 0;
+      work.push(i);
+    }
+    while (!work.empty()) {
+      const std::uint32_t i = work.pop();
+      mark[i] = -1;
+      const bool fits = relax(i, [&](std::uint32_t j, std::uint32_t k) {
+        const std::uint32_t before = key[j];
+        if (k >= before) return;
+        key[j] = k;
+        if (j < nt && (k >> 1) < (before >> 1) && mark[j] < 0 && j != source_local) {
+          mark[j] = 0;
+          work.push(j);
+        }
+      });
+      overflowed = overflowed || !fits;
+    }
+    // The vertices listed: those with an arrival below their front's key,
+    // whose key is even (a front's is odd, and so is `none`).
+    n_nodes = 0;
+    for (std::uint32_t j = 0; j < nv; ++j) {
+      nodes[n_nodes] = j;
+      n_nodes += ~key[j] & 1;
     }
   }
   // Without a branch where many arrivals count (as under long waits, where

@@ -130,6 +130,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     plain_least_.resize(n);
     plain_ceiling_.resize(n);
     plain_key_.resize(n);
+    plain_turn_key_.resize(n);
     plain_mark_.assign(n, -1);
     if (plain_touched_.size() < L.max_vertices + std::size_t{2}) {
       // Two more: the source is listed again where its cost saturated at

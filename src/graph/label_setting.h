@@ -168,6 +168,7 @@ class LabelSearch {
   std::vector<int> plain_least_;
   std::vector<int> plain_ceiling_;
   std::vector<std::uint32_t> plain_key_;  // plain_waiting_ceiling's cost keys
+  std::vector<std::uint32_t> plain_turn_key_;  // and a tail's key at its turn
   std::vector<std::uint32_t> plain_touched_;  // tails given a cost at the step
   std::vector<std::uint32_t> plain_queue_;    // the work list, a ring
 
