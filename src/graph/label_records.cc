@@ -97,11 +97,14 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     const std::uint64_t pick = better ? now : was;
     std::memcpy(&h.from, &pick, sizeof pick);
   };
+  // The vertices reached so far, in a local: a member of st would be
+  // stored and loaded again with every edge.
+  std::uint32_t n_nodes = 0;
   auto arrive_by_key = [&](std::uint32_t j, int s, int from, int from_time, std::uint64_t key) {
     Local& h = local[j];
     const int before = h.cost;
-    nodes[st.n_nodes] = j;
-    st.n_nodes += before == unreached ? 1 : 0;
+    nodes[n_nodes] = j;
+    n_nodes += before == unreached ? 1 : 0;
     const bool better = (s < before) | ((s == before) & (h.gap >= 0) & (key < h.key));
     h.cost = better ? s : before;
     set_arrival(h, better, from, from_time);
@@ -110,6 +113,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   };
 
   st.template relax_source<true>(push);
+  n_nodes = st.n_nodes;
 
   // Phase B: wake the step's other tails that hold a usable label (inlined:
   // it runs for every tail of a step).
@@ -205,11 +209,30 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
   } else if (order == Order::by_id) {
     // The tails with a cost, taken smallest id first; a tail that gets
-    // cheaper is put back, also one already taken.
+    // cheaper is put back, also one already taken. Where most tails have a
+    // cost, they are taken by a cursor over the tails, and only those put
+    // back below it wait in the set (marked by `improved`): the set's least
+    // is then always below the cursor, so the order is the same.
     IdSet ready(ready_.data(), ready_size_, nt);
-    for (const std::uint32_t i : touched_) ready.insert(i);
-    std::uint32_t i = 0;
-    while (ready.pop_min(i)) {
+    const bool dense = touched_.size() * 4 >= nt;
+    if (!dense)
+      for (const std::uint32_t i : touched_) ready.insert(i);
+    std::uint32_t cursor = 0;
+    std::uint32_t waiting = 0;
+    for (;;) {
+      std::uint32_t i = 0;
+      if (!dense) {
+        if (!ready.pop_min(i)) break;
+      } else if (waiting != 0) {
+        ready.pop_min(i);
+        --waiting;
+        local[i].improved = -1;
+      } else if (cursor < nt) {
+        i = cursor++;
+        if (local[i].dist == unreached) continue;
+      } else {
+        break;
+      }
       if (i == source_local) continue;
       const int d = local[i].dist;
       const int from = static_cast<int>(vx[i]);
@@ -218,17 +241,24 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
         const std::uint32_t j = head[e];
         Local& h = local[j];
+        // A tail's leaving cost is never above its cheapest arrival (both
+        // fall together), so only a cheaper arrival can lower it.
+        if (d >= h.cost) continue;
+        nodes[n_nodes] = j;
+        n_nodes += h.cost == unreached ? 1 : 0;
+        h.cost = d;
+        set_arrival(h, true, from, from_time);
         if (j < nt && d < h.dist) {
           tmp[j] = time;
           set_dist(j, d);
-          ready.insert(j);
+          if (!dense) {
+            ready.insert(j);
+          } else if (j < cursor && h.improved < 0) {
+            h.improved = 0;
+            ready.insert(j);
+            ++waiting;
+          }
         }
-        const int before = h.cost;
-        nodes[st.n_nodes] = j;
-        st.n_nodes += before == unreached ? 1 : 0;
-        const bool better = d < before;
-        h.cost = better ? d : before;
-        set_arrival(h, better, from, from_time);
       }
     }
   } else if (order == Order::heap) {
@@ -266,7 +296,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
           push(s, j);
         }
         if (s < h.cost) {
-          if (h.cost == unreached) nodes[st.n_nodes++] = j;
+          if (h.cost == unreached) nodes[n_nodes++] = j;
           h.cost = s;
           h.from = static_cast<int>(vx[i]);
           h.from_time = tmp[i];
@@ -308,7 +338,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
         const std::uint32_t j = head[e];
         Local& h = local[j];
         if (h.cost == unreached) {
-          nodes[st.n_nodes++] = j;
+          nodes[n_nodes++] = j;
         } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
           continue;
         }
@@ -321,6 +351,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
 
+  st.n_nodes = n_nodes;
   st.template settle<true, Value>();
   st.finish_step();
 }
