@@ -103,13 +103,15 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   auto arrive_by_key = [&](std::uint32_t j, int s, int from, int from_time, std::uint64_t key) {
     Local& h = local[j];
     const int before = h.cost;
+    // Most arrivals cost more than the head's cheapest: those change nothing.
+    if (s > before) return;
     nodes[n_nodes] = j;
     n_nodes += before == unreached ? 1 : 0;
-    const bool better = (s < before) | ((s == before) & (h.gap >= 0) & (key < h.key));
-    h.cost = better ? s : before;
-    set_arrival(h, better, from, from_time);
-    h.gap = better ? 0 : h.gap;
-    h.key = better ? key : h.key;
+    if (s == before && (h.gap < 0 || key >= h.key)) return;
+    h.cost = s;
+    set_arrival(h, true, from, from_time);
+    h.gap = 0;
+    h.key = key;
   };
 
   st.template relax_source<true>(push);
@@ -188,6 +190,8 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
         }
         const std::uint32_t j = head[e];
         Local& h = local[j];
+        // A tail's leaving cost is never above its cheapest arrival.
+        if (s > h.cost) continue;
         if (j < nt && s < h.dist) {
           tmp[j] = time;
           set_dist(j, s);
