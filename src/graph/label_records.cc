@@ -182,9 +182,15 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       const int from = static_cast<int>(vx[i]);
       const int from_time = tmp[i];
       const std::uint32_t last = edge_begin[i + 1];
+      // One sum for every edge where they cost the same.
+      int same = 0;
+      if (!PerEdge && !edge_sum_fits(d, st.constant_cost, same)) {
+        overflowed = overflowed || edge_begin[i] != last;
+        continue;
+      }
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        int s = 0;
-        if (!edge_sum_fits(d, cost(false, e), s)) {
+        int s = same;
+        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
           overflowed = true;
           continue;
         }
