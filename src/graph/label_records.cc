@@ -219,30 +219,11 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
   } else if (order == Order::by_id) {
     // The tails with a cost, taken smallest id first; a tail that gets
-    // cheaper is put back, also one already taken. Where most tails have a
-    // cost, they are taken by a cursor over the tails, and only those put
-    // back below it wait in the set (marked by `improved`): the set's least
-    // is then always below the cursor, so the order is the same.
+    // cheaper is put back, also one already taken.
     IdSet ready(ready_.data(), ready_size_, nt);
-    const bool dense = touched_.size() * 4 >= nt;
-    if (!dense)
-      for (const std::uint32_t i : touched_) ready.insert(i);
-    std::uint32_t cursor = 0;
-    std::uint32_t waiting = 0;
-    for (;;) {
-      std::uint32_t i = 0;
-      if (!dense) {
-        if (!ready.pop_min(i)) break;
-      } else if (waiting != 0) {
-        ready.pop_min(i);
-        --waiting;
-        local[i].improved = -1;
-      } else if (cursor < nt) {
-        i = cursor++;
-        if (local[i].dist == unreached) continue;
-      } else {
-        break;
-      }
+    for (const std::uint32_t i : touched_) ready.insert(i);
+    std::uint32_t i = 0;
+    while (ready.pop_min(i)) {
       if (i == source_local) continue;
       const int d = local[i].dist;
       const int from = static_cast<int>(vx[i]);
@@ -261,13 +242,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
         if (j < nt && d < h.dist) {
           tmp[j] = time;
           set_dist(j, d);
-          if (!dense) {
-            ready.insert(j);
-          } else if (j < cursor && h.improved < 0) {
-            h.improved = 0;
-            ready.insert(j);
-            ++waiting;
-          }
+          ready.insert(j);
         }
       }
     }
