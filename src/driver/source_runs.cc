@@ -32,9 +32,19 @@ void append_number(std::string& out, long long value) {
 // The cycle counter's pass over the walks of every reached target; returns
 // how many of them have a cycle.
 int count_cycles(Workspace& w, int source) {
-  w.walk_with_path.clear();
-  for (int j : w.walk_targets)
+  // Nearly always every target has a walk: the counter then takes the
+  // targets as they are, instead of a copy written first.
+  const std::size_t n = w.walk_targets.size();
+  std::size_t i = 0;
+  while (i < n && w.f_time[static_cast<std::size_t>(w.walk_targets[i])] != infinity) ++i;
+  if (i == n)
+    return w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_targets, source,
+                                 w.graph.V);
+  w.walk_with_path.assign(w.walk_targets.begin(), w.walk_targets.begin() + static_cast<std::ptrdiff_t>(i));
+  for (; i < n; ++i) {
+    const int j = w.walk_targets[i];
     if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  }
   return w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
                                w.graph.V);
 }

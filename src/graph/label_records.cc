@@ -97,19 +97,25 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     const std::uint64_t pick = better ? now : was;
     std::memcpy(&h.from, &pick, sizeof pick);
   };
+  // The vertices reached so far, in a local: a member of st would be
+  // stored and loaded again with every edge.
+  std::uint32_t n_nodes = 0;
   auto arrive_by_key = [&](std::uint32_t j, int s, int from, int from_time, std::uint64_t key) {
     Local& h = local[j];
     const int before = h.cost;
-    nodes[st.n_nodes] = j;
-    st.n_nodes += before == unreached ? 1 : 0;
-    const bool better = (s < before) | ((s == before) & (h.gap >= 0) & (key < h.key));
-    h.cost = better ? s : before;
-    set_arrival(h, better, from, from_time);
-    h.gap = better ? 0 : h.gap;
-    h.key = better ? key : h.key;
+    // Most arrivals cost more than the head's cheapest: those change nothing.
+    if (s > before) return;
+    nodes[n_nodes] = j;
+    n_nodes += before == unreached ? 1 : 0;
+    if (s == before && (h.gap < 0 || key >= h.key)) return;
+    h.cost = s;
+    set_arrival(h, true, from, from_time);
+    h.gap = 0;
+    h.key = key;
   };
 
   st.template relax_source<true>(push);
+  n_nodes = st.n_nodes;
 
   // Phase B: wake the step's other tails that hold a usable label (inlined:
   // it runs for every tail of a step).
@@ -176,14 +182,22 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       const int from = static_cast<int>(vx[i]);
       const int from_time = tmp[i];
       const std::uint32_t last = edge_begin[i + 1];
+      // One sum for every edge where they cost the same.
+      int same = 0;
+      if (!PerEdge && !edge_sum_fits(d, st.constant_cost, same)) {
+        overflowed = overflowed || edge_begin[i] != last;
+        continue;
+      }
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        int s = 0;
-        if (!edge_sum_fits(d, cost(false, e), s)) {
+        int s = same;
+        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
           overflowed = true;
           continue;
         }
         const std::uint32_t j = head[e];
         Local& h = local[j];
+        // A tail's leaving cost is never above its cheapest arrival.
+        if (s > h.cost) continue;
         if (j < nt && s < h.dist) {
           tmp[j] = time;
           set_dist(j, s);
@@ -218,17 +232,18 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
         const std::uint32_t j = head[e];
         Local& h = local[j];
+        // A tail's leaving cost is never above its cheapest arrival (both
+        // fall together), so only a cheaper arrival can lower it.
+        if (d >= h.cost) continue;
+        nodes[n_nodes] = j;
+        n_nodes += h.cost == unreached ? 1 : 0;
+        h.cost = d;
+        set_arrival(h, true, from, from_time);
         if (j < nt && d < h.dist) {
           tmp[j] = time;
           set_dist(j, d);
           ready.insert(j);
         }
-        const int before = h.cost;
-        nodes[st.n_nodes] = j;
-        st.n_nodes += before == unreached ? 1 : 0;
-        const bool better = d < before;
-        h.cost = better ? d : before;
-        set_arrival(h, better, from, from_time);
       }
     }
   } else if (order == Order::heap) {
@@ -266,7 +281,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
           push(s, j);
         }
         if (s < h.cost) {
-          if (h.cost == unreached) nodes[st.n_nodes++] = j;
+          if (h.cost == unreached) nodes[n_nodes++] = j;
           h.cost = s;
           h.from = static_cast<int>(vx[i]);
           h.from_time = tmp[i];
@@ -308,7 +323,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
         const std::uint32_t j = head[e];
         Local& h = local[j];
         if (h.cost == unreached) {
-          nodes[st.n_nodes++] = j;
+          nodes[n_nodes++] = j;
         } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
           continue;
         }
@@ -321,6 +336,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
 
+  st.n_nodes = n_nodes;
   st.template settle<true, Value>();
   st.finish_step();
 }

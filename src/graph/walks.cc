@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/huge_pages.h"
+
 namespace walks {
 
 void append_path(std::string& out, const std::vector<int>& path) {
@@ -27,20 +29,40 @@ void append_path(std::string& out, const std::vector<int>& path) {
   out.resize(static_cast<std::size_t>(p - begin));
 }
 
+namespace {
+// Empties v and gives it room for n items, in huge pages where it needs new
+// storage: its items are read and written at random.
+template <class T>
+void empty_room(std::vector<T>& v, std::size_t n) {
+  v.clear();
+  if (v.capacity() >= n) return;
+  std::vector<T>().swap(v);
+  v.reserve(n);
+  advise_huge(v.data(), n * sizeof(T));
+}
+}  // namespace
+
+void CycleCounter::size_for(int V) {
+  if (on_chain_.size() != static_cast<std::size_t>(V)) {
+    fresh(on_chain_, static_cast<std::size_t>(V), std::uint16_t{0});
+    fresh(first_state_, static_cast<std::size_t>(V), VertexState{0, none});
+  }
+}
+
 void CycleCounter::reset(std::size_t targets, int V) {
   // Cleared by the previous run; only a change of size needs filling.
   size_for(V);
   V_ = V;
-  state_.clear();
   // Most runs make about as many states as they have targets: room for
   // them at once instead of copies as the states grow.
-  if (state_.capacity() < targets + targets / 4) {
-    state_.reserve(targets + targets / 4);
-    used_slots_.reserve(targets / 2);
-  }
-  lookups_.clear();
+  empty_room(state_, targets + targets / 4);
+  if (used_slots_.capacity() < targets / 2) used_slots_.reserve(targets / 2);
+  empty_room(lookups_, targets);
+  empty_room(next_lookups_, targets);
+  empty_room(target_state_, targets);
   target_state_.resize(targets);
-  has_cycle_.assign(targets, 0);
+  empty_room(has_cycle_, targets);
+  has_cycle_.resize(targets, 0);
 }
 
 void CycleCounter::grow_table(std::size_t states) {
@@ -52,7 +74,7 @@ void CycleCounter::grow_table(std::size_t states) {
   }
   if (size <= table_.size()) return;
   old_table_.swap(table_);
-  table_.assign(size, Slot{0, 0, none});
+  fresh(table_, size, Slot{0, 0, none});
   table_mask_ = size - 1;
   table_shift_ = shift;
   for (int& used : used_slots_) {
@@ -143,7 +165,8 @@ int CycleCounter::take_waiting(int w) {
 void CycleCounter::mark_cycles() {
   const std::size_t n = state_.size();
   // A state that no root reaches runs round forever: it has a cycle.
-  state_cycle_.assign(n, 1);
+  empty_room(state_cycle_, n + n / 4);
+  state_cycle_.resize(n, 1);
   // The reversed chains, threaded through the states in one pass; the
   // state each one moves to is known ahead, so its load is fetched early.
   constexpr std::size_t thread_ahead = 16;

@@ -126,12 +126,7 @@ class CycleCounter {
 
   // Sizes the per-vertex marks for V vertices ahead of the first count(),
   // which would otherwise fault their pages in inside its timed pass.
-  void size_for(int V) {
-    if (on_chain_.size() != static_cast<std::size_t>(V)) {
-      on_chain_.assign(static_cast<std::size_t>(V), 0);
-      first_state_.assign(static_cast<std::size_t>(V), VertexState{0, none});
-    }
-  }
+  void size_for(int V);
 
   const std::vector<char>& has_cycle() const { return has_cycle_; }
 
