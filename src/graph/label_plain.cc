@@ -827,21 +827,10 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
     std::uint32_t* const turn_key = plain_turn_key_.data();
     // Relaxes tail i's edges from its key; false where a sum left the range.
     auto relax = [&](std::uint32_t i, auto&& arrive) {
-      const int d = static_cast<int>(key[i] >> 1);
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      int same = 0;
-      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) return first == last;
-      bool fits = true;
-      for (std::uint32_t e = first; e < last; ++e) {
-        int s = same;
-        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-          fits = false;
-          continue;
-        }
-        arrive(head[e], 2 * static_cast<std::uint32_t>(s));
-      }
-      return fits;
+      return relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], static_cast<int>(key[i] >> 1), head,
+                                  edge_cost, constant_cost, [&](std::uint32_t j, int s) {
+                                    arrive(j, 2 * static_cast<std::uint32_t>(s));
+                                  });
     };
     for (std::uint32_t i = 0; i < nt; ++i) {
       const std::uint32_t at_turn = key[i];
