@@ -359,6 +359,25 @@ TEST(WalksOfRandomRecords, DISABLED_MatchTheReferenceOnManyRandomRecordSets) {
   EXPECT_EQ(f.failures, 0) << f.first_failure;
 }
 
+// The search from the front finds the record the halving search does, in
+// lists of every length, with repeated times and times before, between and
+// after the list's.
+TEST(FirstRecord, FromTheFrontAsByHalving) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n = std::uniform_int_distribution<std::size_t>(0, round % 10 == 0 ? 300 : 40)(rng);
+    std::vector<Record> records;
+    int t = std::uniform_int_distribution<int>(-5, 5)(rng);
+    for (std::size_t i = 0; i < n; ++i) {
+      t += std::uniform_int_distribution<int>(0, 3)(rng);
+      records.emplace_back(t, static_cast<int>(i), 0);
+    }
+    for (int time = -8; time <= t + 2; ++time)
+      ASSERT_EQ(walks::first_record_from_front(records, time), walks::first_record_at(records, time))
+          << n << " records, time " << time;
+  }
+}
+
 // One counter over runs of different sizes: the larger run grows its
 // table, the smaller one after it reuses it.
 TEST(CycleCounter, KeepsNothingFromAnEarlierRun) {

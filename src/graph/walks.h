@@ -41,6 +41,32 @@ std::size_t first_record_at(const Records& records, int time) {
   return lo < records.size() && std::get<0>(records[lo]) == time ? lo : records.size();
 }
 
+// The same as first_record_at(), searched from the front: probes records
+// 0, 1, 3, 7, ... until one is not before `time`, then halves the last
+// gap. A walk mostly reaches a vertex at one of its first times, so the
+// match mostly lies in the list's first cache lines, which are fetched
+// ahead (front_records), where a search from the middle would wait for
+// a line per halving.
+template <class Records>
+std::size_t first_record_from_front(const Records& records, int time) {
+  const std::size_t n = records.size();
+  std::size_t lo = 0;  // every record before lo is before `time`
+  std::size_t bound = 0;
+  while (bound < n && std::get<0>(records[bound]) < time) {
+    lo = bound + 1;
+    bound = 2 * bound + 1;
+  }
+  std::size_t hi = bound < n ? bound : n;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (std::get<0>(records[mid]) < time)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < n && std::get<0>(records[lo]) == time ? lo : n;
+}
+
 // Fetches where predecessor[v]'s records lie, for stores that can tell it
 // ahead of reading them.
 template <class Predecessors>
@@ -244,6 +270,8 @@ class CycleCounter {
   // their records' places.
   static constexpr std::size_t ahead = 16;
   static constexpr std::size_t ring = 2 * ahead;
+  // How many records from the front of a list a lookup fetches ahead.
+  static constexpr std::size_t front_records = 8;
 
   // A state to find: `who` moves to it (a state, or target ~who if negative).
   struct Lookup {
@@ -401,10 +429,13 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
           const auto& records = predecessor[static_cast<std::size_t>(l.vertex)];
           const std::size_t size = records.size();
           spans[j % ring] = Span{size > 0 ? &records[0] : nullptr, size};
+          // The lines of the first front_records records.
           if (size > 0) {
-            __builtin_prefetch(&records[0]);
-            __builtin_prefetch(&records[size / 2]);
-            __builtin_prefetch(&records[size - 1]);
+            const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(&records[0]);
+            const std::uintptr_t end =
+                first + std::min(size, front_records) * sizeof(Record) - 1;
+            for (std::uintptr_t line = first & ~std::uintptr_t{63}; line <= end; line += 64)
+              __builtin_prefetch(reinterpret_cast<const void*>(line));
           }
         }
       }
@@ -425,7 +456,7 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
         // A new state: the first state did not match when fetched either,
         // as a first state's time never changes, so its records are known.
         const Span& records = spans[j % ring];
-        const std::size_t match = first_record_at(records, l.time);
+        const std::size_t match = first_record_from_front(records, l.time);
         state = static_cast<int>(state_.size());
         if (first.state < 0) {
           first = VertexState{l.time, 2 * state};
