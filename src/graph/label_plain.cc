@@ -551,13 +551,19 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   std::uint32_t n_nodes = 0;
 
   // Phase B for every vertex of the step: its front's cost, fetched ahead
-  // where the fronts leave the cache. Only within the step: fetching the
-  // next step's fronts as well, a step ahead, cost more than it saved.
+  // where the fronts leave the cache; the next step's fronts with them only
+  // where most come from memory (see plain_fetch_next_).
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
-    if (fetch) fetch_first(front_cost, vx, nv);
+    const std::uint32_t* ahead = vx + nv;
+    const std::uint32_t* const ahead_end =
+        plain_fetch_next_ && step + 2 < L.vertex_begin.size()
+            ? L.vertex.data() + L.vertex_begin[step + 2]
+            : ahead;
+    if (fetch && !plain_fetch_next_) fetch_first(front_cost, vx, nv);
     for (std::uint32_t j = 0; j < nv; ++j) {
       if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front_cost[vx[j + prefetch_distance]]);
+      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front_cost[*ahead]);
       const int f = front_cost[vx[j]];
       least[j] = f;
       ceiling[j] = f;
@@ -713,13 +719,19 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   constexpr std::uint32_t none = 0xffffffffu;  // 2 unreached + 1: no label
   std::uint32_t n_nodes = 0;
 
-  // The fronts fetched ahead within the step only, as in plain_ceiling.
+  // The fronts fetched ahead as in plain_ceiling.
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
-    if (fetch) fetch_first(front, vx, nv);
+    const std::uint32_t* ahead = vx + nv;
+    const std::uint32_t* const ahead_end =
+        plain_fetch_next_ && step + 2 < L.vertex_begin.size()
+            ? L.vertex.data() + L.vertex_begin[step + 2]
+            : ahead;
+    if (fetch && !plain_fetch_next_) fetch_first(front, vx, nv);
     bool beyond = false;
     for (std::uint32_t j = 0; j < nv; ++j) {
       if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front[vx[j + prefetch_distance]]);
+      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front[*ahead]);
       const std::uint32_t x = vx[j];
       const Front f = front[x];
       // Below 2^63: a time difference below 2^32 times a weight below 2^31.
