@@ -76,6 +76,16 @@ void LabelSearch::plain_values(Workspace& w, const Criterion& c, int source) {
   }
 }
 
+namespace {
+// The fronts of a step's first vertices, which the fetches ahead in its
+// loop over them do not cover.
+template <class T>
+void fetch_first(const T* at, const std::uint32_t* vx, std::uint32_t nv) {
+  const std::uint32_t n = nv < prefetch_distance ? nv : static_cast<std::uint32_t>(prefetch_distance);
+  for (std::uint32_t j = 0; j < n; ++j) __builtin_prefetch(&at[vx[j]]);
+}
+}  // namespace
+
 template <bool PerEdge, bool Waiting>
 LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) {
   if (c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
@@ -541,13 +551,16 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   std::uint32_t n_nodes = 0;
 
   // Phase B for every vertex of the step: its front's cost, fetched ahead
-  // (and the next step's vertices with it) where the fronts leave the cache.
+  // where the fronts leave the cache; the next step's fronts with them only
+  // where most come from memory (see plain_fetch_next_).
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
     const std::uint32_t* ahead = vx + nv;
     const std::uint32_t* const ahead_end =
-        fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2]
-                                                  : ahead;
+        plain_fetch_next_ && step + 2 < L.vertex_begin.size()
+            ? L.vertex.data() + L.vertex_begin[step + 2]
+            : ahead;
+    if (fetch && !plain_fetch_next_) fetch_first(front_cost, vx, nv);
     for (std::uint32_t j = 0; j < nv; ++j) {
       if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front_cost[vx[j + prefetch_distance]]);
       for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front_cost[*ahead]);
@@ -706,12 +719,15 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   constexpr std::uint32_t none = 0xffffffffu;  // 2 unreached + 1: no label
   std::uint32_t n_nodes = 0;
 
+  // The fronts fetched ahead as in plain_ceiling.
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
     const std::uint32_t* ahead = vx + nv;
     const std::uint32_t* const ahead_end =
-        fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2]
-                                                  : ahead;
+        plain_fetch_next_ && step + 2 < L.vertex_begin.size()
+            ? L.vertex.data() + L.vertex_begin[step + 2]
+            : ahead;
+    if (fetch && !plain_fetch_next_) fetch_first(front, vx, nv);
     bool beyond = false;
     for (std::uint32_t j = 0; j < nv; ++j) {
       if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front[vx[j + prefetch_distance]]);

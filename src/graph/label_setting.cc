@@ -66,6 +66,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   plain_branchless_ = false;
   // About what stays in the first cache levels beside the step's arrays.
   plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
+  plain_fetch_next_ = V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > (std::size_t{4} << 20);
   if (plain_) {
     if (plain_waiting_) {
       assign_huge(front_, V, Front{unreached, 0});

@@ -149,6 +149,11 @@ class LabelSearch {
   bool plain_ = false;
   bool plain_waiting_ = false;
   bool plain_fetch_ = true;  // the fronts are fetched ahead of their reads
+  // The ceiling steps fetch the next step's fronts too, a step ahead: that
+  // paid where the fronts take more room than the caches keep of them
+  // (8 MB of them on the 1M-vertex graph), and cost more than it saved
+  // below (measured).
+  bool plain_fetch_next_ = false;
   // Fold::linear: some value became the unreached mark, after which any
   // arrival replaces it, so from then on every arrival is folded.
   bool plain_every_ = false;
