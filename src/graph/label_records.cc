@@ -6,13 +6,23 @@
 using namespace label_detail;
 
 // Phase D where no label runs out: the same values, records and fronts as
-// the shared settle, with what it reads at every arrival held in locals (a
-// record's store would make the compiler load each again). A vertex holds a
-// front label from its first settle on, so a first reach is one without a
-// front, but for the source (reached from the start, without a label).
+// the shared settle, with each value beside its front, folded in place, and
+// what is read at every arrival held in locals (a record's store would make
+// the compiler load each again). A vertex holds a front label from its
+// first settle on, so a first reach is one without a front, but for the
+// source (reached from the start, without a label).
 template <long long (*Value)(const Workspace&, long long, int, int), class Context>
 inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& st) {
-  constexpr bool deferred = !same_function<Value, &linear_combination_function>::value;
+  // Where a value only gets better with a cheaper arrival (all criteria
+  // but the linear combination) only an arrival cheaper than the front
+  // can change it (see settle).
+  constexpr bool any_arrival = same_function<Value, &linear_combination_function>::value;
+  // Values apart from the fronts are folded after the step's fronts are
+  // read, their loads started together.
+  constexpr bool apart = std::is_same<typename Context::Slot, Vertex>::value;
+  static_assert(!(apart && any_arrival), "the values folded at every arrival lie beside the fronts");
+  Deferred* const later = deferred_.data();
+  std::uint32_t n_later = 0;
   Workspace& w = st.w;
   const int time = st.time;
   const std::uint32_t* const vx = st.vx;
@@ -22,7 +32,6 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
   auto* const vertex = st.vertex;
   Record* const backtracking_opt = w.backtracking_opt.data();
   long long* const f_time = w.f_time.data();
-  Deferred* const later = deferred_.data();
   RecordStore& store = w.predecessor;
   const std::uint32_t source_id = st.source_id;
   const std::uint32_t preset_source = source_steps_.empty() ? ~std::uint32_t{0} : source_id;
@@ -30,12 +39,11 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
   const std::uint32_t waiting_below =
       st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
   const long long c_waiting = w.weights.c_waiting;
-  std::uint32_t n_later = 0;
   for (std::size_t k = 0; k < n_nodes; ++k) {
     if (k + prefetch_distance < n_nodes) {
       const std::uint32_t y = vx[nodes[k + prefetch_distance]];
-      __builtin_prefetch(&vertex[y]);
-      if (!deferred) __builtin_prefetch(&backtracking_opt[y], 1);
+      __builtin_prefetch(&vertex[y], 1);
+      if (any_arrival) __builtin_prefetch(&backtracking_opt[y], 1);
     }
     st.fetch_ahead();
     const Local& h = local[nodes[k]];
@@ -46,17 +54,17 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     auto& v = vertex[x];
     const int front_cost = v.front_cost;
     const int front_time = v.front_time;
-    if (deferred) {
+    if (apart) {
       if (cst < front_cost) {
         __builtin_prefetch(&st.value(x), 1);
         __builtin_prefetch(&backtracking_opt[x], 1);
         later[n_later++] = Deferred{x, cst, from, from_time};
       }
-    } else {
-      long long& opt = st.value(x);
+    } else if (any_arrival || cst < front_cost) {
+      const long long opt = st.value(x);
       const long long r = st.template fold<Value>(opt, cst);
       if (r != opt) {
-        opt = r;
+        st.value(x) = r;
         backtracking_opt[x] = Record(time, from, from_time);
       }
     }
@@ -115,7 +123,19 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
 template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   constexpr bool linear = same_function<Value, &linear_combination_function>::value;
-  StepContext<Expiring, PerEdge, linear> st(*this, w, c, step, source);
+  if constexpr (Expiring || linear) {
+    records_step_as<Expiring, PerEdge, Value, linear>(w, c, step, source);
+  } else if (wide_values_) {
+    records_step_as<Expiring, PerEdge, Value, true>(w, c, step, source);
+  } else {
+    records_step_as<Expiring, PerEdge, Value, false>(w, c, step, source);
+  }
+}
+
+template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int),
+          bool Wide>
+void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  StepContext<Expiring, PerEdge, Wide> st(*this, w, c, step, source);
   const int time = st.time;
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
