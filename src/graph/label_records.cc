@@ -223,11 +223,26 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   // Phase B: wake the step's other tails that hold a usable label (inlined:
   // it runs for every tail of a step).
   auto relax_direct = [&](std::uint32_t j, std::uint32_t x, int leave) {
-    const std::uint64_t key = key_of(leave, j);
     const int from_time = st.vertex[x].front_time;
-    st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
-      arrive_by_key(y, s, static_cast<int>(x), from_time, key);
-    });
+    if constexpr (!Expiring && !PerEdge) {
+      // Tails wake in index order here, and an arrival costs its tail's
+      // leaving cost plus the one edge cost: of equal arrivals the first
+      // has the least tail key.
+      st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
+        Local& h = local[y];
+        const int before = h.cost;
+        if (s >= before) return;
+        nodes[n_nodes] = y;
+        n_nodes += before == unreached ? 1 : 0;
+        h.cost = s;
+        set_arrival(h, true, static_cast<int>(x), from_time);
+      });
+    } else {
+      const std::uint64_t key = key_of(leave, j);
+      st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
+        arrive_by_key(y, s, static_cast<int>(x), from_time, key);
+      });
+    }
   };
   const bool direct = order == Order::direct;
   st.wake_tails([&](std::uint32_t j) __attribute__((always_inline)) {
@@ -282,12 +297,13 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
       // (d, i) costs s = d + c, and the least (cost, tail key) is the least
       // (s, i): a head keeps that alone, as one key, its cost and tail
       // taken from it after the loop. A head without an arrival has the
-      // key of all ones (each step leaves them so). A source arrival at cost
-      // o (phase A's, the only ones so far) takes the key just below (o, 0),
-      // which wins every tie and loses to a cheaper arrival; its cost and
-      // tail stay as phase A set them.
+      // key of all ones. A source arrival at cost o (phase A's, the only
+      // ones so far) takes the key just below (o, 0), which wins every tie
+      // and loses to a cheaper arrival; its cost and tail stay as phase A
+      // set them.
       const int same_cost = st.constant_cost;
       constexpr std::uint32_t of_source = ~std::uint32_t{0};
+      for (std::uint32_t j = 0; j < st.nv; ++j) local[j].key = ~std::uint64_t{0};
       for (std::uint32_t k = 0; k < n_nodes; ++k) {
         Local& h = local[nodes[k]];
         h.key = key_of(h.cost, 0) - 1;
@@ -503,7 +519,6 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   } else {
     settle_lasting<Value>(st);
   }
-  for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].key = ~std::uint64_t{0};
   st.finish_step();
 }
 

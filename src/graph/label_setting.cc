@@ -130,7 +130,6 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   clear.dist = unreached;
   clear.cost = unreached;
   clear.improved = -1;
-  clear.key = ~std::uint64_t{0};  // no arrival (the search with records keeps it so)
   local_.assign(std::max<std::size_t>(local_.size(), L.max_vertices), clear);
   if (plain_) {
     const std::size_t n = std::max<std::size_t>(plain_mark_.size(), L.max_vertices);
