@@ -292,7 +292,9 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
       waiting_.push_back(i);
     }
     bool overflowed = false;
-    if constexpr (!PerEdge) {
+    // Its scans go over every vertex of the step: worth it where the
+    // step has more edges than vertices.
+    if (!PerEdge && edge_begin[nt] - edge_begin[0] >= st.nv) {
       // Every edge costs the same c > 0, so an arrival from a tail with key
       // (d, i) costs s = d + c, and the least (cost, tail key) is the least
       // (s, i): a head keeps that alone, as one key, its cost and tail
