@@ -5,6 +5,97 @@
 
 using namespace label_detail;
 
+// Phase D where no label runs out: the same values, records and fronts as
+// the shared settle, with each value beside its front, folded in place, and
+// what is read at every arrival held in locals (a record's store would make
+// the compiler load each again). A vertex holds a front label from its
+// first settle on, so a first reach is one without a front, but for the
+// source (reached from the start, without a label).
+template <long long (*Value)(const Workspace&, long long, int, int), class Context>
+inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& st) {
+  // Where a value only gets better with a cheaper arrival (all criteria
+  // but the linear combination) only an arrival cheaper than the front
+  // can change it (see settle).
+  constexpr bool any_arrival = same_function<Value, &linear_combination_function>::value;
+  // Values apart from the fronts are folded after the step's fronts are
+  // read, their loads started together.
+  constexpr bool apart = std::is_same<typename Context::Slot, Vertex>::value;
+  static_assert(!(apart && any_arrival), "the values folded at every arrival lie beside the fronts");
+  Deferred* const later = deferred_.data();
+  std::uint32_t n_later = 0;
+  Workspace& w = st.w;
+  const int time = st.time;
+  const std::uint32_t* const vx = st.vx;
+  const Local* const local = st.local;
+  const std::uint32_t* const nodes = st.nodes;
+  const std::size_t n_nodes = st.n_nodes;
+  auto* const vertex = st.vertex;
+  Record* const backtracking_opt = w.backtracking_opt.data();
+  long long* const f_time = w.f_time.data();
+  RecordStore& store = w.predecessor;
+  const std::uint32_t source_id = st.source_id;
+  const std::uint32_t preset_source = source_steps_.empty() ? ~std::uint32_t{0} : source_id;
+  // Waiting is charged at the input's own vertices only.
+  const std::uint32_t waiting_below =
+      st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
+  const long long c_waiting = w.weights.c_waiting;
+  for (std::size_t k = 0; k < n_nodes; ++k) {
+    if (k + prefetch_distance < n_nodes) {
+      const std::uint32_t y = vx[nodes[k + prefetch_distance]];
+      __builtin_prefetch(&vertex[y], 1);
+      if (any_arrival) __builtin_prefetch(&backtracking_opt[y], 1);
+    }
+    st.fetch_ahead();
+    const Local& h = local[nodes[k]];
+    const std::uint32_t x = vx[nodes[k]];
+    const int cst = h.cost;
+    const int from = h.from;
+    const int from_time = h.from_time;
+    auto& v = vertex[x];
+    const int front_cost = v.front_cost;
+    const int front_time = v.front_time;
+    if (apart) {
+      if (cst < front_cost) {
+        __builtin_prefetch(&st.value(x), 1);
+        __builtin_prefetch(&backtracking_opt[x], 1);
+        later[n_later++] = Deferred{x, cst, from, from_time};
+      }
+    } else if (any_arrival || cst < front_cost) {
+      const long long opt = st.value(x);
+      const long long r = st.template fold<Value>(opt, cst);
+      if (r != opt) {
+        st.value(x) = r;
+        backtracking_opt[x] = Record(time, from, from_time);
+      }
+    }
+    if (front_cost == unreached && x != preset_source) {
+      f_time[x] = time;
+      settled_.push_back(x);
+    }
+    // store_label without lists: the arrival becomes the front where the
+    // front is no cheaper (waiting charged to now).
+    bool replace = front_cost == unreached;
+    if (x < waiting_below) {
+      replace = replace || front_cost + (static_cast<long long>(time) - front_time) * c_waiting >= cst;
+    } else {
+      replace = replace || front_cost >= cst;
+    }
+    if (replace) {
+      v.front_time = time;
+      v.front_cost = cst;
+    }
+    store.append(x, Record(time, from, from_time));
+  }
+  if (n_nodes > 0) live_until_ = LLONG_MAX;
+  for (std::uint32_t k = 0; k < n_later; ++k) {
+    const Deferred& d = later[k];
+    long long& opt = st.value(d.x);
+    const long long r = st.template fold<Value>(opt, d.cost);
+    if (r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
+    opt = r;
+  }
+}
+
 // The same phases and the same values, records and errors as a phase C
 // that is a Dijkstra with a (cost, vertex id) heap. That heap is kept for
 // the steps that need it (the source's last step, where it relaxes again,
@@ -32,7 +123,19 @@ using namespace label_detail;
 template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
 void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   constexpr bool linear = same_function<Value, &linear_combination_function>::value;
-  StepContext<Expiring, PerEdge, linear> st(*this, w, c, step, source);
+  if constexpr (Expiring || linear) {
+    records_step_as<Expiring, PerEdge, Value, linear>(w, c, step, source);
+  } else if (wide_values_) {
+    records_step_as<Expiring, PerEdge, Value, true>(w, c, step, source);
+  } else {
+    records_step_as<Expiring, PerEdge, Value, false>(w, c, step, source);
+  }
+}
+
+template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int),
+          bool Wide>
+void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  StepContext<Expiring, PerEdge, Wide> st(*this, w, c, step, source);
   const int time = st.time;
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
@@ -120,11 +223,26 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   // Phase B: wake the step's other tails that hold a usable label (inlined:
   // it runs for every tail of a step).
   auto relax_direct = [&](std::uint32_t j, std::uint32_t x, int leave) {
-    const std::uint64_t key = key_of(leave, j);
     const int from_time = st.vertex[x].front_time;
-    st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
-      arrive_by_key(y, s, static_cast<int>(x), from_time, key);
-    });
+    if constexpr (!Expiring && !PerEdge) {
+      // Tails wake in index order here, and an arrival costs its tail's
+      // leaving cost plus the one edge cost: of equal arrivals the first
+      // has the least tail key.
+      st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
+        Local& h = local[y];
+        const int before = h.cost;
+        if (s >= before) return;
+        nodes[n_nodes] = y;
+        n_nodes += before == unreached ? 1 : 0;
+        h.cost = s;
+        set_arrival(h, true, static_cast<int>(x), from_time);
+      });
+    } else {
+      const std::uint64_t key = key_of(leave, j);
+      st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
+        arrive_by_key(y, s, static_cast<int>(x), from_time, key);
+      });
+    }
   };
   const bool direct = order == Order::direct;
   st.wake_tails([&](std::uint32_t j) __attribute__((always_inline)) {
@@ -174,6 +292,66 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
       waiting_.push_back(i);
     }
     bool overflowed = false;
+    // Its scans go over every vertex of the step: worth it where the
+    // step has more edges than vertices.
+    if (!PerEdge && edge_begin[nt] - edge_begin[0] >= st.nv) {
+      // Every edge costs the same c > 0, so an arrival from a tail with key
+      // (d, i) costs s = d + c, and the least (cost, tail key) is the least
+      // (s, i): a head keeps that alone, as one key, its cost and tail
+      // taken from it after the loop. A head without an arrival has the
+      // key of all ones. A source arrival at cost o (phase A's, the only
+      // ones so far) takes the key just below (o, 0), which wins every tie
+      // and loses to a cheaper arrival; its cost and tail stay as phase A
+      // set them.
+      const int same_cost = st.constant_cost;
+      constexpr std::uint32_t of_source = ~std::uint32_t{0};
+      for (std::uint32_t j = 0; j < st.nv; ++j) local[j].key = ~std::uint64_t{0};
+      for (std::uint32_t k = 0; k < n_nodes; ++k) {
+        Local& h = local[nodes[k]];
+        h.key = key_of(h.cost, 0) - 1;
+      }
+      for (std::size_t next = 0; next < waiting_.size(); ++next) {
+        const std::uint32_t i = waiting_[next];
+        local[i].improved = -1;
+        const int d = local[i].dist;
+        const std::uint32_t last = edge_begin[i + 1];
+        int s = 0;
+        if (!edge_sum_fits(d, same_cost, s)) {
+          overflowed = overflowed || edge_begin[i] != last;
+          continue;
+        }
+        const std::uint64_t key = key_of(s, i);
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+          const std::uint32_t j = head[e];
+          Local& h = local[j];
+          const std::uint64_t was = h.key;
+          h.key = key < was ? key : was;
+          if (j < nt && s < h.dist) {
+            tmp[j] = time;
+            set_dist(j, s);
+            if (j != source_local && h.improved < 0) {
+              h.improved = 0;
+              waiting_.push_back(j);
+            }
+          }
+        }
+      }
+      // The vertices reached: a scan of the step's few vertices is cheaper
+      // than listing them edge by edge. A tail's last relaxation is from its
+      // final cost, with its final leaving label, and has its least key.
+      n_nodes = 0;
+      for (std::uint32_t j = 0; j < st.nv; ++j) {
+        Local& h = local[j];
+        const std::uint64_t key = h.key;
+        if (key == ~std::uint64_t{0}) continue;
+        nodes[n_nodes++] = j;
+        const std::uint32_t i = static_cast<std::uint32_t>(key);
+        if (i == of_source) continue;
+        h.cost = cost_of(key);
+        h.from = static_cast<int>(vx[i]);
+        h.from_time = tmp[i];
+      }
+    } else {
     for (std::size_t next = 0; next < waiting_.size(); ++next) {
       const std::uint32_t i = waiting_[next];
       local[i].improved = -1;
@@ -208,6 +386,7 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
         }
         arrive_by_key(j, s, from, from_time, key);
       }
+    }
     }
     if (overflowed) {
       for (const std::uint32_t i : touched_) {
@@ -337,7 +516,11 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   }
 
   st.n_nodes = n_nodes;
-  st.template settle<true, Value>();
+  if constexpr (Expiring) {
+    st.template settle<true, Value>();
+  } else {
+    settle_lasting<Value>(st);
+  }
   st.finish_step();
 }
 

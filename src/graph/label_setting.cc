@@ -78,8 +78,15 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   }
   // Every general step of the linear combination (mod_dijkstra,
   // records_step) keeps value and front side by side: a cheaper arrival
-  // need not lower its value, so the value is read with the front.
-  wide_values_ = !plain_ && c.cost == &linear_combination_function;
+  // need not lower its value, so the value is read with the front. So does
+  // the step with records where no label runs out, for every criterion,
+  // while fronts and values fit the last cache level together: most of its
+  // arrivals are cheaper than their front on the large graphs, and a value
+  // beside the front costs no access of its own; beyond, the fronts alone,
+  // which every tail and every arrival reads, keep more of the cache.
+  constexpr std::size_t wide_records = std::size_t{8} << 20;
+  wide_values_ = !plain_ && (c.cost == &linear_combination_function ||
+                             (g.backtracking && !expiring_ && V * sizeof(WideVertex) <= wide_records));
   if (wide_values_) {
     assign_huge(wide_, V, WideVertex{0, unreached, none});
     wide_[static_cast<std::size_t>(source)].opt = 0;

@@ -99,6 +99,11 @@ class LabelSearch {
   struct RecordsKind;
   template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
   void records_step(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int),
+            bool Wide>
+  void records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <long long (*Value)(const Workspace&, long long, int, int), class Context>
+  void settle_lasting(Context& st);
   template <bool Expiring, class Slot>
   void store_label(const Workspace& w, const Criterion& c, Slot& v, std::uint32_t x, int time,
                    int cost);
