@@ -292,6 +292,17 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
       waiting_.push_back(i);
     }
     bool overflowed = false;
+    // An arrival at s lowers a tail's leaving cost: it relaxes again.
+    auto lower_tail = [&](std::uint32_t j, Local& h, int s) {
+      if (j < nt && s < h.dist) {
+        tmp[j] = time;
+        set_dist(j, s);
+        if (j != source_local && h.improved < 0) {
+          h.improved = 0;
+          waiting_.push_back(j);
+        }
+      }
+    };
     // Its scans go over every vertex of the step: worth it where the
     // step has more edges than vertices.
     if (!PerEdge && edge_begin[nt] - edge_begin[0] >= st.nv) {
@@ -326,14 +337,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
           Local& h = local[j];
           const std::uint64_t was = h.key;
           h.key = key < was ? key : was;
-          if (j < nt && s < h.dist) {
-            tmp[j] = time;
-            set_dist(j, s);
-            if (j != source_local && h.improved < 0) {
-              h.improved = 0;
-              waiting_.push_back(j);
-            }
-          }
+          lower_tail(j, h, s);
         }
       }
       // The vertices reached: a scan of the step's few vertices is cheaper
@@ -352,41 +356,34 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         h.from_time = tmp[i];
       }
     } else {
-    for (std::size_t next = 0; next < waiting_.size(); ++next) {
-      const std::uint32_t i = waiting_[next];
-      local[i].improved = -1;
-      const int d = local[i].dist;
-      const std::uint64_t key = key_of(d, i);
-      const int from = static_cast<int>(vx[i]);
-      const int from_time = tmp[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      // One sum for every edge where they cost the same.
-      int same = 0;
-      if (!PerEdge && !edge_sum_fits(d, st.constant_cost, same)) {
-        overflowed = overflowed || edge_begin[i] != last;
-        continue;
-      }
-      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        int s = same;
-        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-          overflowed = true;
+      for (std::size_t next = 0; next < waiting_.size(); ++next) {
+        const std::uint32_t i = waiting_[next];
+        local[i].improved = -1;
+        const int d = local[i].dist;
+        const std::uint64_t key = key_of(d, i);
+        const int from = static_cast<int>(vx[i]);
+        const int from_time = tmp[i];
+        const std::uint32_t last = edge_begin[i + 1];
+        // One sum for every edge where they cost the same.
+        int same = 0;
+        if (!PerEdge && !edge_sum_fits(d, st.constant_cost, same)) {
+          overflowed = overflowed || edge_begin[i] != last;
           continue;
         }
-        const std::uint32_t j = head[e];
-        Local& h = local[j];
-        // A tail's leaving cost is never above its cheapest arrival.
-        if (s > h.cost) continue;
-        if (j < nt && s < h.dist) {
-          tmp[j] = time;
-          set_dist(j, s);
-          if (j != source_local && h.improved < 0) {
-            h.improved = 0;
-            waiting_.push_back(j);
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+          int s = same;
+          if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+            overflowed = true;
+            continue;
           }
+          const std::uint32_t j = head[e];
+          Local& h = local[j];
+          // A tail's leaving cost is never above its cheapest arrival.
+          if (s > h.cost) continue;
+          lower_tail(j, h, s);
+          arrive_by_key(j, s, from, from_time, key);
         }
-        arrive_by_key(j, s, from, from_time, key);
       }
-    }
     }
     if (overflowed) {
       for (const std::uint32_t i : touched_) {

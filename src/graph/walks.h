@@ -26,11 +26,11 @@
 namespace walks {
 
 // Index of the first record of `records` whose field 0 equals `time`, or
-// records.size() when none does. `records` must be sorted by field 0.
+// records.size() when none does, where every record before `lo` is
+// before `time` and the one at `hi` (if any) is not. `records` must be
+// sorted by field 0.
 template <class Records>
-std::size_t first_record_at(const Records& records, int time) {
-  std::size_t lo = 0;
-  std::size_t hi = records.size();
+std::size_t first_record_between(const Records& records, int time, std::size_t lo, std::size_t hi) {
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (std::get<0>(records[mid]) < time)
@@ -41,30 +41,27 @@ std::size_t first_record_at(const Records& records, int time) {
   return lo < records.size() && std::get<0>(records[lo]) == time ? lo : records.size();
 }
 
-// The same as first_record_at(), searched from the front: probes records
-// 0, 1, 3, 7, ... until one is not before `time`, then halves the last
-// gap. A walk mostly reaches a vertex at one of its first times, so the
-// match mostly lies in the list's first cache lines, which are fetched
-// ahead (front_records), where a search from the middle would wait for
-// a line per halving.
+// The same over the whole list, halving it from the middle.
+template <class Records>
+std::size_t first_record_at(const Records& records, int time) {
+  return first_record_between(records, time, 0, records.size());
+}
+
+// The same, searched from the front: probes records 0, 1, 3, 7, ... until
+// one is not before `time`, then halves the last gap. A walk mostly
+// reaches a vertex at one of its first times, so the match mostly lies in
+// the list's first cache lines, which are fetched ahead (front_records),
+// where a search from the middle would wait for a line per halving.
 template <class Records>
 std::size_t first_record_from_front(const Records& records, int time) {
   const std::size_t n = records.size();
-  std::size_t lo = 0;  // every record before lo is before `time`
+  std::size_t lo = 0;
   std::size_t bound = 0;
   while (bound < n && std::get<0>(records[bound]) < time) {
     lo = bound + 1;
     bound = 2 * bound + 1;
   }
-  std::size_t hi = bound < n ? bound : n;
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (std::get<0>(records[mid]) < time)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo < n && std::get<0>(records[lo]) == time ? lo : n;
+  return first_record_between(records, time, lo, bound < n ? bound : n);
 }
 
 // Fetches where predecessor[v]'s records lie, for stores that can tell it
