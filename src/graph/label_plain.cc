@@ -1048,13 +1048,9 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
       }
     } else {
       Front& f = front[x];
-      bool replace = fresh_arrival;
-      if (!replace) {
-        if (x < static_cast<std::uint32_t>(g.original_V))
-          replace = before + (static_cast<long long>(time) - f.time) * c_waiting >= cst;
-        else
-          replace = before >= cst;
-      }
+      const bool replace =
+          fresh_arrival ||
+          no_cheaper(f.time, before, time, cst, x < static_cast<std::uint32_t>(g.original_V), c_waiting);
       if (replace) {
         f.cost = cst;
         f.time = time;

@@ -74,13 +74,8 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     }
     // store_label without lists: the arrival becomes the front where the
     // front is no cheaper (waiting charged to now).
-    bool replace = front_cost == unreached;
-    if (x < waiting_below) {
-      replace = replace || front_cost + (static_cast<long long>(time) - front_time) * c_waiting >= cst;
-    } else {
-      replace = replace || front_cost >= cst;
-    }
-    if (replace) {
+    if (front_cost == unreached ||
+        no_cheaper(front_time, front_cost, time, cst, x < waiting_below, c_waiting)) {
       v.front_time = time;
       v.front_cost = cst;
     }

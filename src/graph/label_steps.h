@@ -252,6 +252,16 @@ struct WorkRing {
   }
 };
 
+// Whether a vertex's label (a, k), reached at a with cost k, leaves no
+// cheaper than a new label of `cost` at `time`, with waiting charged to
+// now where `waiting`. In 64 bits: (2^32 - 1) steps of at most 2^31 - 1
+// each, plus a label cost, stay below 2^63.
+inline __attribute__((always_inline)) bool no_cheaper(int a, int k, int time, int cost, bool waiting,
+                                                  long long c_waiting) {
+  if (waiting) return k + (static_cast<long long>(time) - a) * c_waiting >= cost;
+  return k >= cost;
+}
+
 }  // namespace label_detail
 
 // Keeps only labels that may still be the cheapest way to leave x, then adds
@@ -268,11 +278,8 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
   const Graph& g = w.graph;
   const int c_waiting = w.weights.c_waiting;
   const bool waiting = c.minwait && x < static_cast<std::uint32_t>(g.original_V);
-  // 64 bits: (2^32 - 1) steps of at most 2^31 - 1 each, plus a label cost,
-  // stay below 2^63.
   auto no_cheaper = [&](int a, int k) {
-    if (waiting) return k + (static_cast<long long>(time) - a) * c_waiting >= cost;
-    return k >= cost;
+    return label_detail::no_cheaper(a, k, time, cost, waiting, c_waiting);
   };
   if (!Expiring) {
     if (v.front_cost == label_detail::unreached || no_cheaper(v.front_time, v.front_cost)) {
