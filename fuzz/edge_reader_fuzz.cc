@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_util.h"
-#include "graph/error.h"
+#include "util/error.h"
 #include "graph/graph.h"
 
 namespace {

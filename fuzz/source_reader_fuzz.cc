@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_util.h"
-#include "graph/error.h"
+#include "util/error.h"
 #include "graph/graph.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "tools/lindrak.h"
 #include "fuzz_util.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The temporal graph as read: vertices, time steps, out-edge lists, dwell
 // bounds and sources. It is filled by the readers and then only read: every
-// value a run writes lives in a Workspace (graph/workspace.h), so several
+// value a run writes lives in a Workspace (search/workspace.h), so several
 // runs may share one Graph.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graph/edge_lists.h"
-#include "graph/error.h"
+#include "util/error.h"
 #include "graph/limits.h"
 #include "graph/step_layout.h"
 #include "graph/time_major.h"

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "graph/error.h"
+#include "util/error.h"
 
 void check_standard_output() {
   if (std::cout.good()) std::cout.flush();

@@ -1,3 +1,0 @@
-#include "driver/driver.h"
-
-int main(int argc, char** argv) { return lindrak_main(argc, argv); }

@@ -1,0 +1,152 @@
+#include "outputs/run_outputs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+
+#include "outputs/progress.h"
+#include "util/error.h"
+#include "graph/graph.h"
+#include "util/csv.h"
+#include "util/output.h"
+
+namespace {
+
+template <typename T>
+std::string shortest(T x) {
+  char text[64];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, r.ptr);
+}
+
+// An output must not replace a file the run reads or the other output.
+void refuse_overwrite(const std::string& path, const char* what, const RunSetup& s,
+                      const std::string& other_output) {
+  const std::pair<const std::string*, const char*> inputs[] = {
+      {&s.edge, "edge file"},
+      {&s.node_file, "dwell-time file"},
+      {&s.source_file, "source file"},
+      {&other_output, "other output file"}};
+  for (const auto& [input, name] : inputs)
+    if (same_file(path, *input))
+      throw input_error(path, 0, std::string("the ") + what + " would overwrite the " + name);
+}
+
+std::FILE* create(const std::string& path, const char* what) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr)
+    throw input_error(path, 0, std::string("cannot create ") + what + ": " + std::strerror(errno));
+  return f;
+}
+
+// Writes and flushes, so that an interrupted run keeps every finished row.
+void put(std::FILE* f, const std::string& text, const std::string& path, const char* what) {
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0)
+    throw input_error(path, 0, std::string("cannot write ") + what + ": " + std::strerror(errno));
+}
+
+template <typename File>
+void close(File& f, const std::string& path, const char* what) {
+  if (!f) return;
+  const int status = std::fclose(f.release());
+  if (status != 0)
+    throw input_error(path, 0, std::string("cannot write ") + what + ": " + std::strerror(errno));
+}
+
+const char* const per_source_name = "per-source file";
+const char* const values_name = "values file";
+
+void append_int(std::string& out, long long x) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+}  // namespace
+
+std::string exact_number(float x) { return shortest(x); }
+std::string exact_number(double x) { return shortest(x); }
+
+std::string per_source_header() {
+  return "edge_file,algo,criterion,c_foremost,c_reverse,c_fastest,c_weight,c_hopcount,c_waiting,"
+         "beta,node_file,backtracking,V,E,original_V,t_start,t_last,time_steps,readin_s,"
+         "run_sources,index,source,visited,search_s,cycles,walks,walk_total_s,walk_min_s,"
+         "walk_max_s";
+}
+
+std::string per_source_row(const RunSetup& s, std::size_t index, const SourceResult& r) {
+  std::string row = csv_field(s.edge) + "," + csv_field(s.algo) + "," +
+                    csv_field(s.linear ? "linear" : s.algo) + ",";
+  for (int w : s.weights) row += (s.linear ? std::to_string(w) : "") + ",";
+  row += std::to_string(s.beta) + "," + csv_field(s.node_file) + "," +
+         (s.backtracking ? "1" : "0") + ",";
+  for (long long x : {static_cast<long long>(s.V), static_cast<long long>(s.E),
+                      static_cast<long long>(s.original_V), static_cast<long long>(s.t_start),
+                      static_cast<long long>(s.t_last), static_cast<long long>(s.steps)})
+    row += std::to_string(x) + ",";
+  row += exact_number(s.readin) + "," + std::to_string(s.sources) + ",";
+  row += std::to_string(index) + "," + std::to_string(r.source) + "," +
+         std::to_string(static_cast<long long>(r.visited)) + ",";
+  // Run times are single-precision readings widened; their float text reads back exactly.
+  row += (r.ran ? exact_number(static_cast<float>(r.run_time)) : "") + ",";
+  if (!s.backtracking) return row + ",,,,";
+  double total = 0.0;
+  for (double t : r.walk_times) total += t;
+  row += std::to_string(static_cast<long long>(r.cycles)) + "," +
+         std::to_string(r.walk_times.size()) + "," + exact_number(total) + ",";
+  if (r.walk_times.empty()) return row + ",";
+  const auto [lo, hi] = std::minmax_element(r.walk_times.begin(), r.walk_times.end());
+  return row + exact_number(static_cast<float>(*lo)) + "," + exact_number(static_cast<float>(*hi));
+}
+
+RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
+    : setup_(setup), options_(options) {
+  // First, so that an error below clears the line before its message shows.
+  if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
+  // One name for both outputs is refused before either file is created.
+  if (!options_.values.empty() && options_.values == options_.per_source)
+    throw input_error(options_.values, 0,
+                      std::string("the ") + values_name + " would overwrite the other output file");
+  if (!options_.per_source.empty()) {
+    refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
+    per_source_.reset(create(options_.per_source, per_source_name));
+    put(per_source_.get(), per_source_header() + "\n", options_.per_source, per_source_name);
+  }
+  if (!options_.values.empty()) {
+    refuse_overwrite(options_.values, values_name, setup_, options_.per_source);
+    values_.reset(create(options_.values, values_name));
+    put(values_.get(), "source,vertex,value\n", options_.values, values_name);
+  }
+}
+
+RunOutputs::~RunOutputs() = default;
+
+void RunOutputs::source_done(std::size_t index, const SourceResult& r,
+                             const std::vector<long long>& values) {
+  ++done_;
+  if (per_source_)
+    put(per_source_.get(), per_source_row(setup_, index, r) + "\n", options_.per_source, per_source_name);
+  if (values_) {
+    buffer_.clear();
+    for (int v = 0; v < setup_.original_V; ++v) {
+      append_int(buffer_, r.source);
+      buffer_ += ',';
+      append_int(buffer_, v);
+      buffer_ += ',';
+      const long long x = values[static_cast<std::size_t>(v)];
+      if (!is_unreached(x)) append_int(buffer_, x);
+      buffer_ += '\n';
+    }
+    put(values_.get(), buffer_, options_.values, values_name);
+  }
+  if (progress_) progress_->update(done_);
+}
+
+void RunOutputs::finish() {
+  close(per_source_, options_.per_source, per_source_name);
+  close(values_, options_.values, values_name);
+  if (progress_) progress_->finish();
+  progress_.reset();
+}

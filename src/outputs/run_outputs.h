@@ -1,0 +1,78 @@
+// What a run writes besides its report line, one source at a time: the
+// per-source file, the values file and the progress line on standard error.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/workspace.h"
+
+// What stays the same for all sources of a run. Every row of the per-source
+// file repeats it, so that lindrak-merge can rebuild the report line.
+struct RunSetup {
+  std::string edge;       // the edge file as given
+  std::string algo;       // the --algo text
+  std::string node_file;  // the dwell-time file, empty without one
+  std::string source_file;
+  bool linear = false;
+  int weights[6] = {};  // of the linear combination, in option order u..z
+  int beta = 0;
+  bool backtracking = false;
+  int V = 0;
+  int E = 0;
+  int original_V = 0;
+  int t_start = 0;
+  int t_last = 0;
+  std::size_t steps = 0;
+  float readin = 0.0F;
+  std::size_t sources = 0;
+};
+
+struct OutputOptions {
+  std::string per_source;  // file name, empty for none
+  std::string values;      // file name, empty for none
+  bool progress = false;
+};
+
+class Progress;
+
+class RunOutputs {
+ public:
+  // Creates the files and writes their headers; throws Error when it cannot.
+  RunOutputs(const RunSetup& setup, const OutputOptions& options);
+  ~RunOutputs();
+  RunOutputs(const RunOutputs&) = delete;
+  RunOutputs& operator=(const RunOutputs&) = delete;
+
+  // The source at `index` of the run's list is done, walks included; `values`
+  // holds its value of every vertex.
+  void source_done(std::size_t index, const SourceResult& r,
+                   const std::vector<long long>& values);
+  // Closes the files and clears the progress line.
+  void finish();
+
+ private:
+  RunSetup setup_;
+  OutputOptions options_;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  // Closed without a check when a run ends in an error: its rows stay.
+  using File = std::unique_ptr<std::FILE, Closer>;
+  std::unique_ptr<Progress> progress_;
+  File per_source_;
+  File values_;
+  std::string buffer_;
+  std::size_t done_ = 0;
+};
+
+// The per-source file's columns and one row of it, without the line end.
+std::string per_source_header();
+std::string per_source_row(const RunSetup& setup, std::size_t index, const SourceResult& r);
+
+// Shortest text that reads back as the same number.
+std::string exact_number(float x);
+std::string exact_number(double x);

@@ -1,0 +1,194 @@
+#include "runs/source_runs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <ostream>
+
+#include "runs/threads.h"
+#include "walks/walks.h"
+#include "util/in_order.h"
+#include "util/timer.h"
+
+namespace {
+
+// Text held back before it is written through, with one thread.
+constexpr std::size_t text_chunk = std::size_t{1} << 20;
+
+// Writes the text so far to `out`, when there is one and the text has grown
+// past a chunk.
+void pass_on(std::string& text, std::ostream* out) {
+  if (out == nullptr || text.size() < text_chunk) return;
+  out->write(text.data(), static_cast<std::streamsize>(text.size()));
+  text.clear();
+}
+
+void append_number(std::string& out, long long value) {
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, r.ptr);
+}
+
+// The cycle counter's pass over the walks of every reached target; returns
+// how many of them have a cycle.
+int count_cycles(Workspace& w, int source) {
+  // Nearly always every target has a walk: the counter then takes the
+  // targets as they are, instead of a copy written first.
+  const std::size_t n = w.walk_targets.size();
+  std::size_t i = 0;
+  while (i < n && w.f_time[static_cast<std::size_t>(w.walk_targets[i])] != infinity) ++i;
+  if (i == n)
+    return w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_targets, source,
+                                 w.graph.V);
+  w.walk_with_path.assign(w.walk_targets.begin(), w.walk_targets.begin() + static_cast<std::ptrdiff_t>(i));
+  for (; i < n; ++i) {
+    const int j = w.walk_targets[i];
+    if (w.f_time[static_cast<std::size_t>(j)] != infinity) w.walk_with_path.push_back(j);
+  }
+  return w.cycle_counter.count(w.predecessor, w.backtracking_opt, w.walk_with_path, source,
+                               w.graph.V);
+}
+
+// A share of a timed span, held at the timer's own precision: the per-source
+// file keeps walk times at that precision, and its figures must be the
+// report's.
+double timer_precision(double seconds) { return static_cast<float>(seconds); }
+
+// Prints a walk to every reached vertex. One pass of the cycle counter
+// finds every walk's chain of states at once; a walk is that chain, read
+// from the counter's compact states instead of a binary search in
+// scattered records per hop. A walk with a cycle follows its chain with
+// pathing's stop after more visits of a vertex than it has records, which
+// decides where it ends. Walks are printed in groups; each walk's time is
+// an equal share of its group's plus one of the pass, so the report still
+// has one time per walk.
+void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
+  if (w.walk_targets.empty()) return;
+  Timer t;
+  t.start();
+  o.result.cycles = count_cycles(w, source);
+  // The walks with a cycle count visits there, all clear to begin with.
+  w.visit.resize(w.graph.V);
+  for (int x : w.visited_in_walk) w.visit[x] = 0;
+  w.visited_in_walk.clear();
+  t.stop();
+  const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
+  const std::vector<char>& has_cycle = w.cycle_counter.has_cycle();
+  constexpr std::size_t group = walks::CycleCounter::side_by_side;
+  std::vector<int>* const chains = w.chain_paths;
+  const std::size_t n = w.walk_targets.size();
+  std::size_t k = 0;  // index in walk_with_path of the next target with a walk
+  for (std::size_t first = 0; first < n; first += group) {
+    // The chains of a group are followed side by side, then the group is
+    // printed in order; its walks share the group's time equally.
+    t.start();
+    const std::size_t end = std::min(n, first + group);
+    std::size_t ks[group];
+    int chain_targets[group];
+    std::size_t chained = 0;
+    std::size_t kk = k;
+    for (std::size_t i = first; i < end; ++i) {
+      const int j = w.walk_targets[i];
+      if (w.f_time[static_cast<std::size_t>(j)] == infinity) continue;
+      if (!has_cycle[kk]) {
+        ks[chained] = kk;
+        chain_targets[chained++] = j;
+      }
+      ++kk;
+    }
+    w.cycle_counter.walks(ks, chain_targets, chained, source, chains);
+    std::size_t c = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      const int j = w.walk_targets[i];
+      if (w.f_time[static_cast<std::size_t>(j)] == infinity) {
+        w.path.clear();  // pathing's empty walk
+        walks::append_path(o.text, w.path);
+        continue;
+      }
+      if (has_cycle[k]) {
+        w.cycle_counter.walk_with_stop(w.predecessor, k, j, source, w.path, w.visit,
+                                         w.visited_in_walk);
+        walks::append_path(o.text, w.path);
+      } else {
+        walks::append_path(o.text, chains[c++]);
+      }
+      ++k;
+    }
+    t.stop();
+    const double each = timer_precision(t.GetRuntime() / static_cast<double>(end - first) + share);
+    o.result.walk_times.insert(o.result.walk_times.end(), end - first, each);
+    pass_on(o.text, text_out);
+  }
+  w.cycle = 0;
+}
+
+// Counts the reached vertices whose rebuilt walk has a cycle, in one pass
+// over the records instead of a rebuild per walk. The pass is timed as a
+// whole; each walk gets an equal share, so the report still has one time
+// per walk.
+void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
+  Timer t;
+  t.start();
+  r.cycles = count_cycles(w, source);
+  t.stop();
+  const double share = timer_precision(t.GetRuntime() / static_cast<double>(w.walk_targets.size()));
+  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
+}
+
+// The walks of one source: printed, or only their cycles counted.
+void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o, std::ostream* text_out) {
+  w.walk_targets.clear();
+  for (int j = 0; j < w.graph.original_V; ++j)
+    if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
+      w.walk_targets.push_back(j);
+  o.result.cycles = 0;
+  if (print)
+    print_walks(w, source, o, text_out);
+  else if (!w.walk_targets.empty())
+    count_cycle_walks(w, source, o.result);
+}
+
+}  // namespace
+
+void append_optimum_values(std::string& out, const Workspace& w) {
+  for (int i = 0; i < w.graph.original_V; ++i) {
+    out += "i: ";
+    append_number(out, i);
+    out += " opt: ";
+    append_number(out, w.arr_time[i]);
+    out += '\n';
+  }
+}
+
+SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source,
+                            std::ostream* text_out) {
+  SourceOutput o;
+  if (s.criterion != nullptr) {
+    o.result = run_source(w, *s.criterion, source);
+  } else {
+    o.result.source = source;
+    o.result.visited = w.count_visited();
+  }
+  if (s.keep_values)
+    o.values.assign(w.arr_time.begin(), w.arr_time.begin() + w.graph.original_V);
+  if (s.print) append_optimum_values(o.text, w);
+  pass_on(o.text, text_out);
+  if (s.backtracking) rebuild_walks(w, source, s.print, o, text_out);
+  return o;
+}
+
+void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
+  // Built on the thread that uses it, when it gets its first source.
+  // One thread runs the sources one after another on this thread, each
+  // written before the next starts: its text may go out as it grows.
+  std::ostream* text_out = s.threads <= 1 ? s.text_out : nullptr;
+  auto make_worker = [&g, &s, text_out] {
+    auto w = std::make_unique<Workspace>(g);
+    if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
+    return [&g, &s, text_out, w = std::move(w)](std::size_t index) {
+      return run_one_source(*w, s, g.sources[index], text_out);
+    };
+  };
+  run_in_order<SourceOutput>(g.sources.size(), s.threads, source_window(s.threads), make_worker,
+                             [&](std::size_t index, SourceOutput& o) { finished(index, o); });
+}

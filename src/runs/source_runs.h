@@ -1,0 +1,54 @@
+// Runs every source of a graph, on one thread or several, and hands each
+// source's results to the caller in source order, as if the sources had run
+// one after another.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "search/criteria.h"
+#include "graph/graph.h"
+#include "search/workspace.h"
+
+// What one source leaves for the writer: its measurements and the text it
+// puts on standard output (optimum lines with --print, walks with -p --print).
+struct SourceOutput {
+  SourceResult result;
+  std::string text;
+  // Every input vertex's value, when the settings ask to keep them: the
+  // workspace that computed them moves on to another source.
+  std::vector<long long> values;
+};
+
+struct SourceRunSettings {
+  const Criterion* criterion = nullptr;  // none for "algo1": no search runs
+  Weights weights;
+  bool print = false;
+  bool backtracking = false;
+  bool keep_values = false;  // copy the values into SourceOutput::values
+  unsigned threads = 1;      // sources run at once
+  // With one thread, where a source's text goes while it grows, so that a
+  // source with millions of walks is not held in memory whole; the rest of
+  // it is left in SourceOutput::text. Ignored with several threads, whose
+  // sources finish out of order.
+  std::ostream* text_out = nullptr;
+};
+
+// Called once per source, in source order, on the calling thread.
+using SourceFinished = std::function<void(std::size_t index, SourceOutput& output)>;
+
+// Runs g.sources; each thread has a workspace of its own, reused for its
+// sources. An error of source k is thrown after sources 0..k-1 have been
+// handed over; later sources are not. The graph is only read.
+void run_sources(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished);
+
+// One source on workspace `w` (set to the settings' criterion); its text
+// goes to `text_out` as it grows when that is given.
+SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int source,
+                            std::ostream* text_out = nullptr);
+
+// "i: <i> opt: <value>" for every input vertex.
+void append_optimum_values(std::string& out, const Workspace& w);

@@ -1,0 +1,20 @@
+// Foremost walks: earliest arrival under dwell bounds. The search itself is
+// search/foremost_search.h; this is its reset and its entry for a workspace.
+#include "search/workspace.h"
+
+void Workspace::initial_algo1(int var) {
+  const int V = graph.V;
+  for (int i = 0; i < V; ++i) {
+    arr_time[i] = infinity;
+    f_time[i] = infinity;
+    backtracking_opt[i] = Record(0, 0, 0);
+  }
+  reset_records();
+  nodes_to_reach = V - 1;
+  foremost_search.prepare(graph.time_major, graph.dwell_time, var, graph.backtracking);
+}
+
+void Workspace::single_source_optimal_walk(int source) {
+  foremost_search.run(graph.time_major, source, graph.backtracking,
+                      ForemostOutput{arr_time, f_time, backtracking_opt, predecessor, nodes_to_reach});
+}

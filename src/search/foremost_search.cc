@@ -1,0 +1,546 @@
+#include "search/foremost_search.h"
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+#include "graph/time_major.h"
+#include "util/huge_pages.h"
+
+namespace {
+constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
+constexpr std::int32_t never = INT32_MIN;
+
+// v = n copies of value; storage is made (in huge pages) only when the size
+// changes, so that later runs reuse it.
+template <typename T>
+void reset(std::vector<T>& v, std::size_t n, const T& value) {
+  if (v.size() != n)
+    fresh(v, n, value);
+  else
+    std::fill(v.begin(), v.end(), value);
+}
+template <typename T>
+void size_only(std::vector<T>& v, std::size_t n) {
+  if (v.size() != n) fresh(v, n, T{});
+}
+
+// The one place the search writes a reach record: v reached at T from
+// `from`, whose latest reach was a. The store logs it and files it under v
+// later (ForemostSearch::run flushes it).
+inline void record(ForemostOutput& out, std::uint32_t v, std::int32_t T, std::uint32_t from,
+                   std::int32_t a) {
+  out.predecessor.append(v, Record(T, static_cast<int>(from), a));
+}
+}  // namespace
+
+const ForemostSearch::Group* ForemostSearch::lower_bound_head(const Group* first, const Group* last,
+                                                             std::uint32_t h) {
+  return std::lower_bound(first, last, h, [](const Group& a, std::uint32_t b) { return a.first_head < b; });
+}
+
+void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
+                             bool records) {
+  const std::uint32_t src = static_cast<std::uint32_t>(source);
+  const std::size_t n = static_cast<std::size_t>(g.V);
+  const std::size_t S = g.steps();
+  deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN && !exact;
+  for (std::size_t x = 0; x < n && deadlines_; ++x) deadlines_ = dwell[x] >= 0;
+  size_only(cursor_, n);
+  std::copy(g.vertex_offsets.begin(), g.vertex_offsets.end() - 1, cursor_.begin());
+  reset(pending_, n, none);
+  size_only(entry_next_, n);
+  reset(bucket_, S, none);
+  entries_ = 0;
+  if (deadlines_) {
+    const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
+    reset(deadline_, n, never);
+    size_only(bound_, n);
+    unbounded_ = true;
+    for (std::size_t x = 0; x < n; ++x) {
+      bound_[x] = static_cast<std::uint32_t>(std::min<long long>(dwell[x], span));
+      unbounded_ = unbounded_ && dwell[x] >= span;
+    }
+    if (src < n) deadline_[src] = INT32_MAX;
+  } else {
+    size_only(node_, n);
+    for (std::size_t x = 0; x < n; ++x) node_[x] = {not_yet, none, 0};
+    // One more: the stream writes one entry ahead.
+    size_only(reached_now_, n + 1);
+    dwell_ = dwell.data();
+    uniform_bound_ = n == 0 ? 0 : std::clamp(dwell[0], -bound_cut, bound_cut);
+    uniform_ = true;
+    for (std::size_t x = 0; x < n && uniform_; ++x)
+      uniform_ = std::clamp(dwell[x], -bound_cut, bound_cut) == uniform_bound_;
+  }
+}
+
+void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out) {
+  const std::uint32_t src = static_cast<std::uint32_t>(source);
+  out.nodes_to_reach = g.V - 1;
+  if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
+  if (deadlines_)
+    unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
+  else if (uniform_)
+    run_exact<true>(g, src, records, out);
+  else
+    run_exact<false>(g, src, records, out);
+  if (records) out.predecessor.flush();
+}
+
+// ---- Deadline search ------------------------------------------------------
+//
+// With every bound non-negative, a vertex reached at r may leave at T >= r
+// iff T <= r + dwell; the latest reach decides, so one deadline per vertex
+// holds all that matters, and the order of a step's edges does not.
+
+template <bool unbounded>
+void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
+  const std::size_t S = g.steps();
+  const std::int64_t t_max = g.times.back();
+
+  const std::uint32_t* tail = g.tail.data();
+  const std::uint32_t* head = g.head.data();
+  std::int32_t* deadline = deadline_.data();
+  const std::uint32_t* bound = bound_.data();
+  long long* arr_time = out.arr_time.data();
+  long long* f_time = out.f_time.data();
+  const std::uint32_t first_step = g.step_of(g.groups_begin(src)->first_head);
+  const std::uint32_t last_source_step = g.step_of((g.groups_end(src) - 1)->first_head);
+  int target = g.with_in_edges - g.has_in_edge[src];
+  int reached = 0;
+  std::int32_t max_deadline = never;  // over the vertices other than the source
+  bool scanning = false;
+  push_entry(src, first_step);
+
+  std::uint32_t s = first_step;
+  std::int32_t T = 0;
+  bool sparse_step = true;
+  // Raises v's deadline for a reach at T. `streamed_to`: heads before it
+  // have been streamed at this step; a vertex that can newly leave and whose
+  // group lies there has its group streamed from the chain list.
+  const std::uint32_t vertex_mask = g.vertex_mask;
+  auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
+    const std::uint32_t v = w & vertex_mask;
+    const std::int32_t old = deadline[v];
+    if (old >= t_max) return;  // may leave until the end already
+    // Without bounds short of the time span a reach lasts to the end.
+    const std::int32_t d = unbounded ? static_cast<std::int32_t>(t_max)
+                                     : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
+    if (d <= old) return;
+    deadline[v] = d;
+    max_deadline = std::max(max_deadline, d);
+    if (old < T) {
+      if (old == never) {
+        arr_time[v] = T;
+        f_time[v] = T;
+        ++reached;
+      }
+      if (g.is_tail_now(w)) {
+        const Group* c = group_from(g, v, s);
+        if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
+      }
+    }
+    if (sparse_step && pending_[v] == none) {
+      pending_[v] = s;
+      touched_.push_back(v);
+    }
+  };
+  auto stream_group = [&](std::uint32_t h, std::uint32_t streamed_to) {
+    std::uint32_t w;
+    do {
+      w = head[h++];
+      relax(w, streamed_to);
+    } while ((w & last_of_group) == 0);
+  };
+  auto enter = [&](std::uint32_t x, std::uint32_t from) {
+    const Group* c = group_from(g, x, from);
+    if (c == g.groups_end(x)) return;
+    const std::uint32_t at = g.step_of(c->first_head);
+    if (deadline[x] >= g.times[at]) push_entry(x, at);
+  };
+
+  for (; s < S && reached < target; ++s) {
+    T = g.times[s];
+    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
+    if (!scanning && use_scan(g, s)) scanning = true;
+    sparse_step = !scanning;
+    if (scanning) {
+      // Both loads issue at every edge and the branch is rarely taken: the
+      // scattered loads of successive edges overlap.
+      const std::uint32_t end = g.step_heads[s + 1];
+      const std::int32_t now = T;
+      const std::int32_t last = static_cast<std::int32_t>(t_max);
+      const std::uint32_t mask = vertex_mask;
+      for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
+        const std::uint32_t w = head[i];
+        if ((deadline[tail[i]] >= now) & (deadline[w & mask] < last)) relax(w, i);
+      }
+      while (!chain_.empty()) {
+        const std::uint32_t h0 = chain_.back();
+        chain_.pop_back();
+        stream_group(h0, UINT32_MAX);
+      }
+    } else {
+      std::uint32_t first_entry = bucket_[s];
+      bucket_[s] = none;
+      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+        --entries_;
+        stream_group(g.vertex_groups[cursor_[x]].first_head, UINT32_MAX);
+      }
+      while (!chain_.empty()) {
+        const std::uint32_t h0 = chain_.back();
+        chain_.pop_back();
+        stream_group(h0, UINT32_MAX);
+      }
+      for (std::uint32_t x = first_entry; x != none;) {
+        const std::uint32_t next = entry_next_[x];
+        pending_[x] = none;
+        enter(x, s + 1);
+        x = next;
+      }
+      for (std::uint32_t x : touched_) {
+        if (pending_[x] != s) continue;  // entered again above
+        pending_[x] = none;
+        enter(x, s + 1);
+      }
+      touched_.clear();
+    }
+  }
+  touched_.clear();
+
+  out.arr_time[src] = g.times[first_step];
+  out.nodes_to_reach = g.V - 1 - reached;
+}
+
+// ---- Exact search ---------------------------------------------------------
+//
+// The breadth-first search of a step starts from a queue holding the
+// source's new first reaches, then the woken vertices in order of first
+// reach; each head is recorded from the first tail in queue order that
+// reaches it, with that tail's latest reach at the moment the edge is taken.
+// So each vertex of that initial queue gets a key (its first-reach rank,
+// the woken ones after the source's new reaches), and the position of an
+// edge in the search is (key of its tail, edge index). Streaming the queued
+// tails' edges in any order, each head keeps the edge of smallest position:
+// the one that reaches it. A tail's latest reach when its edge is taken is
+// the step's time iff the tail itself was reached before that edge. Only the
+// vertices whose order matters are sorted (new first reaches take ranks in
+// it, and vertices that leave later in the step enter the FIFO in it); from
+// there on a plain FIFO is exact. Records of one vertex at one step are
+// identical, so only the first reach of a vertex at a step is recorded by
+// the queue, and every reach from the source is.
+
+template <bool uniform>
+void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out) {
+  const std::size_t S = g.steps();
+  const std::uint32_t* tail = g.tail.data();
+  const std::uint32_t* head = g.head.data();
+  const std::uint32_t vertex_mask = g.vertex_mask;
+  Node* node = node_.data();
+  const Group* source_group = g.groups_begin(src);
+  const Group* source_end = g.groups_end(src);
+  const std::uint32_t first_step = g.step_of(source_group->first_head);
+  const std::uint32_t last_source_step = g.step_of((source_end - 1)->first_head);
+  int& to_reach = out.nodes_to_reach;
+  std::uint32_t next_rank = 1;
+  node[src].rank = 0;
+  out.arr_time[src] = g.times[first_step];
+  // Before its first departure the source counts as reached then.
+  node[src].reach = g.times[first_step];
+  long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
+  bool scanning = false;
+  // While scanning, the state of the tails and heads a few edges ahead is
+  // fetched early, across the ends of steps, so that the scattered loads
+  // overlap with each other and with a step's other work; not when it all
+  // stays in cache. Edges before `fetched` have been fetched.
+  constexpr std::uint32_t ahead = 32;
+  const std::uint32_t fetch_end =
+      as_if_large || node_.size() * sizeof(Node) > (std::size_t{1} << 20) ? static_cast<std::uint32_t>(g.edges()) : 0;
+  std::uint32_t fetched = 0;
+  // The vertices reached at a step, each once: [now_begin, now_end).
+  std::uint32_t* const now_begin = reached_now_.data();
+  std::uint32_t* now_end = now_begin;
+
+  // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
+  const long long* dwell = dwell_;
+  const long long common_bound = uniform_bound_;
+  auto deadline_at = [&](std::uint32_t x, std::int32_t T) {
+    const long long b = uniform ? common_bound : std::clamp(dwell[x], -bound_cut, bound_cut);
+    return static_cast<long long>(T) + b;
+  };
+  // Of a reached vertex other than the source.
+  auto deadline = [&](std::uint32_t x) { return deadline_at(x, node[x].reach); };
+  auto reached_at = [&](std::uint32_t x, std::int32_t T) {
+    node[x].reach = T;
+    if (x != src) max_deadline = std::max(max_deadline, deadline_at(x, T));
+  };
+  // A first reach at T from `from`, whose latest reach was `a`; false when it
+  // was the last vertex to reach, which ends the search.
+  auto first_reach = [&](std::uint32_t v, std::int32_t T, std::uint32_t from, std::int32_t a) {
+    node[v].rank = next_rank++;
+    out.arr_time[v] = T;
+    out.f_time[v] = T;
+    if (records) out.backtracking_opt[v] = std::tuple<int, int, int>(T, static_cast<int>(from), a);
+    return --to_reach != 0;
+  };
+  auto enter = [&](std::uint32_t x, std::uint32_t from) {
+    const Group* c = group_from(g, x, from);
+    if (c == g.groups_end(x)) return;
+    const std::uint32_t at = g.step_of(c->first_head);
+    if (g.times[at] <= deadline(x)) push_entry(x, at);
+  };
+  auto group_now = [&](std::uint32_t x, std::uint32_t s) -> std::uint32_t {
+    const Group* c = group_from(g, x, s);
+    return c != g.groups_end(x) && g.at_step(c, s) ? c->first_head : none;
+  };
+
+  for (std::uint32_t s = first_step; s < S; ++s) {
+    const std::int32_t T = g.times[s];
+    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
+    if (!scanning && use_scan(g, s)) scanning = true;
+    const std::uint32_t first_rank_now = next_rank;
+    now_end = now_begin;
+    groups_.clear();
+    fifo_.clear();
+    if (s == first_step) {
+      node[src].by = stamped;
+      *now_end++ = src;
+    }
+
+    // Leave the source: every edge is a record.
+    while (source_group != source_end && source_group->first_head < g.step_heads[s]) ++source_group;
+    if (source_group != source_end && g.at_step(source_group, s)) {
+      std::uint32_t h = source_group->first_head;
+      std::uint32_t w;
+      do {
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        if (records) record(out, v, T, src, T);
+        const bool again = node[v].by == stamped;
+        if (!again) {
+          *now_end++ = v;
+          node[v].by = stamped;
+        }
+        reached_at(v, T);
+        const std::uint32_t rank = node[v].rank;
+        if (rank == none) {
+          if (!first_reach(v, T, src, T)) return;
+          // It may leave now whatever its bound.
+          if (!scanning && g.is_tail_now(w)) {
+            const std::uint32_t first = group_now(v, s);
+            if (first != none) groups_.emplace_back(v, first);
+          }
+        } else if (rank < first_rank_now && !again && !scanning && v != src && pending_[v] != s &&
+                   g.is_tail_now(w) && T <= deadline(v)) {
+          // Reached again now: it may leave now although no entry woke it.
+          const std::uint32_t first = group_now(v, s);
+          if (first != none) groups_.emplace_back(v, first);
+        }
+      } while ((w & last_of_group) == 0);
+    }
+    std::uint32_t* const from_queue = now_end;
+
+    // Whether x is in the initial queue, while its state is that of the
+    // queue: with a group at this step, scanned or woken (or added above,
+    // but then stamped).
+    auto queued = [&](std::uint32_t x) {
+      if (x == src) return false;
+      const std::uint32_t r = node[x].rank;
+      if (scanning)
+        // New first reaches from the source may leave now whatever their
+        // bound; at the smallest int no vertex was reached before.
+        return r != none && (r >= first_rank_now || T == INT32_MIN || T <= deadline(x));
+      return pending_[x] == s && T <= deadline(x);
+    };
+    auto key_of = [&](std::uint32_t x) -> std::uint64_t {
+      const std::uint32_t r = node[x].rank;
+      return std::uint64_t{r >= first_rank_now ? r : (r | 0x80000000u)} << 32;
+    };
+
+    // The initial queue: each head keeps the edge of smallest position.
+    // Without branches on the head's state, which is as often one way as the
+    // other where heads repeat within a step.
+    auto stream = [&](std::uint32_t x, std::uint32_t h) {
+      const std::uint64_t key = key_of(x);
+      std::uint32_t* to = now_end;
+      std::uint32_t w;
+      do {
+        const std::uint64_t p = key | h;
+        w = head[h];
+        const std::uint32_t v = w & vertex_mask;
+        const std::uint64_t old = node[v].by;
+        node[v].by = p < old ? p : old;
+        *to = v;
+        to += old == not_yet;
+        ++h;
+      } while ((w & last_of_group) == 0);
+      now_end = to;
+      return h;
+    };
+    std::uint32_t first_entry = none;
+    if (scanning && uniform && fetch_end != 0) {
+      // Edge by edge, without branches on the state, where that state is
+      // scattered far: whether the tail is queued is as often one way as the
+      // other while the search spreads. The tail's state does not change
+      // while the step streams, so each edge of a group finds the same
+      // answer, in the line the first loaded. (Where it all stays in cache,
+      // the group by group loop below is faster.)
+      const std::uint32_t end = g.step_heads[s + 1];
+      fetched = std::max(fetched, g.step_heads[s]);
+      const std::int64_t any_bound = T == INT32_MIN ? bound_cut : common_bound;
+      std::uint32_t* to = now_end;
+      for (std::uint32_t h = g.step_heads[s]; h < end; ++h) {
+        for (const std::uint32_t to_fetch = std::min(h + ahead, fetch_end); fetched < to_fetch; ++fetched) {
+          __builtin_prefetch(&node[tail[fetched]], 1);
+          __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
+        }
+        const std::uint32_t x = tail[h];
+        const std::uint32_t r = node[x].rank;
+        const bool old_reach = r < first_rank_now;
+        const bool in_queue = (x != src) & (r != none) &
+                              (!old_reach | (T <= std::int64_t{node[x].reach} + any_bound));
+        const std::uint64_t key = std::uint64_t{r | (std::uint32_t{old_reach} << 31)} << 32;
+        const std::uint64_t p = in_queue ? key | h : not_yet;
+        const std::uint32_t v = head[h] & vertex_mask;
+        const std::uint64_t old = node[v].by;
+        node[v].by = p < old ? p : old;
+        *to = v;
+        to += (old == not_yet) & in_queue;
+      }
+      now_end = to;
+    } else if (scanning) {
+      const std::uint32_t end = g.step_heads[s + 1];
+      fetched = std::max(fetched, g.step_heads[s]);
+      for (std::uint32_t h = g.step_heads[s]; h < end;) {
+        for (const std::uint32_t to = std::min(h + ahead, fetch_end); fetched < to; ++fetched) {
+          __builtin_prefetch(&node[tail[fetched]], 1);
+          __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
+        }
+        const std::uint32_t x = tail[h];
+        if (queued(x)) {
+          h = stream(x, h);
+        } else {
+          while ((head[h++] & last_of_group) == 0) {
+          }
+        }
+      }
+    } else {
+      for (const auto& [x, h] : groups_) stream(x, h);
+      first_entry = bucket_[s];
+      bucket_[s] = none;
+      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+        --entries_;
+        if (T <= deadline(x)) stream(x, g.vertex_groups[cursor_[x]].first_head);
+      }
+    }
+
+    // Who reached each head, from the positions alone. A tail's reach before
+    // the step is read here, so the latest reaches of these heads are written
+    // with the end of the step (and the records at once, unless the search
+    // may end in this queue).
+    ordered_.clear();
+    const std::size_t n_reaches = static_cast<std::size_t>(now_end - from_queue);
+    if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);  // written in place: it only grows
+    Reach* const reach_begin = reaches_.data();
+    auto reach_of = [&](std::uint32_t v) {
+      const std::uint64_t p = node[v].by;
+      const std::uint32_t e = static_cast<std::uint32_t>(p);
+      const std::uint32_t x = tail[e];
+      const std::int32_t a = node[x].by < p ? T : node[x].reach;
+      return Reach{p, v, x, a, g.is_tail_now(head[e]) && v != src && !queued(v)};
+    };
+    // Whether the order of q matters: a first reach, or it leaves later.
+    auto matters = [&](const Reach& q) { return q.leaves_later || node[q.v].rank == none; };
+    if (n_reaches < static_cast<std::size_t>(to_reach)) {
+      Reach* r = reach_begin;
+      for (const std::uint32_t* i = from_queue; i != now_end; ++i) {
+        const Reach q = reach_of(*i);
+        if (records) record(out, q.v, T, q.from, q.a);
+        if (matters(q)) {
+          *r = q;
+          ordered_.emplace_back(q.by, static_cast<std::uint32_t>(r - reach_begin));
+          ++r;
+        }
+      }
+    } else {
+      Reach* const reach_end = reach_begin + n_reaches;
+      std::size_t new_firsts = 0;
+      Reach* r = reach_begin;
+      for (const std::uint32_t* i = from_queue; i != now_end; ++i, ++r) {
+        new_firsts += node[*i].rank == none;
+        *r = reach_of(*i);
+        if (matters(*r)) ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
+      }
+      if (new_firsts >= static_cast<std::size_t>(to_reach)) {
+        // The search ends in this queue: take the edges in order up to the
+        // last first reach.
+        std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
+        for (const Reach* q = reach_begin; q != reach_end; ++q) {
+          if (records) record(out, q->v, T, q->from, q->a);
+          reached_at(q->v, T);
+          if (node[q->v].rank == none && !first_reach(q->v, T, q->from, q->a)) return;
+        }
+      }
+      for (const Reach* q = reach_begin; q != reach_end; ++q)
+        if (records) record(out, q->v, T, q->from, q->a);
+    }
+    std::sort(ordered_.begin(), ordered_.end());
+    for (const auto& [p, i] : ordered_) {
+      const Reach& q = reach_begin[i];
+      if (node[q.v].rank == none) first_reach(q.v, T, q.from, q.a);
+      if (q.leaves_later) {
+        const std::uint32_t first = group_now(q.v, s);
+        if (first != none) fifo_.emplace_back(q.v, first);
+      }
+    }
+
+    // Breadth first over the FIFO: its tails were reached at T.
+    for (std::size_t i = 0; i < fifo_.size(); ++i) {
+      const auto [x, h0] = fifo_[i];
+      std::uint32_t h = h0;
+      std::uint32_t w;
+      do {
+        w = head[h++];
+        const std::uint32_t v = w & vertex_mask;
+        if (node[v].by != not_yet) continue;
+        node[v].by = stamped;
+        if (records) record(out, v, T, x, T);
+        *now_end++ = v;
+        const bool leaves_later = g.is_tail_now(w) && v != src && !queued(v);
+        reached_at(v, T);
+        if (node[v].rank == none && !first_reach(v, T, x, T)) return;
+        if (leaves_later) {
+          const std::uint32_t first = group_now(v, s);
+          if (first != none) fifo_.emplace_back(v, first);
+        }
+      } while ((w & last_of_group) == 0);
+    }
+    if (uniform) {
+      // The same deadline for all: the source, at most once here, aside.
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
+        node[*i].by = not_yet;
+        node[*i].reach = T;
+      }
+      const std::ptrdiff_t n = now_end - now_begin;
+      if (n > 1 || (n == 1 && *now_begin != src)) max_deadline = std::max(max_deadline, deadline_at(src, T));
+    } else {
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
+        node[*i].by = not_yet;
+        reached_at(*i, T);
+      }
+    }
+
+    if (!scanning) {
+      for (std::uint32_t x = first_entry; x != none;) {
+        const std::uint32_t next = entry_next_[x];
+        pending_[x] = none;
+        enter(x, s + 1);
+        x = next;
+      }
+      for (const std::uint32_t* i = now_begin; i != now_end; ++i)
+        if (const std::uint32_t x = *i; x != src && pending_[x] == none) enter(x, s + 1);
+    }
+    if (to_reach == 0) return;
+  }
+}

@@ -1,0 +1,145 @@
+// The foremost search over the time-major layout. It computes what the
+// breadth-first search of one step at a time computes (arr_time, and with
+// records the same predecessor lists, backtracking_opt and early stop) by
+// streaming each step's edges instead of waking vertices one by one.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "search/record_store.h"
+#include "graph/time_major.h"
+
+// Where one run's results go; the vectors have one entry per vertex and
+// have been reset for the run (arr_time and f_time unreached, no records).
+struct ForemostOutput {
+  std::vector<long long>& arr_time;
+  std::vector<long long>& f_time;
+  std::vector<std::tuple<int, int, int>>& backtracking_opt;
+  RecordStore& predecessor;
+  int& nodes_to_reach;
+};
+
+// State of the search, reused from one source to the next so that a run
+// allocates nothing once the first one has grown the buffers.
+class ForemostSearch {
+ public:
+  // How a step's vertices that may leave are found: from wake-up entries
+  // until they stop being few, then by scanning the step (adaptive); the
+  // other two force one way, for the tests.
+  enum class Mode { adaptive, entries, scan };
+  Mode mode = Mode::adaptive;
+  // Use the exact search even where the deadline search would do, for the
+  // tests and for timing it.
+  bool exact = false;
+  // Search as where the per-vertex state does not stay in cache (fetching
+  // ahead, streaming edge by edge) whatever the graph's size, for the tests.
+  bool as_if_large = false;
+
+  // Resets the state for a run from `source`, with one dwell bound per
+  // vertex: once per run, before run().
+  void prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records);
+  // The search from `source`, with the bounds given to prepare(). With
+  // `records`, every reach is recorded as the breadth-first search records it.
+  void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
+  // The latest reach of x in the last run with records, for the tests.
+  std::int32_t latest_reach(std::uint32_t x) const { return node_[x].reach; }
+
+ private:
+  using Group = TimeMajorEdges::VertexGroup;
+  static constexpr std::uint32_t none = 0xffffffffu;
+
+  // Deadline search: arrival times only, every dwell bound non-negative and
+  // no time equal to the smallest int.
+  template <bool unbounded>
+  void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
+  // Exact search: the records and their order as the breadth-first search
+  // makes them; also used for arrival times where deadlines cannot be used.
+  // `uniform`: every vertex has the same dwell bound.
+  template <bool uniform>
+  void run_exact(const TimeMajorEdges& g, std::uint32_t source, bool records, ForemostOutput& out);
+
+  // The group of x at step s or later, moving x's cursor there.
+  const Group* group_from(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t s) {
+    const Group* end = g.groups_end(x);
+    const Group* c = g.vertex_groups.data() + cursor_[x];
+    const std::uint32_t from = g.step_heads[s];
+    if (c != end && c->first_head < from) {
+      // Usually the next group; otherwise a binary search over the rest.
+      ++c;
+      if (c != end && c->first_head < from)
+        c = lower_bound_head(c, end, from);
+      cursor_[x] = static_cast<std::uint32_t>(c - g.vertex_groups.data());
+    }
+    return c;
+  }
+  static const Group* lower_bound_head(const Group* first, const Group* last, std::uint32_t h);
+
+  // Wake-up entries: at most one per vertex, in a list per step.
+  void push_entry(std::uint32_t x, std::uint32_t s) {
+    entry_next_[x] = bucket_[s];
+    bucket_[s] = x;
+    pending_[x] = s;
+    ++entries_;
+  }
+  bool use_scan(const TimeMajorEdges& g, std::uint32_t s) const {
+    if (mode != Mode::adaptive) return mode == Mode::scan;
+    // An entry costs a few scattered loads, a streamed edge about one load
+    // that overlaps with its neighbours': scan once more than about one
+    // vertex in 32 has an entry, or the entries stop being few against the
+    // edges left.
+    return entries_ * 32 > static_cast<std::uint64_t>(g.V) ||
+           entries_ * 4096 > g.edges() - g.step_heads[s];
+  }
+
+  std::vector<std::int32_t> deadline_;  // may be left at T iff T <= deadline
+  std::vector<std::uint32_t> bound_;    // dwell bound, cut at the time span
+  std::vector<std::uint32_t> cursor_;      // per vertex: index into vertex_groups
+  std::vector<std::uint32_t> pending_;     // per vertex: step of its entry, or none
+  std::vector<std::uint32_t> entry_next_;  // per vertex: next entry of the same step
+  std::vector<std::uint32_t> bucket_;      // per step: first entry, or none
+  std::uint64_t entries_ = 0;
+  std::vector<std::uint32_t> chain_;       // first heads of groups still to stream
+  std::vector<std::uint32_t> touched_;
+  bool deadlines_ = false;  // the run uses the deadline search
+  bool unbounded_ = false;  // and no bound is shorter than the time span
+
+  // Exact search, per vertex: all a step reads and writes of it but the
+  // dwell bound, in one small block (the bound is the same for all in most
+  // runs, and otherwise read from the graph's list).
+  struct alignas(16) Node {
+    // During a step: the position (see key_of in run_exact) of the edge by
+    // which the breadth-first search reaches it from the initial queue (the
+    // best so far while the step streams), `stamped` if it is reached
+    // otherwise, `not_yet` if not yet. Positions lie strictly between both.
+    std::uint64_t by;
+    std::uint32_t rank;  // order of first reach, none while unreached
+    std::int32_t reach;  // latest reach
+  };
+  static constexpr std::uint64_t not_yet = ~std::uint64_t{0}, stamped = 0;
+  std::vector<Node> node_;
+  // Dwell bounds, cut to +-2^33: no two times are further apart than 2^32, so
+  // every comparison of a time with a reach plus the bound comes out the same.
+  static constexpr long long bound_cut = 1LL << 33;
+  const long long* dwell_ = nullptr;  // the graph's bounds (uncut)
+  long long uniform_bound_ = 0;       // the common bound, cut, when uniform_
+  bool uniform_ = true;
+  // A vertex reached from the initial queue: by the edge at `by`, from `from`
+  // whose latest reach was then `a`.
+  struct Reach {
+    std::uint64_t by;  // position of the edge
+    std::uint32_t v, from;
+    std::int32_t a;
+    bool leaves_later;  // leaves at this step, but was not in the initial queue
+  };
+  std::vector<Reach> reaches_;
+  // Of those, the ones whose order matters (new first reaches and vertices
+  // that leave later in the step): by, index into reaches_.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> ordered_;
+  // Vertex, first head: groups the source's reaches add to the initial queue.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> fifo_;    // vertex, first head
+  std::vector<std::uint32_t> reached_now_;  // room for every vertex
+};

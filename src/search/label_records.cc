@@ -1,0 +1,528 @@
+// The label-setting step with walk records.
+#include "search/label_setting.h"
+
+#include "search/label_steps.h"
+
+using namespace label_detail;
+
+// Phase D where no label runs out: the same values, records and fronts as
+// the shared settle, with each value beside its front, folded in place, and
+// what is read at every arrival held in locals (a record's store would make
+// the compiler load each again). A vertex holds a front label from its
+// first settle on, so a first reach is one without a front, but for the
+// source (reached from the start, without a label).
+template <long long (*Value)(const Workspace&, long long, int, int), class Context>
+inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& st) {
+  // Where a value only gets better with a cheaper arrival (all criteria
+  // but the linear combination) only an arrival cheaper than the front
+  // can change it (see settle).
+  constexpr bool any_arrival = same_function<Value, &linear_combination_function>::value;
+  // Values apart from the fronts are folded after the step's fronts are
+  // read, their loads started together.
+  constexpr bool apart = std::is_same<typename Context::Slot, Vertex>::value;
+  static_assert(!(apart && any_arrival), "the values folded at every arrival lie beside the fronts");
+  Deferred* const later = deferred_.data();
+  std::uint32_t n_later = 0;
+  Workspace& w = st.w;
+  const int time = st.time;
+  const std::uint32_t* const vx = st.vx;
+  const Local* const local = st.local;
+  const std::uint32_t* const nodes = st.nodes;
+  const std::size_t n_nodes = st.n_nodes;
+  auto* const vertex = st.vertex;
+  Record* const backtracking_opt = w.backtracking_opt.data();
+  long long* const f_time = w.f_time.data();
+  RecordStore& store = w.predecessor;
+  const std::uint32_t source_id = st.source_id;
+  const std::uint32_t preset_source = source_steps_.empty() ? ~std::uint32_t{0} : source_id;
+  // Waiting is charged at the input's own vertices only.
+  const std::uint32_t waiting_below =
+      st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
+  const long long c_waiting = w.weights.c_waiting;
+  for (std::size_t k = 0; k < n_nodes; ++k) {
+    if (k + prefetch_distance < n_nodes) {
+      const std::uint32_t y = vx[nodes[k + prefetch_distance]];
+      __builtin_prefetch(&vertex[y], 1);
+      if (any_arrival) __builtin_prefetch(&backtracking_opt[y], 1);
+    }
+    st.fetch_ahead();
+    const Local& h = local[nodes[k]];
+    const std::uint32_t x = vx[nodes[k]];
+    const int cst = h.cost;
+    const int from = h.from;
+    const int from_time = h.from_time;
+    auto& v = vertex[x];
+    const int front_cost = v.front_cost;
+    const int front_time = v.front_time;
+    if (apart) {
+      if (cst < front_cost) {
+        __builtin_prefetch(&st.value(x), 1);
+        __builtin_prefetch(&backtracking_opt[x], 1);
+        later[n_later++] = Deferred{x, cst, from, from_time};
+      }
+    } else if (any_arrival || cst < front_cost) {
+      const long long opt = st.value(x);
+      const long long r = st.template fold<Value>(opt, cst);
+      if (r != opt) {
+        st.value(x) = r;
+        backtracking_opt[x] = Record(time, from, from_time);
+      }
+    }
+    if (front_cost == unreached && x != preset_source) {
+      f_time[x] = time;
+      settled_.push_back(x);
+    }
+    // store_label without lists: the arrival becomes the front where the
+    // front is no cheaper (waiting charged to now).
+    if (front_cost == unreached ||
+        no_cheaper(front_time, front_cost, time, cst, x < waiting_below, c_waiting)) {
+      v.front_time = time;
+      v.front_cost = cst;
+    }
+    store.append(x, Record(time, from, from_time));
+  }
+  if (n_nodes > 0) live_until_ = LLONG_MAX;
+  for (std::uint32_t k = 0; k < n_later; ++k) {
+    const Deferred& d = later[k];
+    long long& opt = st.value(d.x);
+    const long long r = st.template fold<Value>(opt, d.cost);
+    if (r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
+    opt = r;
+  }
+}
+
+// The same phases and the same values, records and errors as a phase C
+// that is a Dijkstra with a (cost, vertex id) heap. That heap is kept for
+// the steps that need it (the source's last step, where it relaxes again,
+// and steps with both zero and positive edge costs); elsewhere the order
+// of phase C is found without a heap:
+//  - a step without edges among its tails (the source none of them): each
+//    woken tail relaxes its edges at once. No tail's cost changes after its
+//    wake, so the heap would have taken the tails in (cost, id) order, and
+//    a head keeps the least (arrival cost, tail cost, tail id).
+//  - every edge cost of the step's other tails positive (the source spent
+//    its edges in phase A): then a turn never puts a key below its own into
+//    the heap, its turns come in (cost, id) order, and a head keeps its
+//    arrival with the least (cost, tail key) whatever the order in which
+//    tails relax. A work list finds the least costs.
+//  - every such edge cost zero: an arrival costs what its tail does, so
+//    the heads of one arrival cost hear only from tails of that cost, and
+//    the heap's order among tails of one cost is all that counts: the tails
+//    that had it before phase C by id, a tail that gets it from another one
+//    as soon as no tail of a smaller id waits. Taking every tail by id,
+//    whatever its cost, and a tail that got cheaper as soon as its id is the
+//    least waiting gives that order for every cost at once; a tail taken
+//    before its cost is final relaxes again, and its earlier arrivals all
+//    cost more than its later ones.
+// Phase A's arrivals come first in any order, as they did.
+template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  constexpr bool linear = same_function<Value, &linear_combination_function>::value;
+  if constexpr (Expiring || linear) {
+    records_step_as<Expiring, PerEdge, Value, linear>(w, c, step, source);
+  } else if (wide_values_) {
+    records_step_as<Expiring, PerEdge, Value, true>(w, c, step, source);
+  } else {
+    records_step_as<Expiring, PerEdge, Value, false>(w, c, step, source);
+  }
+}
+
+template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int),
+          bool Wide>
+void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  StepContext<Expiring, PerEdge, Wide> st(*this, w, c, step, source);
+  const int time = st.time;
+  const std::uint32_t* const vx = st.vx;
+  const std::uint32_t nt = st.nt;
+  const std::uint32_t* const edge_begin = st.edge_begin;
+  const std::uint32_t* const head = st.head;
+  const std::int32_t* const edge_cost = st.edge_cost;
+  const std::uint8_t* const chain = st.chain;
+  const std::uint32_t source_local = st.source_local;
+  const bool source_is_tail = st.source_is_tail;
+  const bool source_expands = st.source_expands;
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  int* const tmp = tmp_.data();
+  auto cost = [&](bool of_source, std::uint32_t e) { return st.cost(of_source, e); };
+  auto set_dist = [&](std::uint32_t j, int d) { st.set_dist(j, d); };
+  heap_.clear();
+  const std::greater<std::uint64_t> later;
+  bool in_phase_c = false;
+
+  // How phase C takes its turns.
+  // A step where no stored label is usable and the source is no tail
+  // relaxes nothing in phases B and C.
+  enum class Order { direct, by_key, by_id, heap };
+  Order order = Order::heap;
+  if (!source_is_tail && (!st.live || !any_chain(chain, nt))) {
+    order = Order::direct;
+  } else if (!source_expands && !PerEdge) {
+    if (st.constant_cost > 0) {
+      order = Order::by_key;
+    } else if (st.constant_cost == 0) {
+      order = Order::by_id;
+    }
+  }
+  // Edge costs of their own are looked at after phase B, and only when many
+  // tails have a cost: a step that wakes few keeps the heap (its keys are
+  // kept until then), and costs no pass over all its edges.
+  const bool costs_later = PerEdge && order == Order::heap && !source_expands;
+
+  // Only the heap order needs keys.
+  auto push = [&](int d, std::uint32_t j) {
+    if (order != Order::heap || j >= nt || chain[j] == 0) return;
+    if (!in_phase_c) {
+      initial_.push_back(key_of(d, j));
+      return;
+    }
+    heap_.push_back(key_of(d, j));
+    std::push_heap(heap_.begin(), heap_.end(), later);
+  };
+  // An arrival at local vertex j from tail `from` (its leaving label at
+  // from_time) for s, kept if it is the least (cost, tail key) so far;
+  // phase A's arrivals (gap -1) win on equal costs. Without branches:
+  // whether an arrival is better is no pattern a predictor learns.
+  // (from, from_time) of h to the given ones where `better`, else kept, in
+  // one selected 64-bit store.
+  static_assert(offsetof(Local, from_time) == offsetof(Local, from) + sizeof(int),
+                "from and from_time are stored as one word");
+  auto set_arrival = [](Local& h, bool better, int from, int from_time) {
+    std::uint64_t was = 0;
+    std::memcpy(&was, &h.from, sizeof was);
+    const std::uint64_t now = static_cast<std::uint32_t>(from) |
+                              static_cast<std::uint64_t>(static_cast<std::uint32_t>(from_time)) << 32;
+    const std::uint64_t pick = better ? now : was;
+    std::memcpy(&h.from, &pick, sizeof pick);
+  };
+  // The vertices reached so far, in a local: a member of st would be
+  // stored and loaded again with every edge.
+  std::uint32_t n_nodes = 0;
+  auto arrive_by_key = [&](std::uint32_t j, int s, int from, int from_time, std::uint64_t key) {
+    Local& h = local[j];
+    const int before = h.cost;
+    // Most arrivals cost more than the head's cheapest: those change nothing.
+    if (s > before) return;
+    nodes[n_nodes] = j;
+    n_nodes += before == unreached ? 1 : 0;
+    if (s == before && (h.gap < 0 || key >= h.key)) return;
+    h.cost = s;
+    set_arrival(h, true, from, from_time);
+    h.gap = 0;
+    h.key = key;
+  };
+
+  st.template relax_source<true>(push);
+  n_nodes = st.n_nodes;
+
+  // Phase B: wake the step's other tails that hold a usable label (inlined:
+  // it runs for every tail of a step).
+  auto relax_direct = [&](std::uint32_t j, std::uint32_t x, int leave) {
+    const int from_time = st.vertex[x].front_time;
+    if constexpr (!Expiring && !PerEdge) {
+      // Tails wake in index order here, and an arrival costs its tail's
+      // leaving cost plus the one edge cost: of equal arrivals the first
+      // has the least tail key.
+      st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
+        Local& h = local[y];
+        const int before = h.cost;
+        if (s >= before) return;
+        nodes[n_nodes] = y;
+        n_nodes += before == unreached ? 1 : 0;
+        h.cost = s;
+        set_arrival(h, true, static_cast<int>(x), from_time);
+      });
+    } else {
+      const std::uint64_t key = key_of(leave, j);
+      st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
+        arrive_by_key(y, s, static_cast<int>(x), from_time, key);
+      });
+    }
+  };
+  const bool direct = order == Order::direct;
+  st.wake_tails([&](std::uint32_t j) __attribute__((always_inline)) {
+    st.template wake<true>(j, direct, push, relax_direct);
+  });
+
+  if (costs_later && touched_.size() * 8 >= nt) {
+    // The edge costs of the tails that relax in phase C (in locals, so that
+    // the loop is vectorized).
+    int lo = INT_MAX;
+    int hi = INT_MIN;
+    auto scan = [&](std::uint32_t from, std::uint32_t to) {
+      const std::int32_t* e = edge_cost + edge_begin[from];
+      const std::int32_t* const end = edge_cost + edge_begin[to];
+      int l = lo;
+      int h = hi;
+      for (; e != end; ++e) {
+        l = std::min(l, *e);
+        h = std::max(h, *e);
+      }
+      lo = l;
+      hi = h;
+    };
+    if (source_is_tail) {
+      scan(0, source_local);
+      scan(source_local + 1, nt);
+    } else {
+      scan(0, nt);
+    }
+    if (lo > 0) {
+      order = Order::by_key;
+    } else if (hi == 0) {
+      order = Order::by_id;
+    }
+  }
+
+  // Phase C.
+  in_phase_c = true;
+  if (order == Order::by_key) {
+    // A work list: each tail relaxes with a cost, and again whenever its
+    // cost falls, so its last relaxation is from its final cost. Only sums
+    // of final costs may raise an overflow.
+    waiting_.clear();
+    for (const std::uint32_t i : touched_) {
+      if (i == source_local) continue;
+      local[i].improved = 0;
+      waiting_.push_back(i);
+    }
+    bool overflowed = false;
+    // An arrival at s lowers a tail's leaving cost: it relaxes again.
+    auto lower_tail = [&](std::uint32_t j, Local& h, int s) {
+      if (j < nt && s < h.dist) {
+        tmp[j] = time;
+        set_dist(j, s);
+        if (j != source_local && h.improved < 0) {
+          h.improved = 0;
+          waiting_.push_back(j);
+        }
+      }
+    };
+    // Its scans go over every vertex of the step: worth it where the
+    // step has more edges than vertices.
+    if (!PerEdge && edge_begin[nt] - edge_begin[0] >= st.nv) {
+      // Every edge costs the same c > 0, so an arrival from a tail with key
+      // (d, i) costs s = d + c, and the least (cost, tail key) is the least
+      // (s, i): a head keeps that alone, as one key, its cost and tail
+      // taken from it after the loop. A head without an arrival has the
+      // key of all ones. A source arrival at cost o (phase A's, the only
+      // ones so far) takes the key just below (o, 0), which wins every tie
+      // and loses to a cheaper arrival; its cost and tail stay as phase A
+      // set them.
+      const int same_cost = st.constant_cost;
+      constexpr std::uint32_t of_source = ~std::uint32_t{0};
+      for (std::uint32_t j = 0; j < st.nv; ++j) local[j].key = ~std::uint64_t{0};
+      for (std::uint32_t k = 0; k < n_nodes; ++k) {
+        Local& h = local[nodes[k]];
+        h.key = key_of(h.cost, 0) - 1;
+      }
+      for (std::size_t next = 0; next < waiting_.size(); ++next) {
+        const std::uint32_t i = waiting_[next];
+        local[i].improved = -1;
+        const int d = local[i].dist;
+        const std::uint32_t last = edge_begin[i + 1];
+        int s = 0;
+        if (!edge_sum_fits(d, same_cost, s)) {
+          overflowed = overflowed || edge_begin[i] != last;
+          continue;
+        }
+        const std::uint64_t key = key_of(s, i);
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+          const std::uint32_t j = head[e];
+          Local& h = local[j];
+          const std::uint64_t was = h.key;
+          h.key = key < was ? key : was;
+          lower_tail(j, h, s);
+        }
+      }
+      // The vertices reached: a scan of the step's few vertices is cheaper
+      // than listing them edge by edge. A tail's last relaxation is from its
+      // final cost, with its final leaving label, and has its least key.
+      n_nodes = 0;
+      for (std::uint32_t j = 0; j < st.nv; ++j) {
+        Local& h = local[j];
+        const std::uint64_t key = h.key;
+        if (key == ~std::uint64_t{0}) continue;
+        nodes[n_nodes++] = j;
+        const std::uint32_t i = static_cast<std::uint32_t>(key);
+        if (i == of_source) continue;
+        h.cost = cost_of(key);
+        h.from = static_cast<int>(vx[i]);
+        h.from_time = tmp[i];
+      }
+    } else {
+      for (std::size_t next = 0; next < waiting_.size(); ++next) {
+        const std::uint32_t i = waiting_[next];
+        local[i].improved = -1;
+        const int d = local[i].dist;
+        const std::uint64_t key = key_of(d, i);
+        const int from = static_cast<int>(vx[i]);
+        const int from_time = tmp[i];
+        const std::uint32_t last = edge_begin[i + 1];
+        // One sum for every edge where they cost the same.
+        int same = 0;
+        if (!PerEdge && !edge_sum_fits(d, st.constant_cost, same)) {
+          overflowed = overflowed || edge_begin[i] != last;
+          continue;
+        }
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+          int s = same;
+          if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+            overflowed = true;
+            continue;
+          }
+          const std::uint32_t j = head[e];
+          Local& h = local[j];
+          // A tail's leaving cost is never above its cheapest arrival.
+          if (s > h.cost) continue;
+          lower_tail(j, h, s);
+          arrive_by_key(j, s, from, from_time, key);
+        }
+      }
+    }
+    if (overflowed) {
+      for (const std::uint32_t i : touched_) {
+        if (i == source_local) continue;
+        const std::uint32_t last = edge_begin[i + 1];
+        for (std::uint32_t e = edge_begin[i]; e < last; ++e)
+          edge_sum(w.criterion, local[i].dist, cost(false, e));
+      }
+    }
+  } else if (order == Order::by_id) {
+    // The tails with a cost, taken smallest id first; a tail that gets
+    // cheaper is put back, also one already taken.
+    IdSet ready(ready_.data(), ready_size_, nt);
+    for (const std::uint32_t i : touched_) ready.insert(i);
+    std::uint32_t i = 0;
+    while (ready.pop_min(i)) {
+      if (i == source_local) continue;
+      const int d = local[i].dist;
+      const int from = static_cast<int>(vx[i]);
+      const int from_time = tmp[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        // A tail's leaving cost is never above its cheapest arrival (both
+        // fall together), so only a cheaper arrival can lower it.
+        if (d >= h.cost) continue;
+        nodes[n_nodes] = j;
+        n_nodes += h.cost == unreached ? 1 : 0;
+        h.cost = d;
+        set_arrival(h, true, from, from_time);
+        if (j < nt && d < h.dist) {
+          tmp[j] = time;
+          set_dist(j, d);
+          ready.insert(j);
+        }
+      }
+    }
+  } else if (order == Order::heap) {
+    turns_.clear();
+    sort_keys(initial_, sort_buffer_);
+    std::size_t next_initial = 0;
+    for (;;) {
+      std::uint64_t top;
+      if (!heap_.empty() &&
+          (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        top = heap_.back();
+        heap_.pop_back();
+      } else if (next_initial < initial_.size()) {
+        top = initial_[next_initial++];
+      } else {
+        break;
+      }
+      const std::uint32_t i = static_cast<std::uint32_t>(top);
+      if (cost_of(top) != local[i].dist) continue;
+      const bool of_source = vx[i] == st.source_id;
+      if (of_source && !source_expands) continue;
+      const int turn = static_cast<int>(turns_.size());
+      turns_.push_back(top);
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = first; e < last; ++e) {
+        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (j < nt && s < h.dist) {
+          tmp[j] = time;
+          set_dist(j, s);
+          h.improved = turn;
+          push(s, j);
+        }
+        if (s < h.cost) {
+          if (h.cost == unreached) nodes[n_nodes++] = j;
+          h.cost = s;
+          h.from = static_cast<int>(vx[i]);
+          h.from_time = tmp[i];
+          h.gap = turn;
+          h.key = ~std::uint64_t{0};
+        }
+      }
+    }
+
+    // The other tails with a cost. In the heap, such a tail would have come
+    // up just before the first chain turn after the one that gave it its cost
+    // whose key is larger (the turns' costs never decrease, so that turn is
+    // found by a binary search and a scan over turns of equal cost), and
+    // among tails before the same turn in key order. Their edges only reach
+    // heads that are no tails, whose arrival then goes to the cheapest edge,
+    // the earliest turn on equal costs.
+    const std::size_t n_turns = turns_.size();
+    for (const std::uint32_t i : touched_) {
+      if (chain[i] != 0 || local[i].dist == unreached) continue;
+      // The source starts from its value without a turn of its own; it has one
+      // only once a chain turn made it cheaper.
+      const bool of_source = vx[i] == st.source_id;
+      if (of_source && (!source_expands || local[i].improved < 0)) continue;
+      const std::uint64_t key = key_of(local[i].dist, i);
+      std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
+      if (q < n_turns) {
+        q = static_cast<std::size_t>(
+            std::lower_bound(
+                turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
+                [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
+            turns_.begin());
+        while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
+      }
+      const int gap = static_cast<int>(q);
+      const std::uint32_t first = edge_begin[i];
+      const std::uint32_t last = edge_begin[i + 1];
+      for (std::uint32_t e = first; e < last; ++e) {
+        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
+        const std::uint32_t j = head[e];
+        Local& h = local[j];
+        if (h.cost == unreached) {
+          nodes[n_nodes++] = j;
+        } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
+          continue;
+        }
+        h.cost = s;
+        h.from = static_cast<int>(vx[i]);
+        h.from_time = tmp[i];
+        h.gap = gap;
+        h.key = key;
+      }
+    }
+  }
+
+  st.n_nodes = n_nodes;
+  if constexpr (Expiring) {
+    st.template settle<true, Value>();
+  } else {
+    settle_lasting<Value>(st);
+  }
+  st.finish_step();
+}
+
+struct LabelSearch::RecordsKind {
+  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  static Step of() {
+    return &LabelSearch::records_step<Expiring, PerEdge, Value>;
+  }
+};
+
+LabelSearch::Step LabelSearch::records_step_for(const Criterion& c, bool expiring, bool per_edge) {
+  return instance_for<RecordsKind>(c, expiring, per_edge);
+}

@@ -1,0 +1,210 @@
+// The label-setting search over the step layout.
+//
+// Every step runs the same four phases as the per-vertex-list search did,
+// with the same rules, so that values, reach records and errors come out
+// the same:
+//  A: leave the source over its edges at the step, in file order;
+//  B: wake every other tail of the step that holds a usable label;
+//  C: Dijkstra over the step's edges with a (cost, vertex id) heap;
+//  D: settle the cheapest arrival of every vertex reached at the step.
+// What differs is where things live: a step's costs and arrivals are kept
+// in small local arrays indexed by the step's local vertex numbers, and the
+// vertices to wake are found by scanning the step's tails instead of from
+// wake-up lists filled at first reach. Without walk records (no -p) only the
+// costs reach the output, so phase C may take any way to the least costs:
+// a step without edges between its tails relaxes each woken tail at once,
+// others use a work list (a Dijkstra only at the source's last step).
+// A run takes one of three steps, each in its own file: records_step with
+// walk records (label_records.cc), plain_step without them where no label
+// can run out and plain_folds takes the cost function (label_plain.cc), and
+// mod_dijkstra for the other runs without records: labels that can run out,
+// the linear combination under weights that plain_linear refuses, ... (label_general.cc).
+#include "search/label_setting.h"
+
+#include "search/label_steps.h"
+
+using namespace label_detail;
+
+std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
+  std::vector<std::pair<int, int>> out;
+  const std::size_t at = static_cast<std::size_t>(x);
+  if (plain_) {
+    const Front f = plain_waiting_ ? front_[at] : Front{front_cost_[at], 0};
+    if (f.cost != unreached) out.push_back({f.time, f.cost});
+    return out;
+  }
+  const Vertex v = wide_values_ ? Vertex{wide_[at].front_time, wide_[at].front_cost} : vertex_[at];
+  if (expiring_) {
+    LabelList copy = lists_[static_cast<std::size_t>(x)];
+    for (; !copy.empty(); copy.pop_front()) out.push_back(copy.front());
+  } else if (v.front_cost != unreached) {
+    out.push_back({v.front_time, v.front_cost});
+  }
+  return out;
+}
+
+void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
+  const Graph& g = w.graph;
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const std::vector<int>& timestamps = g.timestamps;
+  const long long none = c.unreached;
+  w.arr_time.assign(V, none);
+  w.f_time.assign(V, unreached);
+  w.backtracking_opt.assign(V, Record(0, 0, 0));
+  w.reset_records();
+
+  // A label can run out only where the dwell bound is below the time span
+  // (also the "unbounded" 2147483647 when the span is longer).
+  const long long span = timestamps.empty() ? 0
+                                            : static_cast<long long>(timestamps.back()) -
+                                                  static_cast<long long>(timestamps.front());
+  expiring_ = false;
+  for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
+  plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
+  plain_waiting_ = c.minwait;
+  plain_every_ = false;
+  plain_branchless_ = false;
+  // About what stays in the first cache levels beside the step's arrays.
+  plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
+  plain_fetch_next_ = V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > (std::size_t{4} << 20);
+  if (plain_) {
+    if (plain_waiting_) {
+      assign_huge(front_, V, Front{unreached, 0});
+    } else {
+      assign_huge(front_cost_, V, unreached);
+    }
+  } else {
+    assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
+  }
+  // Every general step of the linear combination (mod_dijkstra,
+  // records_step) keeps value and front side by side: a cheaper arrival
+  // need not lower its value, so the value is read with the front. So does
+  // the step with records where no label runs out, for every criterion,
+  // while fronts and values fit the last cache level together: most of its
+  // arrivals are cheaper than their front on the large graphs, and a value
+  // beside the front costs no access of its own; beyond, the fronts alone,
+  // which every tail and every arrival reads, keep more of the cache.
+  constexpr std::size_t wide_records = std::size_t{8} << 20;
+  wide_values_ = !plain_ && (c.cost == &linear_combination_function ||
+                             (g.backtracking && !expiring_ && V * sizeof(WideVertex) <= wide_records));
+  if (wide_values_) {
+    assign_huge(wide_, V, WideVertex{0, unreached, none});
+    wide_[static_cast<std::size_t>(source)].opt = 0;
+  } else {
+    if (!plain_) assign_huge(vertex_, V, Vertex{0, unreached});
+    assign_huge(opt_, V, none);
+    if (plain_) settled_.resize(V);
+    opt_[static_cast<std::size_t>(source)] = 0;
+  }
+  if (expiring_) {
+    if (lists_.size() != V) lists_.resize(V);
+    for (LabelList& list : lists_) list.clear();
+    assign_huge(deadline_, V, LLONG_MIN);
+    assign_huge(last_deadline_, V, LLONG_MIN);
+    live_.clear();
+  }
+
+  // The source's steps as a tail: each step's tails are sorted by id.
+  const StepLayout& L = g.steps;
+  source_steps_.clear();
+  source_local_.clear();
+  const std::uint32_t s_id = static_cast<std::uint32_t>(source);
+  for (std::size_t s = 0; s < L.steps(); ++s) {
+    const std::uint32_t* first = L.vertex.data() + L.vertex_begin[s];
+    const std::uint32_t* last = first + L.tail_count(s);
+    const std::uint32_t* at = std::lower_bound(first, last, s_id);
+    if (at != last && *at == s_id) {
+      source_steps_.push_back(static_cast<std::uint32_t>(s));
+      source_local_.push_back(static_cast<std::uint32_t>(at - first));
+    }
+  }
+  // The source's first edge time counts as its first reach.
+  if (!source_steps_.empty()) {
+    w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
+    if (!plain_) reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
+  }
+  if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+  if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
+  if (!plain_ && deferred_.size() < L.max_vertices) deferred_.resize(L.max_vertices);
+  // Clear, also after a run that stopped with an error.
+  Local clear{};
+  clear.dist = unreached;
+  clear.cost = unreached;
+  clear.improved = -1;
+  local_.assign(std::max<std::size_t>(local_.size(), L.max_vertices), clear);
+  if (plain_) {
+    const std::size_t n = std::max<std::size_t>(plain_mark_.size(), L.max_vertices);
+    plain_cost_.assign(2 * n, unreached);
+    plain_least_.resize(n);
+    plain_ceiling_.resize(n);
+    plain_key_.resize(n);
+    plain_turn_key_.resize(n);
+    plain_mark_.assign(n, -1);
+    if (plain_touched_.size() < L.max_vertices + std::size_t{2}) {
+      // Two more: the source is listed again where its cost saturated at
+      // the unreached mark, and one slot for an unconditional write.
+      plain_touched_.resize(L.max_vertices + std::size_t{2});
+      plain_queue_.resize(L.max_vertices + std::size_t{1});
+    }
+    if (fold_vertex_.size() < L.max_vertices) {
+      fold_vertex_.resize(L.max_vertices);
+      fold_cost_.resize(L.max_vertices);
+    }
+  }
+  if (g.backtracking) {
+    ready_size_ = std::max<std::size_t>(ready_size_, L.max_vertices);
+    ready_.assign(IdSet::words(ready_size_), 0);
+  }
+}
+
+void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
+  const Graph& g = w.graph;
+  const std::vector<int>& timestamps = g.timestamps;
+  const std::size_t steps = g.steps.steps();
+  const Step step = step_for(w, c, !g.steps.cost.empty(), g.backtracking);
+  const long long& source_opt = wide_values_ ? wide_[static_cast<std::size_t>(source)].opt
+                                             : opt_[static_cast<std::size_t>(source)];
+  // A plain run writes the settled vertices into room prepare() made.
+  if (!plain_) settled_.clear();
+  n_settled_ = 0;
+  source_at_ = 0;
+  source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
+  live_until_ = LLONG_MIN;
+  for (std::size_t s = 0; s < steps; ++s) {
+    while (source_at_ < source_steps_.size() && source_steps_[source_at_] < s) ++source_at_;
+    const bool source_here = source_at_ < source_steps_.size() && source_steps_[source_at_] == s;
+    const int time = timestamps[s];
+    // A step where the source has no edge and every stored label has run
+    // out changes nothing: go on with the source's next step.
+    if (!source_here && time > live_until_) {
+      if (source_at_ == source_steps_.size()) break;
+      s = source_steps_[source_at_] - 1;
+      continue;
+    }
+    if (time < source_opt) continue;
+    (this->*step)(w, c, s, source);
+  }
+  if (plain_) settled_.resize(n_settled_);
+  w.predecessor.flush();
+  // Only a settled vertex (or the source) has a value other than the
+  // unreached mark prepare() wrote.
+  std::vector<long long>& arr_time = w.arr_time;
+  if (plain_) {
+    plain_values(w, c, source);
+  } else if (wide_values_) {
+    for (const std::uint32_t x : settled_) arr_time[x] = wide_[x].opt;
+  } else {
+    for (const std::uint32_t x : settled_) arr_time[x] = opt_[x];
+  }
+  arr_time[static_cast<std::size_t>(source)] = source_opt;
+}
+
+// One instance of a step per cost function and cost layout, so that the
+// compiler sees both in the inner loops: plain_step for a plain run,
+// records_step with walk records, mod_dijkstra for the other runs.
+LabelSearch::Step LabelSearch::step_for(const Workspace& w, const Criterion& c, bool per_edge,
+                                        bool records) const {
+  if (plain_) return plain_step_for(w, c, per_edge);
+  if (records) return records_step_for(c, expiring_, per_edge);
+  return general_step_for(c, expiring_, per_edge);
+}

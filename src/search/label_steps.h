@@ -1,0 +1,673 @@
+// What the label-setting steps share: cost keys and sums, the sorts and
+// bit sets of a step, and the label store of the general steps. Only the
+// label_*.cc files include it.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "search/criteria.h"
+#include "util/error.h"
+#include "search/label_setting.h"
+#include "search/workspace.h"
+#include "util/huge_pages.h"
+
+namespace label_detail {
+
+constexpr int unreached = infinity;
+// How many tails or settled vertices ahead per-vertex data is fetched.
+constexpr std::size_t prefetch_distance = 16;
+
+// A criterion value as a starting cost. Values beyond 32 bits occur only for
+// the linear combination when a walk comes back to the source; the source is
+// then never cheaper to reach than it already is, so clamping changes nothing.
+inline int saturate(long long x) {
+  if (x > INT_MAX) return INT_MAX;
+  if (x < INT_MIN) return INT_MIN;
+  return static_cast<int>(x);
+}
+
+// Heap keys: the cost in the high half (shifted so that negative costs order
+// below positive ones), the local tail index in the low half. Tails are
+// numbered in vertex-id order, so the key orders like (cost, vertex id).
+inline std::uint64_t key_of(int d, std::uint32_t local) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(d) ^ 0x80000000u) << 32) | local;
+}
+inline int cost_of(std::uint64_t key) {
+  return static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u);
+}
+
+// Sorts keys ascending: a comparison sort for a few, else a radix sort by
+// bytes that skips the bytes all keys share (mostly the high ones), which
+// has none of a comparison sort's mispredicted branches.
+inline void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buffer) {
+  const std::size_t n = keys.size();
+  if (n < 64) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::uint32_t count[8][256] = {};
+  for (std::uint64_t k : keys)
+    for (int b = 0; b < 8; ++b) ++count[b][(k >> (8 * b)) & 0xff];
+  buffer.resize(n);
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = buffer.data();
+  for (int b = 0; b < 8; ++b) {
+    if (count[b][(from[0] >> (8 * b)) & 0xff] == n) continue;  // one value for all
+    std::uint32_t at[256];
+    std::uint32_t sum = 0;
+    for (int d = 0; d < 256; ++d) {
+      at[d] = sum;
+      sum += count[b][d];
+    }
+    for (std::size_t i = 0; i < n; ++i) to[at[(from[i] >> (8 * b)) & 0xff]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
+// The smaller of a and b without a branch: whether an arrival is cheaper is
+// no pattern a predictor learns, and compilers turn std::min in a loop that
+// also counts into a branch.
+inline int least_of(int a, int b) {
+  return b ^ ((a ^ b) & -static_cast<int>(a < b));
+}
+
+// True when one of the n flags is set.
+inline bool any_chain(const std::uint8_t* flag, std::uint32_t n) {
+  std::uint64_t any = 0;
+  std::uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, flag + k, 8);
+    any |= word;
+  }
+  for (; k < n; ++k) any |= flag[k];
+  return any != 0;
+}
+
+[[noreturn]] inline void walk_cost_overflow(const char* criterion, const char* cause) {
+  throw input_error("", 0,
+                    std::string(criterion) + ": " + cause +
+                        " leaves the 32-bit cost range 0 to 2147483646");
+}
+
+// d + cost into s; false where the sum leaves the cost range (the top int is
+// the unreached mark).
+inline bool edge_sum_fits(int d, int cost, int& s) {
+  return !__builtin_add_overflow(d, cost, &s) && s != unreached;
+}
+// d + cost, or the error for a walk whose edge costs overflow.
+inline int edge_sum(const char* criterion, int d, int cost) {
+  int s = 0;
+  if (!edge_sum_fits(d, cost, s)) walk_cost_overflow(criterion, "the sum of a walk's edge costs");
+  return s;
+}
+
+// Relaxes the edges [first, last) of a tail that leaves at cost d: calls
+// arrive(head, d + edge cost) for each. A sum that leaves the cost range
+// skips its edge and makes the result false: the caller raises the error
+// after its phase, in the order the old search met it.
+template <bool PerEdge, class Arrive>
+inline __attribute__((always_inline)) bool relax_edges(std::uint32_t first, std::uint32_t last, int d,
+                                                       const std::uint32_t* head,
+                                                       const std::int32_t* edge_cost,
+                                                       int constant_cost, Arrive&& arrive) {
+  int same = 0;
+  if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) return first == last;
+  bool fits = true;
+  for (std::uint32_t e = first; e < last; ++e) {
+    int s = same;
+    if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+      fits = false;
+      continue;
+    }
+    arrive(head[e], s);
+  }
+  return fits;
+}
+
+// Whether a step instance's cost function is `Fn`, told by which of the two
+// templates below matches: gcc with the sanitizers does not take the
+// comparison of two function addresses as a constant expression.
+template <auto Value, auto Fn>
+struct same_function {
+  static constexpr bool value = false;
+};
+template <auto Fn>
+struct same_function<Fn, Fn> {
+  static constexpr bool value = true;
+};
+
+// What leaving the source at `time` adds to each of its edges' costs (the
+// span term of the criteria that count one; modulo 2^32, as the costs wrap).
+inline unsigned source_charge(const Workspace& w, int time) {
+  return static_cast<unsigned>(w.span) *
+         static_cast<unsigned>(static_cast<long long>(w.graph.t_last) - time);
+}
+
+// v = n copies of value, in storage advised for huge pages when it must grow.
+template <typename T>
+void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
+  if (v.capacity() < n) {
+    fresh(v, n, value);
+  } else {
+    v.assign(n, value);
+  }
+}
+
+
+// A set of local indices below n, taken smallest first: a bit per index.
+// Up to 4096 indices the lowest word that may hold a bit is kept (a step's
+// turns mostly come in id order); above, a bit per nonzero word one level
+// up, on three levels (the top one scanned). Every bit is clear again once
+// the set is empty.
+class IdSet {
+ public:
+  // Words for indices below n.
+  static std::size_t words(std::size_t n) { return count(n, 6) + count(n, 12) + count(n, 18); }
+  IdSet(std::uint64_t* bits, std::size_t capacity, std::size_t n)
+      : w0_(bits), w1_(bits + count(capacity, 6)), w2_(w1_ + count(capacity, 12)),
+        n0_(count(n, 6)), n2_(count(n, 18)), flat_(n0_ <= 64) {}
+  void insert(std::uint32_t j) {
+    w0_[j >> 6] |= std::uint64_t{1} << (j & 63);
+    if (flat_) {
+      low_ = std::min<std::size_t>(low_, j >> 6);
+      return;
+    }
+    w1_[j >> 12] |= std::uint64_t{1} << ((j >> 6) & 63);
+    w2_[j >> 18] |= std::uint64_t{1} << ((j >> 12) & 63);
+  }
+  bool pop_min(std::uint32_t& j) {
+    if (flat_) {
+      while (low_ < n0_ && w0_[low_] == 0) ++low_;
+      if (low_ == n0_) return false;
+      std::uint64_t& word = w0_[low_];
+      j = static_cast<std::uint32_t>((low_ << 6) | static_cast<std::size_t>(__builtin_ctzll(word)));
+      word &= word - 1;
+      return true;
+    }
+    std::size_t a = 0;
+    while (a < n2_ && w2_[a] == 0) ++a;
+    if (a == n2_) return false;
+    const std::size_t b = (a << 6) | static_cast<std::size_t>(__builtin_ctzll(w2_[a]));
+    const std::size_t c = (b << 6) | static_cast<std::size_t>(__builtin_ctzll(w1_[b]));
+    j = static_cast<std::uint32_t>((c << 6) | static_cast<std::size_t>(__builtin_ctzll(w0_[c])));
+    // The lowest bit of each level is the one just found.
+    w0_[c] &= w0_[c] - 1;
+    if (w0_[c] == 0) {
+      w1_[b] &= w1_[b] - 1;
+      if (w1_[b] == 0) w2_[a] &= w2_[a] - 1;
+    }
+    return true;
+  }
+
+ private:
+  static std::size_t count(std::size_t n, unsigned shift) {
+    return (n + (std::size_t{1} << shift) - 1) >> shift;
+  }
+  std::uint64_t* w0_;
+  std::uint64_t* w1_;
+  std::uint64_t* w2_;
+  std::size_t n0_;
+  std::size_t n2_;
+  bool flat_;
+  std::size_t low_ = 0;
+};
+
+// a + b, held at the ends of the 64-bit range.
+inline long long add_saturated(long long a, long long b) {
+  long long sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
+}
+// A step's work list of local tails, first in first out, each at most
+// once in it (the caller keeps the marks), in a ring of one slot more
+// than the step has tails.
+struct WorkRing {
+  std::uint32_t* slot;
+  std::uint32_t ring;
+  std::uint32_t head = 0;
+  std::uint32_t size = 0;
+
+  WorkRing(std::uint32_t* slots, std::uint32_t tails) : slot(slots), ring(tails + 1) {}
+  bool empty() const { return size == 0; }
+  std::uint32_t pop() {
+    const std::uint32_t i = slot[head];
+    head = head + 1 == ring ? 0 : head + 1;
+    --size;
+    return i;
+  }
+  void push(std::uint32_t j) {
+    std::uint32_t at = head + size;
+    if (at >= ring) at -= ring;
+    slot[at] = j;
+    ++size;
+  }
+};
+
+// Whether a vertex's label (a, k), reached at a with cost k, leaves no
+// cheaper than a new label of `cost` at `time`, with waiting charged to
+// now where `waiting`. In 64 bits: (2^32 - 1) steps of at most 2^31 - 1
+// each, plus a label cost, stay below 2^63.
+inline __attribute__((always_inline)) bool no_cheaper(int a, int k, int time, int cost, bool waiting,
+                                                  long long c_waiting) {
+  if (waiting) return k + (static_cast<long long>(time) - a) * c_waiting >= cost;
+  return k >= cost;
+}
+
+}  // namespace label_detail
+
+// Keeps only labels that may still be the cheapest way to leave x, then adds
+// (time, cost). Labels are removed from the back while they are no cheaper
+// (with waiting charged to now, under minwait at input vertices); the
+// key by which they are compared (the cost, or cost - arrival * c_waiting)
+// is strictly increasing from front to back, so the front is removed exactly
+// when it is no cheaper, and only then the new label becomes the front.
+template <bool Expiring, class Slot>
+inline __attribute__((always_inline)) void LabelSearch::store_label(const Workspace& w,
+                                                                    const Criterion& c, Slot& v,
+                                                                    std::uint32_t x, int time,
+                                                                    int cost) {
+  const Graph& g = w.graph;
+  const int c_waiting = w.weights.c_waiting;
+  const bool waiting = c.minwait && x < static_cast<std::uint32_t>(g.original_V);
+  auto no_cheaper = [&](int a, int k) {
+    return label_detail::no_cheaper(a, k, time, cost, waiting, c_waiting);
+  };
+  if (!Expiring) {
+    if (v.front_cost == label_detail::unreached || no_cheaper(v.front_time, v.front_cost)) {
+      v.front_time = time;
+      v.front_cost = cost;
+    }
+    live_until_ = LLONG_MAX;
+    return;
+  }
+  LabelList& labels = lists_[x];
+  while (!labels.empty() && no_cheaper(labels.back().first, labels.back().second))
+    labels.pop_back();
+  labels.push_back({time, cost});
+  v.front_time = labels.front().first;
+  v.front_cost = labels.front().second;
+  deadline_[x] = label_detail::add_saturated(v.front_time, g.dwell_time[x]);
+  // The back label, the newest, is the last to run out.
+  const long long last = label_detail::add_saturated(time, g.dwell_time[x]);
+  if (last_deadline_[x] == LLONG_MIN) live_.push_back(x);
+  last_deadline_[x] = last;
+  live_until_ = std::max(live_until_, last);
+}
+
+
+template <class Kind, bool Expiring, bool PerEdge>
+LabelSearch::Step LabelSearch::instance_of(const Criterion& c) {
+  if (c.cost == &fastest_function) return Kind::template of<Expiring, PerEdge, &fastest_function>();
+  if (c.cost == &reverse_foremost_function)
+    return Kind::template of<Expiring, PerEdge, &reverse_foremost_function>();
+  if (c.cost == &min_hop_count_function)
+    return Kind::template of<Expiring, PerEdge, &min_hop_count_function>();
+  if (c.cost == &cheapest_function) return Kind::template of<Expiring, PerEdge, &cheapest_function>();
+  if (c.cost == &min_waiting_time_function)
+    return Kind::template of<Expiring, PerEdge, &min_waiting_time_function>();
+  return Kind::template of<Expiring, PerEdge, &linear_combination_function>();
+}
+
+template <class Kind>
+LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, bool per_edge) {
+  if (expiring) return per_edge ? instance_of<Kind, true, true>(c) : instance_of<Kind, true, false>(c);
+  return per_edge ? instance_of<Kind, false, true>(c) : instance_of<Kind, false, false>(c);
+}
+
+#define LINDRAK_INLINE inline __attribute__((always_inline))
+
+// A general step's state (with or without walk records) and the phases of
+// the step both kinds run alike: leaving the source (phase A), waking the
+// tails (phase B), settling the arrivals (phase D) and clearing the local
+// arrays. Every function is inlined into the step, so that the state lives
+// in registers as the locals of one function would.
+template <bool Expiring, bool PerEdge, bool Wide>
+struct LabelSearch::StepContext {
+  using Slot = std::conditional_t<Wide, WideVertex, Vertex>;
+  LabelSearch& search;
+  Workspace& w;
+  const Criterion& c;
+  const Graph& g;
+  const StepLayout& L;
+  const std::size_t step;
+  const int time;
+  const int source;
+  const std::uint32_t source_id;
+  const std::uint32_t* const vx;
+  const std::uint32_t nv;
+  const std::uint32_t nt;
+  const std::uint32_t* const edge_begin;
+  const std::uint32_t* const head;
+  const std::int32_t* const edge_cost;
+  const std::vector<long long>& dwell_time;
+  Local* const local;
+  Slot* const vertex;
+  const std::uint8_t* const chain;
+  // The next step's vertices are fetched while this one runs, a few with
+  // every vertex this step reads: a step holds too few vertices for a fixed
+  // distance ahead within it to hide the loads.
+  const std::uint32_t* ahead;
+  const std::uint32_t* const ahead_end;
+  // Vertices reached at this step, each once: at most nv, and one slot
+  // more for an unconditional write.
+  std::uint32_t* const nodes;
+  std::uint32_t n_nodes = 0;
+  // The source, when it comes up again in phase C, has already spent its
+  // edges in phase A unless this is its last step with edges.
+  const bool source_expands;
+  // The source's place among the step's tails, if it is one (nv if not:
+  // as a head only it is settled like any vertex); it starts from its value
+  // so far.
+  const bool source_is_tail;
+  const std::uint32_t source_local;
+  // Whether a stored label may still be usable.
+  const bool live;
+  // Edge costs: an edge of the source costs span * (t_last - time) more,
+  // taken modulo 2^32 as the costs are kept: exact wherever it is used,
+  // since the cost check passed for every edge.
+  const unsigned source_charge;
+  const int constant_cost;
+  bool overflow = false;  // of a direct relaxation in phase B, raised after it
+
+  LINDRAK_INLINE StepContext(LabelSearch& s, Workspace& work, const Criterion& criterion,
+                             std::size_t at, int from)
+      : search(s), w(work), c(criterion), g(work.graph), L(g.steps), step(at),
+        time(g.timestamps[at]), source(from), source_id(static_cast<std::uint32_t>(from)),
+        vx(L.vertex.data() + L.vertex_begin[at]), nv(L.vertex_count(at)), nt(L.tail_count(at)),
+        edge_begin(L.edge_begin.data() + L.tail_begin[at]), head(L.head.data()),
+        edge_cost(L.cost.data()), dwell_time(g.dwell_time), local(s.local_.data()),
+        vertex(slots(s)), chain(L.chain.data() + L.tail_begin[at]), ahead(vx + nv),
+        ahead_end(at + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[at + 2]
+                                                 : ahead),
+        nodes(s.nodes_.data()), source_expands(at == s.source_last_),
+        source_is_tail(s.source_place(at, nv) != nv), source_local(s.source_place(at, nv)),
+        live(time <= s.live_until_),
+        source_charge(label_detail::source_charge(work, time)),
+        constant_cost(L.constant_cost) {
+    // Every local entry is clear at the start of a step (finish_step clears
+    // what it set): a step costs what it touches, not the number of its
+    // vertices. Only tails keep a leaving cost: a head that is no tail
+    // leaves nothing at this step.
+    s.touched_.clear();
+    s.initial_.clear();
+    if (source_is_tail) set_dist(source_local, label_detail::saturate(value(source_id)));
+  }
+
+  static LINDRAK_INLINE Slot* slots(LabelSearch& s) {
+    if constexpr (Wide) {
+      return s.wide_.data();
+    } else {
+      return s.vertex_.data();
+    }
+  }
+  LINDRAK_INLINE long long& value(std::uint32_t x) const {
+    if constexpr (Wide) {
+      return vertex[x].opt;
+    } else {
+      return search.opt_[x];
+    }
+  }
+
+  LINDRAK_INLINE void fetch_ahead() {
+    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&vertex[*ahead]);
+  }
+  LINDRAK_INLINE void set_dist(std::uint32_t j, int d) {
+    if (local[j].dist == label_detail::unreached) search.touched_.push_back(j);
+    local[j].dist = d;
+  }
+  LINDRAK_INLINE int cost(bool of_source, std::uint32_t e) const {
+    const int o = PerEdge ? edge_cost[e] : constant_cost;
+    return of_source ? static_cast<int>(static_cast<unsigned>(o) + source_charge) : o;
+  }
+
+  // True when x holds a usable label (then its front); labels whose dwell
+  // time has run out are dropped on the way.
+  LINDRAK_INLINE bool usable_front(std::uint32_t x) {
+    Slot& v = vertex[x];
+    if (v.front_cost == label_detail::unreached) return false;
+    if (!Expiring || time <= search.deadline_[x]) return true;
+    LabelList& labels = search.lists_[x];
+    while (!labels.empty()) {
+      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
+      labels.pop_front();
+    }
+    if (labels.empty()) {
+      v.front_cost = label_detail::unreached;
+      return false;
+    }
+    v.front_time = labels.front().first;
+    v.front_cost = labels.front().second;
+    search.deadline_[x] = label_detail::add_saturated(v.front_time, dwell_time[x]);
+    return true;
+  }
+  // Cost of leaving x now from its front label: waiting is charged per
+  // stored-time unit at the input's own vertices.
+  LINDRAK_INLINE int leave_cost(std::uint32_t x) const {
+    const Slot& v = vertex[x];
+    if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
+    int charge = 0;
+    int total = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, w.weights.c_waiting,
+                               &charge) ||
+        __builtin_add_overflow(v.front_cost, charge, &total) || total == label_detail::unreached)
+      label_detail::walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
+    return total;
+  }
+
+  // Phase A: leave the source. Of several edges to one vertex at this step
+  // the cheapest decides, together with a usable label when `cheapest`.
+  // With records a first arrival is the source's (gap -1: it wins on equal
+  // costs), and tmp holds the arrival step of each tail's leaving label.
+  template <bool Records, class Push>
+  LINDRAK_INLINE void relax_source(Push& push) {
+    if (!source_is_tail) return;
+    int* const tmp = search.tmp_.data();
+    const std::uint32_t first = edge_begin[source_local];
+    const std::uint32_t last = edge_begin[source_local + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      const int o = cost(true, e);
+      Local& h = local[j];
+      if (h.cost == label_detail::unreached) {
+        int leave = o;
+        int arrived = time;
+        if (c.cheapest && usable_front(vx[j])) {
+          const int via_label = leave_cost(vx[j]);
+          if (via_label < o) {
+            leave = via_label;
+            if (Records) arrived = vertex[vx[j]].front_time;
+          }
+        }
+        if (j < nt) set_dist(j, leave);
+        push(leave, j);
+        h.cost = o;
+        if (Records) {
+          h.from = source;
+          h.from_time = time;
+          h.gap = -1;
+          h.key = 0;
+        }
+        nodes[n_nodes++] = j;
+        if (Records) tmp[j] = arrived;
+      } else {
+        if (o < h.cost) h.cost = o;
+        if (j < nt && o < h.dist) {
+          set_dist(j, o);
+          push(o, j);
+          if (Records) tmp[j] = time;
+        }
+      }
+    }
+  }
+
+  // Wakes tail j if it holds a usable label: with `direct` it relaxes its
+  // edges at once (relax_direct(j, x, leave)), else it gets its leaving
+  // cost and its key.
+  template <bool Records, class Push, class Direct>
+  LINDRAK_INLINE void wake(std::uint32_t j, bool direct, Push& push, Direct& relax_direct) {
+    const std::uint32_t x = vx[j];
+    if (x == source_id || local[j].dist != label_detail::unreached || !usable_front(x)) return;
+    const int leave = leave_cost(x);
+    if (direct) {
+      relax_direct(j, x, leave);
+      return;
+    }
+    set_dist(j, leave);
+    push(leave, j);
+    if (Records) search.tmp_[j] = vertex[x].front_time;
+  }
+  // The edges of woken tail j leaving for `leave`, arrive(head, sum) for
+  // each; a sum out of range is raised after phase B.
+  template <class Arrive>
+  LINDRAK_INLINE void relax_edges(std::uint32_t j, int leave, Arrive&& arrive) {
+    const std::uint32_t last = edge_begin[j + 1];
+    for (std::uint32_t e = edge_begin[j]; e < last; ++e) {
+      int s = 0;
+      if (!label_detail::edge_sum_fits(leave, cost(false, e), s)) {
+        overflow = true;
+        continue;
+      }
+      arrive(head[e], s);
+    }
+  }
+
+  // Phase B: wake(j) for the step's other tails that hold a usable label.
+  // Their state lies anywhere in memory; fetching ahead keeps several of
+  // those loads in flight. When every stored label has run out there is
+  // nothing to wake, and a step touches no vertex's state but the source's
+  // heads. As in the queue's order, a waiting charge's overflow here comes
+  // before any edge sum's.
+  template <class Wake>
+  LINDRAK_INLINE void wake_tails(Wake&& wake_one) {
+    std::vector<std::uint32_t>& live_ = search.live_;
+    if (Expiring && live && live_.size() * 16 < nt) {
+      // Few vertices hold labels that may still be usable: look each up
+      // among the step's tails (sorted by id) instead of reading every
+      // tail's state, and forget those whose last label has run out. The
+      // order of the wakes does not matter; their keys are sorted after.
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < live_.size(); ++k) {
+        const std::uint32_t x = live_[k];
+        if (time > search.last_deadline_[x]) {
+          search.last_deadline_[x] = LLONG_MIN;
+          continue;
+        }
+        live_[kept++] = x;
+        const std::uint32_t* at = std::lower_bound(vx, vx + nt, x);
+        if (at != vx + nt && *at == x) wake_one(static_cast<std::uint32_t>(at - vx));
+      }
+      live_.resize(kept);
+    } else if (live) {
+      for (std::uint32_t j = 0; j < nt; ++j) {
+        if (j + label_detail::prefetch_distance < nt)
+          __builtin_prefetch(&vertex[vx[j + label_detail::prefetch_distance]]);
+        fetch_ahead();
+        wake_one(j);
+      }
+    }
+    if (overflow) label_detail::walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
+  }
+
+  // Phase D: settle the cheapest arrival of every vertex reached now; with
+  // records each arrival is recorded, and the one that sets the value is
+  // kept for backtracking.
+  // Value folded in: the cost functions with an inline body have it
+  // inlined here.
+  template <long long (*Value)(const Workspace&, long long, int, int)>
+  LINDRAK_INLINE long long fold(long long opt, int cst) const {
+    using label_detail::same_function;
+    if constexpr (same_function<Value, &fastest_function>::value) {
+      return fastest_value(opt, cst, time, g.t_last);
+    } else if constexpr (same_function<Value, &reverse_foremost_function>::value) {
+      return reverse_foremost_value(opt, cst, g.t_last);
+    } else if constexpr (same_function<Value, &min_hop_count_function>::value ||
+                         same_function<Value, &cheapest_function>::value ||
+                         same_function<Value, &min_waiting_time_function>::value) {
+      return least_cost_value(opt, cst);
+    } else {
+      return Value(w, opt, cst, time);
+    }
+  }
+
+  template <bool Records, long long (*Value)(const Workspace&, long long, int, int)>
+  LINDRAK_INLINE void settle() {
+    // Where a value only gets better with a cheaper arrival at a later step
+    // (all but the linear combination), it is at least as good as that of
+    // every label the vertex ever held, each an earlier arrival: it can
+    // change only by an arrival cheaper than the front (even one that ran
+    // out since, or is stale). Only those arrivals read the value, after the
+    // step's fronts, their loads started together. The linear combination
+    // folds every arrival in place, its value beside the front.
+    constexpr bool deferred =
+        !label_detail::same_function<Value, &linear_combination_function>::value;
+    static_assert(deferred != Wide, "the values folded in place are kept beside the fronts");
+    std::vector<Record>& backtracking_opt = w.backtracking_opt;
+    std::vector<long long>& f_time = w.f_time;
+    std::uint64_t* reached = search.reached_.data();
+    Deferred* const later = search.deferred_.data();
+    std::uint32_t n_later = 0;
+    for (std::size_t k = 0; k < n_nodes; ++k) {
+      if (k + label_detail::prefetch_distance < n_nodes) {
+        const std::uint32_t y = vx[nodes[k + label_detail::prefetch_distance]];
+        __builtin_prefetch(&vertex[y]);
+        if (Records && !deferred) __builtin_prefetch(&backtracking_opt[y], 1);
+      }
+      fetch_ahead();
+      const Local& h = local[nodes[k]];
+      const std::uint32_t x = vx[nodes[k]];
+      const int cst = h.cost;
+      if (deferred) {
+        if (cst < vertex[x].front_cost) {
+          __builtin_prefetch(&value(x), 1);
+          if (Records) __builtin_prefetch(&backtracking_opt[x], 1);
+          later[n_later++] = Deferred{x, cst, h.from, h.from_time};
+        }
+      } else if (Records) {
+        long long& opt = value(x);
+        const long long r = fold<Value>(opt, cst);
+        if (r != opt) {
+          opt = r;
+          backtracking_opt[x] = Record(time, h.from, h.from_time);
+        }
+      } else {
+        long long& opt = value(x);
+        opt = fold<Value>(opt, cst);
+      }
+      if (Records) w.predecessor.append(x, Record(time, h.from, h.from_time));
+      const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+      if ((reached[x / 64] & bit) == 0) {
+        reached[x / 64] |= bit;
+        f_time[x] = time;
+        search.settled_.push_back(x);
+      }
+      search.template store_label<Expiring>(w, c, vertex[x], x, time, cst);
+    }
+    for (std::uint32_t k = 0; k < n_later; ++k) {
+      const Deferred& d = later[k];
+      long long& opt = value(d.x);
+      const long long r = fold<Value>(opt, d.cost);
+      if (Records && r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
+      opt = r;
+    }
+  }
+
+  // Clears what the step set in the local arrays.
+  LINDRAK_INLINE void finish_step() {
+    for (const std::uint32_t j : search.touched_) {
+      local[j].dist = label_detail::unreached;
+      local[j].improved = -1;
+    }
+    for (std::uint32_t k = 0; k < n_nodes; ++k) local[nodes[k]].cost = label_detail::unreached;
+  }
+};
+
+#undef LINDRAK_INLINE

@@ -1,0 +1,187 @@
+// lindrak-import: converts a published temporal network (SNAP, KONECT,
+// SocioPatterns, csv; plain or compressed) into lindrak's edge-list format.
+#include <unistd.h>
+
+#include <chrono>
+#include <cxxopts.hpp>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "tools/program.h"
+#include "util/error.h"
+#include "import/import_parse.h"
+#include "import/import_source.h"
+#include "import/import_write.h"
+#include "util/output.h"
+
+namespace {
+
+const char* const usage_text =
+    "usage: lindrak-import [options] INPUT\n"
+    "\n"
+    "Converts a temporal edge list into lindrak's edge-list format: the header\n"
+    "'V E V', then one 'u v t w' line per edge, sorted by time (equal times keep\n"
+    "their input order). Vertices are renumbered 0 to V-1 in order of first\n"
+    "appearance; their ids in the input may be any tokens.\n"
+    "\n"
+    "INPUT is a file or - for standard input: plain text, gzip, bzip2, xz, or a\n"
+    "zip or tar archive. Lines starting with # or % and blank lines are skipped.\n"
+    "\n"
+    "  -o, --output FILE     write to FILE (default: standard output)\n"
+    "  --format NAME         snap: u v t [w]  (the default)\n"
+    "                        konect: u v w t\n"
+    "                        sociopatterns: t i j\n"
+    "                        csv: u,v,t[,w] split at --delimiter\n"
+    "  --columns LIST        the role of each column: u, v, t, w, or _ to skip,\n"
+    "                        e.g. u,v,_,t; overrides the format's order\n"
+    "  --delimiter C         the csv field delimiter (default ','; 'tab' for a tab)\n"
+    "  --header              skip the first line that is not a comment\n"
+    "  --member NAME         the file to read in a zip or tar archive\n"
+    "  --idmap FILE          write 'new_id original_id' for every vertex to FILE\n"
+    "  --symmetric           write every non-loop edge in both directions\n"
+    "  --weights file|one    weights from the w column (default), or all 1\n"
+    "  --rebase-time         subtract the smallest time from every time\n"
+    "  --float-times MODE    error (default), floor or round non-integer times\n"
+    "  -h, --help            print this text\n";
+
+cxxopts::Options build_options() {
+  cxxopts::Options options("lindrak-import", "");
+  options.add_options()
+      ("input", "", cxxopts::value<std::string>())
+      ("o,output", "", cxxopts::value<std::string>()->default_value("-"))
+      ("format", "", cxxopts::value<std::string>()->default_value("snap"))
+      ("columns", "", cxxopts::value<std::string>())
+      ("delimiter", "", cxxopts::value<std::string>())
+      ("header", "", cxxopts::value<bool>()->default_value("false"))
+      ("member", "", cxxopts::value<std::string>())
+      ("idmap", "", cxxopts::value<std::string>())
+      ("symmetric", "", cxxopts::value<bool>()->default_value("false"))
+      ("weights", "", cxxopts::value<std::string>()->default_value("file"))
+      ("rebase-time", "", cxxopts::value<bool>()->default_value("false"))
+      ("float-times", "", cxxopts::value<std::string>()->default_value("error"))
+      ("h,help", "", cxxopts::value<bool>()->default_value("false"));
+  options.parse_positional({"input"});
+  return options;
+}
+
+char delimiter_named(const std::string& text) {
+  if (text == "tab" || text == "\\t") return '\t';
+  if (text == "space") return ' ';
+  if (text.size() != 1 || text == "\"" || text == "\n" || text == "\r")
+    throw command_line_error("--delimiter '" + text + "' is not one character");
+  return text[0];
+}
+
+ImportFormat format_from(const cxxopts::ParseResult& args) {
+  const std::string name = args["format"].as<std::string>();
+  ImportFormat f = format_named(name);
+  if (args.count("columns") > 0) set_columns(f, args["columns"].as<std::string>());
+  if (args.count("delimiter") > 0) {
+    if (!f.csv) throw command_line_error("--delimiter needs --format csv");
+    f.delimiter = delimiter_named(args["delimiter"].as<std::string>());
+  }
+  f.header_line = args["header"].as<bool>();
+  f.symmetric = args["symmetric"].as<bool>();
+  f.rebase_time = args["rebase-time"].as<bool>();
+  const std::string weights = args["weights"].as<std::string>();
+  if (weights != "file" && weights != "one")
+    throw command_line_error("--weights '" + weights + "' (file or one)");
+  f.weights_one = weights == "one";
+  const std::string floats = args["float-times"].as<std::string>();
+  if (floats == "floor") f.float_times = FloatTimes::floor;
+  else if (floats == "round") f.float_times = FloatTimes::round;
+  else if (floats != "error")
+    throw command_line_error("--float-times '" + floats + "' (error, floor or round)");
+  return f;
+}
+
+// The line on standard error that shows how far the reading is, rewritten
+// in place; erased at the end, so nothing stays behind on the terminal.
+class Progress {
+ public:
+  explicit Progress(const ImportSource& in) : in_(in), terminal_(isatty(2) == 1) {}
+  ~Progress() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+  }
+  void update(const EdgeImporter& edges) {
+    if (!terminal_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return;
+    next_ = now + std::chrono::milliseconds(250);
+    if (!progress_wanted(terminal_, in_.file_size(), in_.bytes_read())) return;
+    std::cerr << "\rlindrak-import: "
+              << progress_text(in_.bytes_read(), in_.file_size(), edges.lines(), edges.edge_count())
+              << "\033[K" << std::flush;
+    shown_ = true;
+  }
+
+ private:
+  const ImportSource& in_;
+  bool terminal_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point next_{};
+};
+
+// The input is read whole before the outputs take their names, so an output
+// naming the input would replace the data it came from.
+void refuse_overwriting_input(const std::string& input, const std::string& path,
+                              const char* what) {
+  if (input != "-" && path != "-" && same_file(input, path))
+    throw command_line_error(std::string(what) + " '" + path + "' is the input file");
+}
+
+int run(int argc, char** argv) {
+  cxxopts::Options options = build_options();
+  const cxxopts::ParseResult args = options.parse(argc, argv);
+  if (args["help"].as<bool>()) {
+    std::cout << usage_text;
+    return 0;
+  }
+  if (!args.unmatched().empty())
+    throw command_line_error("one input only, but also '" + args.unmatched().front() + "'");
+  if (args.count("input") == 0)
+    throw command_line_error("no input file (- reads standard input); see --help");
+  const ImportFormat format = format_from(args);
+  const std::string output = args["output"].as<std::string>();
+  const std::string idmap = args.count("idmap") > 0 ? args["idmap"].as<std::string>() : "";
+  if (!idmap.empty() && idmap == output)
+    throw command_line_error("--idmap and the output are the same file");
+
+  const std::string input = args["input"].as<std::string>();
+  refuse_overwriting_input(input, output, "the output");
+  refuse_overwriting_input(input, idmap, "--idmap");
+
+  ImportSource in(input,
+                  args.count("member") > 0 ? args["member"].as<std::string>() : "");
+  // Created first, so a destination that cannot be written fails at once.
+  OutputFile out(output);
+  std::unique_ptr<OutputFile> ids;
+  if (!idmap.empty()) ids = std::make_unique<OutputFile>(idmap);
+
+  EdgeImporter edges(format, in.name(), ids != nullptr);
+  {
+    Progress progress(in);
+    const char* data = nullptr;
+    std::size_t size = 0;
+    try {
+      while (in.next_block(data, size)) {
+        edges.feed(data, size);
+        progress.update(edges);
+      }
+      edges.finish();
+    } catch (const Error&) {
+      in.reject_if_ambiguous();
+      throw;
+    }
+  }
+  write_edge_list(edges, out);
+  if (ids != nullptr) write_id_map(edges, *ids);
+  out.commit();
+  if (ids != nullptr) ids->commit();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_program("lindrak-import", argc, argv, run); }

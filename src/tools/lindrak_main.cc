@@ -1,0 +1,3 @@
+#include "tools/lindrak.h"
+
+int main(int argc, char** argv) { return lindrak_main(argc, argv); }
