@@ -125,7 +125,7 @@ void LabelSetting::leave_source(int time, int source, bool cheapest, bool minwai
     const int o = static_cast<int>(static_cast<unsigned>(e.o) + source_charge_);
     const int v = e.v;
     Record& record = reached_algo2[v];
-    if (record_value(record) == infinity) {
+    if (record.time == infinity) {
       int leave = o;
       int arrived = time;
       if (cheapest && usable_front(v, time)) {
@@ -148,7 +148,7 @@ void LabelSetting::leave_source(int time, int source, bool cheapest, bool minwai
         register_wakeups(v, time);
       }
     } else {
-      if (o < record_value(record)) record_value(record) = o;
+      if (o < record.time) record.time = o;
       if (o < distance[v]) {
         distance[v] = o;
         dijkstra_queue_.push_back({o, v});
@@ -202,8 +202,8 @@ void LabelSetting::expand_step(int time, int source) {
         std::push_heap(q.begin(), q.end(), later);
       }
       Record& record = reached_algo2[v];
-      if (s < record_value(record)) {
-        if (record_value(record) == infinity) dijkstra_nodes_.push_back(v);
+      if (s < record.time) {
+        if (record.time == infinity) dijkstra_nodes_.push_back(v);
         record = Record(s, e.u, backtracking_tmp[e.u]);
       }
     }
@@ -214,9 +214,9 @@ void LabelSetting::expand_step(int time, int source) {
 void LabelSetting::settle_arrivals(int time, bool minwait, CostFunction fptr) {
   for (int x : dijkstra_nodes_) {
     Record& record = reached_algo2[x];
-    const int c = record_value(record);
-    const int from = record_from(record);
-    const int from_time = record_from_time(record);
+    const int c = record.time;
+    const int from = record.from;
+    const int from_time = record.from_time;
     const long long r = fptr(w_, w_.arr_time[x], c, time);
     if (r != w_.arr_time[x]) {
       w_.arr_time[x] = r;

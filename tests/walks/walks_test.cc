@@ -137,7 +137,7 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
         found.fail("source " + std::to_string(s) + ": " + std::to_string(records.size()) +
                    " records of " + std::to_string(v) + " beyond the room laid out for them; " + where);
       for (std::size_t k = 1; k < records.size(); ++k)
-        if (std::get<0>(records[k - 1]) > std::get<0>(records[k]))
+        if (records[k - 1].time > records[k].time)
           found.fail("source " + std::to_string(s) + ": records of " + std::to_string(v) +
                      " not sorted by field 0 at " + std::to_string(k) + "; " + where);
     }
@@ -217,11 +217,11 @@ struct RecordSet {
     out << "V " << V << ", source " << source << "\n";
     for (int v = 0; v < V; ++v) {
       const Record& o = backtracking_opt[static_cast<std::size_t>(v)];
-      out << v << ": opt (" << std::get<0>(o) << ',' << std::get<1>(o) << ',' << std::get<2>(o)
+      out << v << ": opt (" << o.time << ',' << o.from << ',' << o.from_time
           << ")" << (f_time[static_cast<std::size_t>(v)] == infinity ? " unreached" : "")
           << ", records";
       for (const Record& r : predecessor[static_cast<std::size_t>(v)])
-        out << " (" << std::get<0>(r) << ',' << std::get<1>(r) << ',' << std::get<2>(r) << ')';
+        out << " (" << r.time << ',' << r.from << ',' << r.from_time << ')';
       out << '\n';
     }
     return out.str();
