@@ -93,7 +93,7 @@ TEST(CountVisited, CountsOwnVerticesWithoutSentinels) {
   TestRun g;
   g.V = 5;
   g.original_V = 4;
-  g.arr_time = {-2147483647, 5, 2147483647, -3, 7};  // vertex 4 is auxiliary
+  g.values = {-2147483647, 5, 2147483647, -3, 7};  // vertex 4 is auxiliary
   g.count_visited();
   EXPECT_EQ(g.visited, (std::vector<double>{2}));
 }
@@ -632,7 +632,7 @@ WalkFindings check_timed_walks(unsigned seed, const Criterion& c, const Weights*
       continue;  // a cost outside the 32-bit range: no values to check
     }
     for (int j = 0; j < g.original_V; ++j) {
-      const long long value = g.arr_time[static_cast<std::size_t>(j)];
+      const long long value = g.values[static_cast<std::size_t>(j)];
       if (j == s || value == infinity || value == reverse_unreached) continue;
       g.pathing(j, s);
       ++found.walks;

@@ -144,7 +144,7 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
     std::vector<int> targets;
     std::vector<char> expected;
     for (int j = 0; j < g.original_V; ++j) {
-      if (j == s || is_unreached(g.arr_time[static_cast<std::size_t>(j)])) continue;
+      if (j == s || is_unreached(g.values[static_cast<std::size_t>(j)])) continue;
       const reference::RebuiltWalk ref =
           reference::pathing(g.predecessor, g.backtracking_opt, g.f_time, g.V, j, s);
       g.pathing(j, s);
@@ -433,7 +433,7 @@ std::string expected_print(const testgraph::TestRun& g, int source, int& cycles)
   append_optimum_values(text, g);
   cycles = 0;
   for (int j = 0; j < g.original_V; ++j) {
-    if (j == source || is_unreached(g.arr_time[static_cast<std::size_t>(j)])) continue;
+    if (j == source || is_unreached(g.values[static_cast<std::size_t>(j)])) continue;
     const reference::RebuiltWalk ref =
         reference::pathing(g.predecessor, g.backtracking_opt, g.f_time, g.V, j, source);
     walks::append_path(text, ref.path);
