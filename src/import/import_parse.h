@@ -126,3 +126,28 @@ class EdgeImporter {
   std::int64_t time_base_ = 0;  // the first time with --rebase-time, else 0
   std::int64_t t_min_ = 0, t_max_ = 0;
 };
+
+// Calls f(u, v, t, w) for every edge of the import in the order it is
+// written: by time, ties in input order, with --symmetric each reverse
+// right after its edge; t is the time to write (time_shift() applied).
+template <typename F>
+void for_each_edge_in_time_order(const EdgeImporter& edges, F&& f) {
+  const std::int64_t shift = edges.time_shift();
+  const bool both = edges.symmetric();
+  auto each = [&](const ImportedEdge& e) {
+    const std::int64_t t = e.t + shift;
+    f(e.u, e.v, t, e.w);
+    if (both && e.u != e.v) f(e.v, e.u, t, e.w);
+  };
+  const std::vector<std::uint64_t> order = edges.time_order();
+  if (order.empty()) {
+    for (std::size_t i = 0; i < edges.stored_edges(); ++i) each(edges.edge(i));
+    return;
+  }
+  // The edges are gathered at random: fetch some ahead.
+  constexpr std::size_t ahead = 16;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + ahead < order.size()) __builtin_prefetch(&edges.edge(order[i + ahead] & 0xFFFFFFFFu));
+    each(edges.edge(order[i] & 0xFFFFFFFFu));
+  }
+}

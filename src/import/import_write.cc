@@ -180,24 +180,8 @@ void write_edge_list(const EdgeImporter& edges, OutputFile& out) {
   w.put(' ');
   w.number(edges.vertex_count());
   w.put('\n');
-  const std::int64_t shift = edges.time_shift();
-  const bool both = edges.symmetric();
-  auto write = [&](const ImportedEdge& e) {
-    const std::int64_t t = e.t + shift;
-    write_edge(w, e.u, e.v, t, e.w);
-    if (both && e.u != e.v) write_edge(w, e.v, e.u, t, e.w);
-  };
-  const std::vector<std::uint64_t> order = edges.time_order();
-  if (order.empty()) {
-    for (std::size_t i = 0; i < edges.stored_edges(); ++i) write(edges.edge(i));
-  } else {
-    // The edges are gathered at random: fetch some ahead.
-    constexpr std::size_t ahead = 16;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      if (i + ahead < order.size()) __builtin_prefetch(&edges.edge(order[i + ahead] & 0xFFFFFFFFu));
-      write(edges.edge(order[i] & 0xFFFFFFFFu));
-    }
-  }
+  for_each_edge_in_time_order(edges, [&w](std::int32_t u, std::int32_t v, std::int64_t t,
+                                           std::int32_t weight) { write_edge(w, u, v, t, weight); });
   w.flush();
 }
 
