@@ -186,7 +186,9 @@ void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinishe
     auto w = std::make_unique<Workspace>(g);
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
     return [&g, &s, text_out, w = std::move(w)](std::size_t index) {
-      return run_one_source(*w, s, g.sources[index], text_out);
+      SourceOutput o = run_one_source(*w, s, g.sources[index], text_out);
+      if (s.inspect) s.inspect(index, *w);
+      return o;
     };
   };
   run_in_order<SourceOutput>(g.sources.size(), s.threads, source_window(s.threads), make_worker,

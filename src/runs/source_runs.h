@@ -35,6 +35,12 @@ struct SourceRunSettings {
   // it is left in SourceOutput::text. Ignored with several threads, whose
   // sources finish out of order.
   std::ostream* text_out = nullptr;
+  // Called on the thread that ran source `index`, right after it, with the
+  // workspace that still holds its values and records: for callers that
+  // take more than SourceOutput holds (the Python module writes the values
+  // straight into its arrays and rebuilds the walks there). Each index is
+  // inspected once, by one thread.
+  std::function<void(std::size_t index, const Workspace& w)> inspect;
 };
 
 // Called once per source, in source order, on the calling thread.

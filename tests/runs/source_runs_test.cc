@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -117,6 +118,32 @@ TEST(SourceRuns, KeptValuesAreThePrintedOnes) {
   // Without the request nothing is copied.
   s.keep_values = false;
   EXPECT_TRUE(run_all(g, s, 2).outputs[0].values.empty());
+}
+
+// The inspection sees each source's own values, once per index, on the
+// thread that ran it, before the next source of that thread overwrites them.
+TEST(SourceRuns, InspectionSeesEachSourcesWorkspace) {
+  Graph g;
+  g.read_input(testutil::write_file("g.txt", "4 3 3\n0 1 2 0\n1 2 4 0\n2 3 5 0\n"), false, false);
+  g.dwell_for_number(infinity);
+  for (int k = 0; k < 40; ++k) g.sources.push_back(k % 3);
+  SourceRunSettings s;
+  s.criterion = find_criterion("foremost");
+  s.keep_values = true;
+  std::vector<std::vector<long long>> seen(g.sources.size());
+  std::vector<int> calls(g.sources.size(), 0);
+  s.inspect = [&](std::size_t index, const Workspace& w) {
+    ++calls[index];
+    seen[index].assign(w.values.begin(), w.values.begin() + g.original_V);
+  };
+  for (unsigned threads : {1u, 4u}) {
+    const Collected got = run_all(g, s, threads);
+    for (std::size_t i = 0; i < g.sources.size(); ++i) {
+      EXPECT_EQ(calls[i], 1) << "index " << i << ", " << threads << " threads";
+      EXPECT_EQ(seen[i], got.outputs[i].values) << "index " << i << ", " << threads << " threads";
+    }
+    std::fill(calls.begin(), calls.end(), 0);
+  }
 }
 
 // With one thread a source's text goes out while it grows; with several it
