@@ -112,7 +112,7 @@ std::string timed_walk_differences(const Workspace& g, int target, int source) {
   }
   std::vector<int> backwards(forwards.rbegin(), forwards.rend());
   if (backwards != g.path) return "timed walk" + path_text(backwards) + " backwards";
-  if (!steps.empty() && steps.back().time != record_value(g.backtracking_opt[target]))
+  if (!steps.empty() && steps.back().time != g.backtracking_opt[target].time)
     return "last step at " + std::to_string(steps.back().time);
   return "";
 }
