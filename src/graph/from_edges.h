@@ -14,12 +14,18 @@ struct EdgesBySteps {
   std::vector<std::size_t> step_begin{0};
   std::vector<int> step_times;
 
-  // Appends an edge at time t, which must not be earlier than the last one.
-  void add(int u, int v, int t, int w) {
+  // Notes that edge k, the one after those noted so far, is at time t,
+  // which must not be earlier than the last one: for callers that fill
+  // `edges` themselves.
+  void note_time(std::size_t k, int t) {
     if (step_times.empty() || t != step_times.back()) {
-      if (!step_times.empty()) step_begin.push_back(edges.size());
+      if (!step_times.empty()) step_begin.push_back(k);
       step_times.push_back(t);
     }
+  }
+  // Appends an edge at time t, which must not be earlier than the last one.
+  void add(int u, int v, int t, int w) {
+    note_time(edges.size(), t);
     edges.push_back(StepEdge{u, v, w});
   }
 };
