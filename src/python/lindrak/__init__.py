@@ -327,7 +327,7 @@ class Graph:
         if len(d) != self.num_vertices:
             raise ValueError(f"dwell holds {len(d)} bounds but the graph has "
                              f"{self.num_vertices} vertices")
-        if d.dtype == np.uint64 and len(d) and d.max() > _INT64_MAX:
+        if d.dtype == np.uint64 and len(d) and d.max() > np.uint64(_INT64_MAX):
             raise ValueError("dwell bounds must fit 64 signed bits")
         return np.ascontiguousarray(d, dtype=np.int64)
 
