@@ -36,3 +36,10 @@ struct EdgesBySteps {
 // vertices in 0 .. V-1, 1 to 2^31-1 edges, times ascending by step and
 // below `infinity`; 0 <= original_V <= V.
 void build_graph(Graph& g, int V, int original_V, const EdgesBySteps& edges);
+
+// The same in two parts, for a caller that keeps the edges until a
+// label-setting criterion needs the per-tail lists (Graph::prepare_costs
+// reads them; the foremost search does not): everything but the per-tail
+// lists, then those lists from the same edges.
+void build_graph_without_tail_lists(Graph& g, int V, int original_V, const EdgesBySteps& edges);
+void add_tail_lists(Graph& g, const EdgesBySteps& edges);

@@ -43,18 +43,55 @@ std::int64_t as_int64(T x) {
                         " " + why);
 }
 
-// The order of the edges by time, ties in array order: a stable radix sort
-// of (time, index) pairs on the time's offset from the smallest one, 16
-// bits a pass. Empty when the times are in order already.
-std::vector<std::uint32_t> time_order(const std::vector<std::int32_t>& times, bool sorted,
-                                      std::int64_t t_min, std::int64_t t_max) {
+// The times' range, and whether they are in order already.
+struct TimeSpan {
+  std::int64_t lo = int64_max;
+  std::int64_t hi = int64_min;
+  bool sorted = true;
+};
+
+// Checks that each time is a time an edge may have.
+template <typename T>
+TimeSpan check_times(const T* t, std::size_t n) {
+  TimeSpan span;
+  std::int64_t previous = int64_min;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t x = as_int64(t[i]);
+    if (x < int32_min || x >= infinity)
+      bad_entry("t", i, x, "is not a time: times are 32-bit and below 2147483647, the mark of an unreached vertex");
+    span.sorted = span.sorted && x >= previous;
+    previous = x;
+    span.lo = std::min(span.lo, x);
+    span.hi = std::max(span.hi, x);
+  }
+  return span;
+}
+
+// The order of the edges by time, ties in array order; empty when the times
+// are in order already. A counting sort where the times span no more values
+// than there are edges (its counters cost no more than the order itself),
+// else a stable radix sort of (time, index) pairs, 16 bits a pass.
+template <typename T>
+std::vector<std::uint32_t> time_order(const T* t, std::size_t n, const TimeSpan& span) {
   std::vector<std::uint32_t> order;
-  if (sorted) return order;
-  const std::size_t n = times.size();
-  const std::uint64_t range = static_cast<std::uint64_t>(t_max - t_min);
+  if (span.sorted) return order;
+  const std::uint64_t range = static_cast<std::uint64_t>(span.hi - span.lo);
+  auto offset = [&](std::size_t i) { return static_cast<std::uint64_t>(as_int64(t[i]) - span.lo); };
+  order.resize(n);
+  if (range < n) {
+    std::vector<std::uint32_t> place(range + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++place[offset(i)];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : place) {
+      const std::uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) order[place[offset(i)]++] = static_cast<std::uint32_t>(i);
+    return order;
+  }
   std::vector<std::uint64_t> keys(n), other(n);
-  for (std::size_t i = 0; i < n; ++i)
-    keys[i] = (static_cast<std::uint64_t>(times[i] - t_min) << 32) | i;
+  for (std::size_t i = 0; i < n; ++i) keys[i] = (offset(i) << 32) | i;
   std::vector<std::size_t> count(std::size_t{1} << 16);
   for (unsigned shift = 32; shift < 64 && (range >> (shift - 32)) > 0; shift += 16) {
     std::fill(count.begin(), count.end(), 0);
@@ -68,31 +105,13 @@ std::vector<std::uint32_t> time_order(const std::vector<std::int32_t>& times, bo
     for (std::uint64_t k : keys) other[count[(k >> shift) & 0xFFFF]++] = k;
     keys.swap(other);
   }
-  order.resize(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(keys[i]);
   return order;
 }
 
-// Reads the times, checking that each is a time an edge may have.
-template <typename T>
-void read_times(const T* t, std::size_t n, std::vector<std::int32_t>& out, bool& sorted,
-                std::int64_t& t_min, std::int64_t& t_max) {
-  out.resize(n);
-  sorted = true;
-  t_min = int64_max;
-  t_max = int64_min;
-  std::int64_t previous = int64_min;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t x = as_int64(t[i]);
-    if (x < int32_min || x >= infinity)
-      bad_entry("t", i, x, "is not a time: times are 32-bit and below 2147483647, the mark of an unreached vertex");
-    sorted = sorted && x >= previous;
-    previous = x;
-    t_min = std::min(t_min, x);
-    t_max = std::max(t_max, x);
-    out[i] = static_cast<std::int32_t>(x);
-  }
-}
+// How far ahead an out-of-order gather fetches (20M shuffled edges: 16 to
+// 64 alike, none about 1.5 times slower).
+constexpr std::size_t gather_ahead = 32;
 
 // Copies one column into the edges in time order, each entry checked to
 // lie in [lo, hi]; returns the largest entry.
@@ -102,6 +121,8 @@ std::int64_t gather(const char* name, const T* column, const std::vector<std::ui
                     std::vector<StepEdge>& edges, Set set) {
   std::int64_t largest = int64_min;
   for (std::size_t k = 0; k < n; ++k) {
+    // Out of order the entries are gathered at random: fetch some ahead.
+    if (!order.empty() && k + gather_ahead < n) __builtin_prefetch(column + order[k + gather_ahead]);
     const std::size_t i = order.empty() ? k : order[k];
     const std::int64_t x = as_int64(column[i]);
     if (x < lo || x > hi) bad_entry(name, i, x, why);
@@ -125,11 +146,8 @@ GraphPointer graph_from_arrays(const py::array& u, const py::array& v, const py:
 
   py::gil_scoped_release unlocked;
   EdgesBySteps by_steps;
-  std::vector<std::int32_t> times;
-  bool sorted = true;
-  std::int64_t t_min = 0, t_max = 0;
-  with_integers(t, [&](auto* p) { read_times(p, n, times, sorted, t_min, t_max); });
-  const std::vector<std::uint32_t> order = time_order(times, sorted, t_min, t_max);
+  std::vector<std::uint32_t> order;
+  with_integers(t, [&](auto* p) { order = time_order(p, n, check_times(p, n)); });
 
   std::vector<StepEdge>& edges = by_steps.edges;
   edges.resize(n);
@@ -155,11 +173,16 @@ GraphPointer graph_from_arrays(const py::array& u, const py::array& v, const py:
     for (StepEdge& e : edges) e.o = 1;
 
   // The steps: where the time changes along the sorted order.
-  for (std::size_t k = 0; k < n; ++k) by_steps.note_time(k, times[order.empty() ? k : order[k]]);
-  std::vector<std::int32_t>().swap(times);
+  with_integers(t, [&](auto* p) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!order.empty() && k + gather_ahead < n) __builtin_prefetch(p + order[k + gather_ahead]);
+      by_steps.note_time(k, static_cast<int>(p[order.empty() ? k : order[k]]));
+    }
+  });
 
   const int V = num_vertices < 0 ? static_cast<int>(largest + 1) : static_cast<int>(num_vertices);
   auto handle = std::make_unique<GraphHandle>();
-  build_graph(handle->graph, V, V, by_steps);
+  build_graph_without_tail_lists(handle->graph, V, V, by_steps);
+  handle->edges_for_tail_lists = std::move(by_steps);
   return handle;
 }

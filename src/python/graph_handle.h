@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "graph/from_edges.h"
 #include "graph/graph.h"
 #include "search/criteria.h"
 
@@ -15,6 +16,10 @@ struct GraphHandle {
   Graph graph;
   std::string name;  // the file read, or empty for arrays
   std::mutex turn;   // held by the search that owns the settings below
+
+  // A graph from arrays or an import keeps its edges until a label-setting
+  // criterion needs the per-tail lists, which the foremost search does not.
+  EdgesBySteps edges_for_tail_lists;
 
   // Whose edge costs graph.steps and the per-tail lists hold, so that
   // searches of one criterion prepare them once.
