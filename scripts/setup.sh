@@ -4,7 +4,10 @@
 # packages to check.
 set -euo pipefail
 
-packages=(cmake make g++ libcxxopts-dev libgtest-dev libarchive-dev "$@")
+# The Python module (built when they are present) needs pybind11, the
+# headers of Debian's Python and its numpy.
+packages=(cmake make g++ libcxxopts-dev libgtest-dev libarchive-dev
+          pybind11-dev python3-dev python3-numpy "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
