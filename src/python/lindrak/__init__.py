@@ -73,6 +73,7 @@ class InputError(ValueError):
 
 
 def _is_int(x):
+    """Whether x is an integer scalar (bool is not one here)."""
     return isinstance(x, (int, np.integer)) and not isinstance(x, (bool, np.bool_))
 
 
@@ -102,6 +103,7 @@ def _int_array(name, a):
 
 
 def _check_bool(name, x):
+    """x as a bool; TypeError for anything but True or False."""
     if not isinstance(x, (bool, np.bool_)):
         raise TypeError(f"{name} must be True or False, not {type(x).__name__}")
     return bool(x)
@@ -158,6 +160,7 @@ class SearchResult:
         self.walks = walks
 
     def __len__(self):
+        """The number of sources."""
         return len(self.sources)
 
     def __repr__(self):
@@ -228,6 +231,7 @@ class Graph:
 
     @classmethod
     def _wrap(cls, handle):
+        """A Graph around the library's graph."""
         g = object.__new__(cls)
         g._graph = handle
         return g
@@ -308,6 +312,7 @@ class Graph:
                 f"{self.num_time_steps} time steps from {self.t_start} to {self.t_last}>")
 
     def _sources(self, sources):
+        """The sources as an int32 array, each checked to be a vertex."""
         if _is_int(sources):
             sources = [sources]
         s = _int_array("sources", sources)
@@ -319,6 +324,7 @@ class Graph:
         return s.astype(np.int32)
 
     def _dwell(self, dwell):
+        """None, one int64 bound, or an int64 array of one bound per vertex."""
         if dwell is None:
             return None
         if _is_int(dwell):
@@ -333,6 +339,7 @@ class Graph:
 
     @staticmethod
     def _weights(criterion, weights):
+        """(weights as a dict of all six or None, the six in WEIGHT_NAMES order)."""
         if criterion != "linear":
             if weights is not None:
                 raise ValueError(f"weights apply to the 'linear' criterion only, not {criterion!r}")
@@ -434,6 +441,7 @@ _FLOAT_TIMES = ("error", "floor", "round")
 
 
 def _text_choice(name, value, choices):
+    """value, checked to be a str among choices."""
     if not isinstance(value, str):
         raise TypeError(f"{name} must be a str, not {type(value).__name__}")
     if value not in choices:
