@@ -22,6 +22,7 @@ std::shared_ptr<cxxopts::Value> parser_value(const OptionSpec& s) {
   std::shared_ptr<cxxopts::Value> v;
   switch (s.value) {
     case OptionValue::text:
+    case OptionValue::int32_list:
       v = cxxopts::value<std::string>();
       break;
     case OptionValue::text_list:
@@ -45,13 +46,32 @@ bool fits_32_bits(const std::string& text) {
          IntegerLexer::ok;
 }
 
+void check_int32(const OptionSpec& s, const std::string& text) {
+  if (!fits_32_bits(text))
+    throw command_line_error("Argument '" + text + "' for option '--" + s.name +
+                             "' is not a 32-bit integer");
+}
+
+// An entry of an int32_list, as the parser would read a lone int32 value.
+int list_entry(const OptionSpec& s, const std::string& entry, const std::string& list) {
+  if (s.word != nullptr && entry == s.word) return s.word_value;
+  if (entry.empty())
+    throw command_line_error("Argument '" + list + "' for option '--" + s.name +
+                             "' has an empty entry");
+  int value = 0;
+  cxxopts::values::parse_value(entry, value);
+  check_int32(s, entry);
+  return value;
+}
+
 // The parser silently wraps some integers beyond 32 bits; reject them here.
 void check_int_ranges(const std::vector<OptionSpec>& specs, const cxxopts::ParseResult& result) {
   for (const cxxopts::KeyValue& kv : result.arguments()) {
     for (const OptionSpec& s : specs) {
-      if (s.value == OptionValue::int32 && kv.key() == s.name && !fits_32_bits(kv.value()))
-        throw command_line_error("Argument '" + kv.value() + "' for option '--" + s.name +
-                                 "' is not a 32-bit integer");
+      if (kv.key() != s.name) continue;
+      if (s.value == OptionValue::int32) check_int32(s, kv.value());
+      if (s.value == OptionValue::int32_list)
+        for (const std::string& entry : split_list(kv.value())) list_entry(s, entry, kv.value());
     }
   }
 }
@@ -90,6 +110,14 @@ std::vector<std::string> ParsedOptions::texts(const std::string& name) const {
 
 int ParsedOptions::int32(const std::string& name) const {
   return result_[spec(name).name].as<int>();
+}
+
+std::vector<int> ParsedOptions::int32_list(const std::string& name) const {
+  const OptionSpec& s = spec(name);
+  const std::string list = result_[s.name].as<std::string>();
+  std::vector<int> values;
+  for (const std::string& entry : split_list(list)) values.push_back(list_entry(s, entry, list));
+  return values;
 }
 
 bool ParsedOptions::flag(const std::string& name) const {
@@ -132,6 +160,17 @@ std::string option_list(const std::vector<OptionSpec>& specs) {
     list += line + "\n";
   }
   return list;
+}
+
+std::vector<std::string> split_list(const std::string& text) {
+  std::vector<std::string> entries;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', begin);
+    entries.push_back(text.substr(begin, comma - begin));
+    if (comma == std::string::npos) return entries;
+    begin = comma + 1;
+  }
 }
 
 std::string describe_unrecognised(const std::string& word) {

@@ -11,6 +11,7 @@ enum class OptionValue {
   text,       // one string
   text_list,  // every occurrence (or positional word) in order
   int32,      // a 32-bit signed integer, checked beyond what the parser checks
+  int32_list, // comma-separated int32 values, or the option's word for one
   flag,       // a switch; "--name=false" gives false
 };
 
@@ -21,6 +22,9 @@ struct OptionSpec {
   const char* default_value;  // nullptr for none
   const char* value_name;     // how the help shows the value ("N", "FILE"); unused for flags
   const char* help;           // one line
+  // An int32_list entry that stands for word_value ("inf" for 2147483647).
+  const char* word = nullptr;
+  int word_value = 0;
 };
 
 struct OptionRules {
@@ -41,6 +45,8 @@ class ParsedOptions {
   std::string text(const std::string& name) const;
   std::vector<std::string> texts(const std::string& name) const;
   int int32(const std::string& name) const;
+  // The entries of an int32_list in order (the default when not given).
+  std::vector<int> int32_list(const std::string& name) const;
   bool flag(const std::string& name) const;
   // The text given for `name`, for a message: the last occurrence's.
   std::string given_text(const std::string& name) const;
@@ -57,7 +63,8 @@ class ParsedOptions {
 };
 
 // Parses argv by the table. Throws cxxopts' exceptions for what its parser
-// rejects and a command-line error for an int32 value beyond 32 bits.
+// rejects (an int32_list entry that is no integer as well) and a
+// command-line error for an int32 value beyond 32 bits or an empty entry.
 // `specs` must outlive the result.
 ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& specs,
                             const OptionRules& rules, int argc, char** argv);
@@ -65,6 +72,9 @@ ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& 
 // One line per option of `specs`, such as
 // "  -b, --beta N            one dwell bound for every input vertex (default 2147483647)".
 std::string option_list(const std::vector<OptionSpec>& specs);
+
+// The entries of a comma-separated list; "" gives one empty entry.
+std::vector<std::string> split_list(const std::string& text);
 
 // "unknown option '--betta'" or "stray argument '3600'", for a warning.
 std::string describe_unrecognised(const std::string& word);
