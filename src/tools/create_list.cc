@@ -25,9 +25,9 @@ namespace {
 // The list's name replaces this many leading characters of the edge file's name.
 constexpr std::size_t dropped_characters = 9;
 
-EdgeListHeader read_header(const std::string& edge_path) {
+EdgeListHeader read_header(const std::string& edge_path, HeaderUse use) {
   Scanner in(edge_path, "edge file");
-  return read_edge_list_header(in, HeaderUse::source_list);
+  return read_edge_list_header(in, use);
 }
 
 // The temporary list being written, for the signal handler to remove.
@@ -153,7 +153,10 @@ std::string folder_of(const std::string& name) {
 
 std::string create_list(const std::string& edge_path, int amount, const SourceDraw& draw,
                         const std::string& output) {
-  const EdgeListHeader header = read_header(edge_path);
+  // The historic draws need only the vertex count; the others draw among
+  // the input vertices, which the whole header names.
+  const EdgeListHeader header =
+      read_header(edge_path, draw.historic() ? HeaderUse::source_list : HeaderUse::graph);
   std::vector<int> drawn;
   if (!draw.historic()) drawn = draw_sources(amount, header.original_V, draw);
   const std::string name = output.empty() ? list_name_beside(edge_path, amount) : output;

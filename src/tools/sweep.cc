@@ -42,29 +42,32 @@ Sweep sweep_from(const ParsedOptions& options) {
   sweep.linear = options.given("linear");
   const std::string algo = options.text("algo");
   const std::vector<std::string> names = split_list(algo);
-  std::vector<std::pair<const Criterion*, std::string>> criteria;
+  struct Named {
+    const Criterion* criterion;
+    std::string algo, name;
+  };
+  std::vector<Named> criteria;
   if (sweep.linear) {
     if (names.size() > 1)
       throw command_line_error("--linear runs the linear combination alone; -a '" + algo +
                                "' lists criteria");
-    criteria.emplace_back(&linear_criterion(), algo);
+    criteria.push_back(Named{&linear_criterion(), algo, "linear"});
   } else {
     refuse_repeats(names, "algo");
     for (const std::string& name : names) {
       const Criterion* c = named_criterion(name);
       if (c == nullptr && names.size() > 1)
         throw command_line_error("-a '" + algo + "': algo1 runs no search and takes no part in a list");
-      criteria.emplace_back(c, name);
+      criteria.push_back(Named{c, name, name});
     }
   }
   const std::vector<int> betas = options.int32_list("beta");
   refuse_repeats(betas, "beta");
-  for (const auto& [criterion, name] : criteria)
-    for (int beta : betas) sweep.runs.push_back(Combination{criterion, name, beta});
+  for (const Named& c : criteria)
+    for (int beta : betas) sweep.runs.push_back(Combination{c.criterion, c.algo, c.name, beta});
   return sweep;
 }
 
 std::string combination_line(const Combination& c) {
-  return "Sweep: " + std::string(c.criterion == nullptr ? c.algo : c.criterion->name) + ", beta " +
-         std::to_string(c.beta);
+  return "Sweep: " + c.name + ", beta " + std::to_string(c.beta);
 }

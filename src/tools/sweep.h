@@ -13,6 +13,7 @@
 struct Combination {
   const Criterion* criterion;  // nullptr for "algo1", which runs no search
   std::string algo;            // the report's algo field: -a's entry, or its text with --linear
+  std::string name;            // -a's entry, or "linear"
   int beta;
 };
 
