@@ -112,7 +112,7 @@ std::string timed_walk_differences(const Workspace& g, int target, int source) {
   }
   std::vector<int> backwards(forwards.rbegin(), forwards.rend());
   if (backwards != g.path) return "timed walk" + path_text(backwards) + " backwards";
-  if (!steps.empty() && steps.back().time != record_value(g.backtracking_opt[target]))
+  if (!steps.empty() && steps.back().time != g.backtracking_opt[target].time)
     return "last step at " + std::to_string(steps.back().time);
   return "";
 }
@@ -167,14 +167,14 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
         found.fail("source " + std::to_string(s) + ": " + std::to_string(records.size()) +
                    " records of " + std::to_string(v) + " beyond the room laid out for them; " + where);
       for (std::size_t k = 1; k < records.size(); ++k)
-        if (std::get<0>(records[k - 1]) > std::get<0>(records[k]))
+        if (records[k - 1].time > records[k].time)
           found.fail("source " + std::to_string(s) + ": records of " + std::to_string(v) +
                      " not sorted by field 0 at " + std::to_string(k) + "; " + where);
     }
     std::vector<int> targets;
     std::vector<char> expected;
     for (int j = 0; j < g.original_V; ++j) {
-      if (j == s || is_unreached(g.arr_time[static_cast<std::size_t>(j)])) continue;
+      if (j == s || is_unreached(g.values[static_cast<std::size_t>(j)])) continue;
       const reference::RebuiltWalk ref =
           reference::pathing(g.predecessor, g.backtracking_opt, g.f_time, g.V, j, s);
       g.pathing(j, s);
@@ -260,11 +260,11 @@ struct RecordSet {
     out << "V " << V << ", source " << source << "\n";
     for (int v = 0; v < V; ++v) {
       const Record& o = backtracking_opt[static_cast<std::size_t>(v)];
-      out << v << ": opt (" << std::get<0>(o) << ',' << std::get<1>(o) << ',' << std::get<2>(o)
+      out << v << ": opt (" << o.time << ',' << o.from << ',' << o.from_time
           << ")" << (f_time[static_cast<std::size_t>(v)] == infinity ? " unreached" : "")
           << ", records";
       for (const Record& r : predecessor[static_cast<std::size_t>(v)])
-        out << " (" << std::get<0>(r) << ',' << std::get<1>(r) << ',' << std::get<2>(r) << ')';
+        out << " (" << r.time << ',' << r.from << ',' << r.from_time << ')';
       out << '\n';
     }
     return out.str();
@@ -480,7 +480,7 @@ std::string expected_print(const testgraph::TestRun& g, int source, int& cycles)
   append_optimum_values(text, g);
   cycles = 0;
   for (int j = 0; j < g.original_V; ++j) {
-    if (j == source || is_unreached(g.arr_time[static_cast<std::size_t>(j)])) continue;
+    if (j == source || is_unreached(g.values[static_cast<std::size_t>(j)])) continue;
     const reference::RebuiltWalk ref =
         reference::pathing(g.predecessor, g.backtracking_opt, g.f_time, g.V, j, source);
     walks::append_path(text, ref.path);
