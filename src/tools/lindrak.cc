@@ -52,6 +52,50 @@ void print_report(const Graph& g, const Measurements& m, const std::string& edge
   print_report(std::cout, r);
 }
 
+void warn(const std::string& what) { std::cerr << "lindrak: warning: " << what << std::endl; }
+
+// What the option table names nowhere is ignored, as it always was; a
+// misspelt option would otherwise run the default without a word.
+void warn_unrecognised(const ParsedOptions& o) {
+  for (const std::string& word : o.unrecognised())
+    warn(describe_unrecognised(printable(word)) + " ignored");
+}
+
+// The label-setting searches start at time 0 and never see an earlier
+// step, as they always have: say how many edges that leaves out.
+std::size_t edges_before_time_zero(const Graph& g) {
+  std::size_t n = 0;
+  if (!g.edge_matrix.edges.empty()) {
+    for (const Edge& e : g.edge_matrix.edges) n += e.t < 0;
+    return n;
+  }
+  const StepLayout& L = g.steps;
+  for (std::size_t s = 0; s < L.steps() && s < g.timestamps.size() && g.timestamps[s] < 0; ++s)
+    n += L.edge_begin[L.tail_begin[s + 1]] - L.edge_begin[L.tail_begin[s]];
+  return n;
+}
+
+// The warnings of a run about to start: no criterion, or edges a
+// criterion's search leaves out; once per run, not per source.
+void warn_before_runs(const Graph& g, const Sweep& sweep) {
+  if (sweep.runs.front().criterion == nullptr) {
+    warn("no criterion was given (-a NAME or --linear), so no search ran; the report's visited "
+         "counts are no search's results");
+    return;
+  }
+  if (g.timestamps.empty() || g.timestamps.front() >= 0) return;
+  const std::size_t before = edges_before_time_zero(g);
+  for (std::size_t k = 0; k < sweep.size(); ++k) {
+    const Criterion& c = *sweep.runs[k].criterion;
+    if (c.search != Search::label_setting) continue;
+    if (k > 0 && sweep.runs[k - 1].criterion == &c) continue;
+    warn(g.edge_file + ": " + std::to_string(before) +
+         (before == 1 ? " edge before time 0 takes" : " edges before time 0 take") +
+         " no part in the " + sweep.runs[k].name +
+         " search, which starts at time 0 (lindrak-import --rebase-time shifts the times)");
+  }
+}
+
 // How --numsource and --createList draw: --seed and --distinct; a
 // command-line error where they would be ignored.
 SourceDraw source_draw(const ParsedOptions& o) {
@@ -139,6 +183,7 @@ Weights weights_from(const ParsedOptions& o) {
 int run(int argc, char** argv) {
   const ParsedOptions result =
       parse_options("lindrak", lindrak_options(), OptionRules{true, {}}, argc, argv);
+  warn_unrecognised(result);
   const unsigned threads = thread_count(result.int32("threads"));
 
   if (result.none_recognised()) {
@@ -190,6 +235,7 @@ int run(int argc, char** argv) {
   } else if (first != nullptr) {
     check_costs(g, *first, weights);
   }
+  warn_before_runs(g, sweep);
   SourceRunSettings settings;
   settings.weights = weights;
   settings.print = print;

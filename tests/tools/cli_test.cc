@@ -19,6 +19,7 @@ struct EarlyExit {
   const char* name;
   std::vector<std::string> args;
   std::string out;
+  std::string err = "";
 };
 
 class EarlyExits : public ::testing::TestWithParam<EarlyExit> {};
@@ -28,13 +29,17 @@ TEST_P(EarlyExits, PrintTheirLineAndSucceed) {
   testutil::RunResult r = run_lindrak(c.args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EarlyExits,
     ::testing::Values(EarlyExit{"Empty", {}, help_hint},
-                      EarlyExit{"UnknownWordsOnly", {"foo", "--bar", "-q", "--baz=3"}, help_hint},
+                      EarlyExit{"UnknownWordsOnly", {"foo", "--bar", "-q", "--baz=3"}, help_hint,
+                                "lindrak: warning: stray argument 'foo' ignored\n"
+                                "lindrak: warning: unknown option '--bar' ignored\n"
+                                "lindrak: warning: unknown option '-q' ignored\n"
+                                "lindrak: warning: unknown option '--baz' ignored\n"},
                       EarlyExit{"BetaWithoutEdge", {"--beta", "5"}, no_edge},
                       EarlyExit{"ShortBetaWithoutEdge", {"-b", "5"}, no_edge},
                       EarlyExit{"CreateListWithoutEdge", {"--createList", "10"}, no_edge}),
