@@ -32,7 +32,8 @@ void refuse_overwrite(const std::string& path, const char* what, const RunSetup&
       throw input_error(path, 0, std::string("the ") + what + " would overwrite the " + name);
   for (const std::string* other : other_outputs)
     if (same_file(path, *other))
-      throw input_error(path, 0, std::string("the ") + what + " would overwrite the other output file");
+      throw input_error(path, 0,
+                        std::string("the ") + what + " would overwrite the other output file");
 }
 
 std::FILE* create(const std::string& path, const char* what) {

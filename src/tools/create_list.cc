@@ -79,10 +79,10 @@ mode_t creation_mode() {
 }
 
 // Writes `amount` sources drawn with rand() % n, or `drawn` when it is
-// given, to a temporary file beside `name` and renames it into place, so that `name` holds a whole list or
-// its previous content, whatever happens: an error, a signal, another run
-// writing the same list at the same time. A cut list would be read back as
-// a valid, shorter one.
+// given, to a temporary file beside `name` and renames it into place, so
+// that `name` holds a whole list or its previous content, whatever
+// happens: an error, a signal, another run writing the same list at the
+// same time. A cut list would be read back as a valid, shorter one.
 void write_whole(const std::string& name, std::string temp, int amount, int n,
                  const std::vector<int>* drawn) {
   const int fd = mkstemp(temp.data());

@@ -48,7 +48,8 @@ const std::vector<OptionSpec>& lindrak_options() {
       {"progress", 0, V::flag, nullptr, nullptr,
        "show progress on standard error even when it is not a terminal"},
       {"quiet", 0, V::flag, nullptr, nullptr, "never show progress"},
-      {"threads", 'j', V::int32, "1", "N", "run up to N sources at once, 0 for one per CPU this process may use"},
+      {"threads", 'j', V::int32, "1", "N",
+       "run up to N sources at once, 0 for one per CPU this process may use"},
       {"help", 'h', V::flag, nullptr, nullptr, "print this text and exit"},
   };
   return table;

@@ -80,7 +80,8 @@ std::string option_usage(const OptionSpec& s) {
   std::string usage = "  ";
   usage += s.short_name != 0 ? std::string("-") + s.short_name + ", " : "    ";
   usage += std::string("--") + s.name;
-  if (s.value != OptionValue::flag && s.value_name != nullptr) usage += std::string(" ") + s.value_name;
+  if (s.value != OptionValue::flag && s.value_name != nullptr)
+    usage += std::string(" ") + s.value_name;
   return usage;
 }
 
@@ -133,9 +134,7 @@ std::string ParsedOptions::given_text(const std::string& name) const {
 
 bool ParsedOptions::none_recognised() const { return result_.arguments().empty(); }
 
-const std::vector<std::string>& ParsedOptions::unrecognised() const {
-  return result_.unmatched();
-}
+const std::vector<std::string>& ParsedOptions::unrecognised() const { return result_.unmatched(); }
 
 ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& specs,
                             const OptionRules& rules, int argc, char** argv) {
@@ -174,6 +173,7 @@ std::vector<std::string> split_list(const std::string& text) {
 }
 
 std::string describe_unrecognised(const std::string& word) {
-  if (word.size() > 1 && word[0] == '-') return "unknown option '" + word.substr(0, word.find('=')) + "'";
+  if (word.size() > 1 && word[0] == '-')
+    return "unknown option '" + word.substr(0, word.find('=')) + "'";
   return "stray argument '" + word + "'";
 }

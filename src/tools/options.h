@@ -8,16 +8,16 @@
 #include <vector>
 
 enum class OptionValue {
-  text,       // one string
-  text_list,  // every occurrence (or positional word) in order
-  int32,      // a 32-bit signed integer, checked beyond what the parser checks
-  int32_list, // comma-separated int32 values, or the option's word for one
-  flag,       // a switch; "--name=false" gives false
+  text,        // one string
+  text_list,   // every occurrence (or positional word) in order
+  int32,       // a 32-bit signed integer, checked beyond what the parser checks
+  int32_list,  // comma-separated int32 values, or the option's word for one
+  flag,        // a switch; "--name=false" gives false
 };
 
 struct OptionSpec {
-  const char* name;       // the long name, without "--"
-  char short_name;        // the one-letter name, or 0 for none
+  const char* name;  // the long name, without "--"
+  char short_name;   // the one-letter name, or 0 for none
   OptionValue value;
   const char* default_value;  // nullptr for none
   const char* value_name;     // how the help shows the value ("N", "FILE"); unused for flags

@@ -43,8 +43,7 @@ std::uint32_t below(std::optional<SeededGenerator>& generator, std::uint32_t n) 
 std::vector<int> draw_sources(int amount, int input_vertices, const SourceDraw& draw) {
   std::vector<int> sources;
   if (amount <= 0) return sources;
-  if (input_vertices <= 0)
-    throw command_line_error("no input vertex to draw sources from");
+  if (input_vertices <= 0) throw command_line_error("no input vertex to draw sources from");
   if (draw.distinct && amount > input_vertices)
     throw command_line_error("--distinct: " + std::to_string(amount) +
                              " sources asked for, but the graph has " +

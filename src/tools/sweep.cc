@@ -57,7 +57,8 @@ Sweep sweep_from(const ParsedOptions& options) {
     for (const std::string& name : names) {
       const Criterion* c = named_criterion(name);
       if (c == nullptr && names.size() > 1)
-        throw command_line_error("-a '" + algo + "': algo1 runs no search and takes no part in a list");
+        throw command_line_error("-a '" + algo +
+                                 "': algo1 runs no search and takes no part in a list");
       criteria.push_back(Named{c, name, name});
     }
   }

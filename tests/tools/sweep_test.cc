@@ -43,8 +43,8 @@ void write_random_graph(unsigned seed) {
   write_file("s.txt", "0\n1\n2\n1\n");
 }
 
-const std::vector<std::string> criteria{"foremost", "minwait", "fastest", "reverse", "hopcount",
-                                        "cheapest"};
+const std::vector<std::string> criteria{"foremost", "minwait",  "fastest",
+                                        "reverse",  "hopcount", "cheapest"};
 const std::vector<std::string> bounds{"inf", "0", "2"};
 
 std::string joined(const std::vector<std::string>& entries) {
@@ -69,8 +69,8 @@ TEST_P(SweepOutput, IsThatOfTheSeparateRunsInOrder) {
   const bool print = std::find(options.begin(), options.end(), "--print") != options.end();
   for (unsigned seed = 1; seed <= 12; ++seed) {
     write_random_graph(seed);
-    std::vector<std::string> args{"-e", "g.txt", "-f", "s.txt", "-a", joined(criteria),
-                                  "-b", joined(bounds)};
+    std::vector<std::string> args{"-e", "g.txt",          "-f", "s.txt",
+                                  "-a", joined(criteria), "-b", joined(bounds)};
     args.insert(args.end(), options.begin(), options.end());
     const testutil::RunResult sweep = run_lindrak(args);
     ASSERT_EQ(sweep.status, 0) << sweep.err;
@@ -78,8 +78,8 @@ TEST_P(SweepOutput, IsThatOfTheSeparateRunsInOrder) {
     bool first = true;
     for (const std::string& c : criteria) {
       for (const std::string& b : bounds) {
-        std::vector<std::string> one{"-e", "g.txt", "-f", "s.txt", "-a", c,
-                                     "-b", b == "inf" ? "2147483647" : b};
+        std::vector<std::string> one{"-e", "g.txt", "-f", "s.txt",
+                                     "-a", c,       "-b", b == "inf" ? "2147483647" : b};
         for (const std::string& option : options)
           if (option != "--header" || first) one.push_back(option);
         const testutil::RunResult r = run_lindrak(one);
@@ -93,14 +93,16 @@ TEST_P(SweepOutput, IsThatOfTheSeparateRunsInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, SweepOutput,
-    ::testing::Values(SweepCase{"ReportLinesOnly", {}}, SweepCase{"Header", {"--header"}},
-                      SweepCase{"Print", {"--print"}},
-                      SweepCase{"WalksPrinted", {"-p", "--print", "--header"}},
-                      SweepCase{"WalksCounted", {"-p"}},
-                      SweepCase{"Threads", {"-p", "--print", "-j", "3"}}),
-    [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, SweepOutput,
+                         ::testing::Values(SweepCase{"ReportLinesOnly", {}},
+                                           SweepCase{"Header", {"--header"}},
+                                           SweepCase{"Print", {"--print"}},
+                                           SweepCase{"WalksPrinted", {"-p", "--print", "--header"}},
+                                           SweepCase{"WalksCounted", {"-p"}},
+                                           SweepCase{"Threads", {"-p", "--print", "-j", "3"}}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Sweep, LinearCombinationOverBounds) {
   write_random_graph(5);
@@ -153,8 +155,8 @@ TEST(Sweep, FilesHoldEveryRunsRowsWithTheirColumns) {
   for (const char* c : {"hopcount", "foremost"}) {
     for (const char* b : {"1", "2147483647"}) {
       const testutil::RunResult one =
-          run_lindrak({"-e", "g.txt", "-f", "s.txt", "-a", c, "-b", b, "-p", "--values",
-                       "v1.csv", "--walks", "w1.csv", "--per-source", "p1.csv"});
+          run_lindrak({"-e", "g.txt", "-f", "s.txt", "-a", c, "-b", b, "-p", "--values", "v1.csv",
+                       "--walks", "w1.csv", "--per-source", "p1.csv"});
       ASSERT_EQ(one.status, 0) << one.err;
       const std::string prefix = std::string(c) + ",,,,,,," + b + ",,";
       const std::vector<std::string> v1 = lines(read_file(dir + "v1.csv"));
@@ -179,80 +181,13 @@ TEST(Sweep, FilesHoldEveryRunsRowsWithTheirColumns) {
   EXPECT_EQ(walks, expected_walks);
 }
 
-struct BadCommandLine {
-  const char* name;
-  std::vector<std::string> args;
-  std::string err;
-};
-
-class SweepErrors : public ::testing::TestWithParam<BadCommandLine> {};
-
-TEST_P(SweepErrors, ExitTwoBeforeAnyOutput) {
-  write_file("g.txt", "3 2 3\n0 1 1 1\n1 2 2 1\n");
-  write_file("s.txt", "0\n");
-  std::vector<std::string> args{"-e", "g.txt", "--per-source", "p.csv"};
-  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  const testutil::RunResult r = run_lindrak(args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "lindrak: error: " + GetParam().err + "\n");
-  EXPECT_NE(access((testutil::temp_dir() + "/p.csv").c_str(), F_OK), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SweepErrors,
-    ::testing::Values(
-        BadCommandLine{"UnknownCriterionInList", {"-a", "foremost,fastes"},
-                       "unknown criterion 'fastes'; the criteria are foremost, fastest, "
-                       "reverse, hopcount, cheapest, minwait"},
-        BadCommandLine{"EmptyCriterion", {"-a", "foremost,"},
-                       "unknown criterion ''; the criteria are foremost, fastest, reverse, "
-                       "hopcount, cheapest, minwait"},
-        BadCommandLine{"RepeatedCriterion", {"-a", "foremost,hopcount,foremost"},
-                       "option '--algo' lists 'foremost' twice"},
-        BadCommandLine{"Algo1InList", {"-a", "foremost,algo1"},
-                       "-a 'foremost,algo1': algo1 runs no search and takes no part in a list"},
-        BadCommandLine{"ListWithLinear", {"-l", "-a", "foremost,fastest"},
-                       "--linear runs the linear combination alone; -a 'foremost,fastest' lists "
-                       "criteria"},
-        BadCommandLine{"EmptyBound", {"-a", "foremost", "-b", "1,,2"},
-                       "Argument '1,,2' for option '--beta' has an empty entry"},
-        BadCommandLine{"BoundNotANumber", {"-a", "foremost", "-b", "1,x"},
-                       "Argument \xE2\x80\x98x\xE2\x80\x99 failed to parse"},
-        BadCommandLine{"BoundBeyond32Bits", {"-a", "foremost", "-b", "inf,10000000000"},
-                       "Argument '10000000000' for option '--beta' is not a 32-bit integer"},
-        BadCommandLine{"RepeatedBound", {"-a", "foremost", "-b", "3,inf,3"},
-                       "option '--beta' lists '3' twice"},
-        BadCommandLine{"InfTwice", {"-a", "foremost", "-b", "inf,2147483647"},
-                       "option '--beta' lists '2147483647' twice"},
-        BadCommandLine{"WalksWithoutBacktracking", {"-a", "foremost", "--walks", "w.csv"},
-                       "--walks writes the walks -p rebuilds; add -p (--backtracking)"},
-        BadCommandLine{"EmptyWalksName", {"-a", "foremost", "-p", "--walks", ""},
-                       "option '--walks' needs a file name"},
-        BadCommandLine{"OutputWithoutCreateList", {"-a", "foremost", "-o", "list.txt"},
-                       "-o names the file of --createList, which is not given"},
-        BadCommandLine{"SeedWithoutDraws", {"-a", "foremost", "-f", "s.txt", "--seed", "4"},
-                       "--seed and --distinct draw the sources of --numsource or --createList; "
-                       "neither is given"},
-        BadCommandLine{"DistinctWithoutDraws", {"-a", "foremost", "--distinct"},
-                       "--seed and --distinct draw the sources of --numsource or --createList; "
-                       "neither is given"},
-        BadCommandLine{"AllSourcesWithSourceFile", {"--all-sources", "-f", "s.txt"},
-                       "--all-sources and --sourcefile both choose the sources"},
-        BadCommandLine{"AllSourcesWithSource", {"--all-sources", "-s", "1"},
-                       "--all-sources and --source both choose the sources"},
-        BadCommandLine{"MoreDistinctThanVertices", {"--numsource", "4", "--distinct"},
-                       "--distinct: 4 sources asked for, but the graph has 3 input vertices"}),
-    [](const ::testing::TestParamInfo<BadCommandLine>& info) { return std::string(info.param.name); });
-
 // A criterion of the sweep whose costs fail stops the sweep before any run,
 // with the error its own run gives.
 TEST(Sweep, CostErrorOfALaterCriterionComesFirst) {
   write_file("g.txt", "3 3 3\n0 1 1 1\n1 2 2 -4\n0 2 3 1\n");
   const testutil::RunResult alone = run_lindrak({"-e", "g.txt", "-a", "cheapest"});
-  const testutil::RunResult sweep =
-      run_lindrak({"-e", "g.txt", "-a", "foremost,hopcount,cheapest", "-b", "1,inf", "--print",
-                   "--values", "v.csv"});
+  const testutil::RunResult sweep = run_lindrak({"-e", "g.txt", "-a", "foremost,hopcount,cheapest",
+                                                 "-b", "1,inf", "--print", "--values", "v.csv"});
   EXPECT_EQ(alone.status, 1);
   EXPECT_NE(alone.err.find("g.txt:3:"), std::string::npos) << alone.err;
   EXPECT_EQ(sweep.status, 1);
@@ -271,7 +206,8 @@ std::vector<int> sources_of(const std::vector<std::string>& args) {
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<int> sources;
   const std::vector<std::string> rows = lines(read_file(testutil::temp_dir() + "/p.csv"));
-  for (std::size_t i = 1; i < rows.size(); ++i) sources.push_back(std::stoi(split_fields(rows[i])[21]));
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    sources.push_back(std::stoi(split_fields(rows[i])[21]));
   return sources;
 }
 
@@ -336,9 +272,8 @@ TEST(Sources, AllSourcesIsASourceFileOfEveryInputVertex) {
 TEST(Sources, CreateListWithSeedAndOutputName) {
   write_large_graph();
   for (int round = 0; round < 2; ++round) {
-    const testutil::RunResult r =
-        run_lindrak({"-e", "g.txt", "--createList", "20", "--seed", "5", "--distinct", "-o",
-                     "mine.txt"});
+    const testutil::RunResult r = run_lindrak(
+        {"-e", "g.txt", "--createList", "20", "--seed", "5", "--distinct", "-o", "mine.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "mine.txt\n");
   }

@@ -50,20 +50,24 @@ TEST_P(UnreadWords, AreIgnoredWithAWarningEach) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadWords,
-    ::testing::Values(
-        Unread{"MisspeltWithValue", {"--betta", "3600"},
-               "lindrak: warning: unknown option '--betta' ignored\n"
-               "lindrak: warning: stray argument '3600' ignored\n"},
-        Unread{"MisspeltWithEquals", {"--per_source=x.csv"},
-               "lindrak: warning: unknown option '--per_source' ignored\n"},
-        Unread{"UnknownShortsInAGroup", {"-qQ"},
-               "lindrak: warning: unknown option '-q' ignored\n"
-               "lindrak: warning: unknown option '-Q' ignored\n"},
-        Unread{"StrayWordWithControlBytes", {"a\x1b[2Jb"},
-               "lindrak: warning: stray argument 'a?[2Jb' ignored\n"},
-        Unread{"AfterTheEndOfOptions", {"--", "-b", "5"},
-               "lindrak: warning: unknown option '-b' ignored\n"
-               "lindrak: warning: stray argument '5' ignored\n"}),
+    ::testing::Values(Unread{"MisspeltWithValue",
+                             {"--betta", "3600"},
+                             "lindrak: warning: unknown option '--betta' ignored\n"
+                             "lindrak: warning: stray argument '3600' ignored\n"},
+                      Unread{"MisspeltWithEquals",
+                             {"--per_source=x.csv"},
+                             "lindrak: warning: unknown option '--per_source' ignored\n"},
+                      Unread{"UnknownShortsInAGroup",
+                             {"-qQ"},
+                             "lindrak: warning: unknown option '-q' ignored\n"
+                             "lindrak: warning: unknown option '-Q' ignored\n"},
+                      Unread{"StrayWordWithControlBytes",
+                             {"a\x1b[2Jb"},
+                             "lindrak: warning: stray argument 'a?[2Jb' ignored\n"},
+                      Unread{"AfterTheEndOfOptions",
+                             {"--", "-b", "5"},
+                             "lindrak: warning: unknown option '-b' ignored\n"
+                             "lindrak: warning: stray argument '5' ignored\n"}),
     [](const ::testing::TestParamInfo<Unread>& info) { return std::string(info.param.name); });
 
 TEST(Traps, NoCriterionWarnsOnceAndReportsAsBefore) {
@@ -101,7 +105,8 @@ TEST_P(EdgesBeforeTimeZero, WarnOncePerCriterionThatSkipsThem) {
   const testutil::RunResult r = run_lindrak(args);
   EXPECT_EQ(r.status, 0);
   std::string expected;
-  const std::string tail = " search, which starts at time 0 (lindrak-import --rebase-time shifts the times)\n";
+  const std::string tail =
+      " search, which starts at time 0 (lindrak-import --rebase-time shifts the times)\n";
   for (char c : GetParam().warnings) {
     if (c == '%')
       expected += tail;
@@ -115,14 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EdgesBeforeTimeZero,
     ::testing::Values(
         NegativeTimes{"Foremost", {"-a", "foremost"}, ""},
-        NegativeTimes{"Fastest", {"-a", "fastest", "-j", "2"},
-                      "lindrak: warning: g.txt: 3 edges before time 0 take no part in the fastest%"},
-        NegativeTimes{"Linear", {"-l"},
+        NegativeTimes{
+            "Fastest",
+            {"-a", "fastest", "-j", "2"},
+            "lindrak: warning: g.txt: 3 edges before time 0 take no part in the fastest%"},
+        NegativeTimes{"Linear",
+                      {"-l"},
                       "lindrak: warning: g.txt: 3 edges before time 0 take no part in the linear%"},
-        NegativeTimes{"Sweep", {"-a", "foremost,hopcount,reverse", "-b", "1,inf"},
-                      "lindrak: warning: g.txt: 3 edges before time 0 take no part in the hopcount%"
-                      "lindrak: warning: g.txt: 3 edges before time 0 take no part in the reverse%"}),
-    [](const ::testing::TestParamInfo<NegativeTimes>& info) { return std::string(info.param.name); });
+        NegativeTimes{
+            "Sweep",
+            {"-a", "foremost,hopcount,reverse", "-b", "1,inf"},
+            "lindrak: warning: g.txt: 3 edges before time 0 take no part in the hopcount%"
+            "lindrak: warning: g.txt: 3 edges before time 0 take no part in the reverse%"}),
+    [](const ::testing::TestParamInfo<NegativeTimes>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(Traps, NoWarningWithoutEdgesBeforeTimeZero) {
   write_file("g.txt", "3 2 3\n0 1 0 1\n1 2 2 1\n");
@@ -160,11 +172,11 @@ TEST(Traps, ThreadsZeroFollowsTheAffinityMask) {
     edges += std::to_string(k % 2000) + " " + std::to_string((k * 7 + 1) % 2000) + " " +
              std::to_string(k / 10) + " 1\n";
   write_file("g.txt", edges);
-  const testutil::Started run = testutil::start_program(
-      "/usr/bin/taskset",
-      {"-c", std::to_string(cpu), LINDRAK_BIN, "-e", "g.txt", "-a", "hopcount", "--numsource",
-       "400", "-j", "0"},
-      testutil::temp_dir(), "");
+  const testutil::Started run =
+      testutil::start_program("/usr/bin/taskset",
+                              {"-c", std::to_string(cpu), LINDRAK_BIN, "-e", "g.txt", "-a",
+                               "hopcount", "--numsource", "400", "-j", "0"},
+                              testutil::temp_dir(), "");
   testutil::RunResult r;
   const int most = most_threads_while_running(run, r);
   EXPECT_EQ(r.status, 0) << r.err;

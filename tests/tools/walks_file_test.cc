@@ -70,9 +70,15 @@ Case random_case(unsigned seed) {
 std::string check_case(const testgraph::TestCriterion& crit, unsigned seed) {
   const Case c = random_case(seed);
   const bool linear = std::string(crit.name) == "linear";
-  std::vector<std::string> args{"-e", testutil::write_file("g.txt", brute::edge_file_text(c.g)),
-                                "-n", testutil::write_file("d.txt", brute::dwell_file_text(c.g)),
-                                "--all-sources", "-p", "--print", "--walks", "w.csv"};
+  std::vector<std::string> args{"-e",
+                                testutil::write_file("g.txt", brute::edge_file_text(c.g)),
+                                "-n",
+                                testutil::write_file("d.txt", brute::dwell_file_text(c.g)),
+                                "--all-sources",
+                                "-p",
+                                "--print",
+                                "--walks",
+                                "w.csv"};
   const char* const weight_flags[6] = {"-u", "-v", "-w", "-x", "-y", "-z"};
   if (linear) {
     args.push_back("--linear");
@@ -84,8 +90,8 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed) {
     args.push_back("-a");
     args.push_back(crit.name);
   }
-  const std::string where = std::string(crit.name) + ", seed " + std::to_string(seed) + "\n" +
-                            brute::describe(c.g);
+  const std::string where =
+      std::string(crit.name) + ", seed " + std::to_string(seed) + "\n" + brute::describe(c.g);
   const testutil::RunResult r = testutil::run_lindrak(args);
   if (r.status != 0) return "exit " + std::to_string(r.status) + ": " + r.err + where;
   const int n = c.g.original_V;
@@ -105,18 +111,17 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed) {
     walks[key].push_back(row);
   }
   if (order.size() != walks.size()) return "the rows of a walk are not together; " + where;
-  const brute::Objective f =
-      linear ? brute::linear_objective(c.weights[0], c.weights[1], c.weights[2], c.weights[3],
-                                       c.weights[4], c.weights[5])
-             : crit.objective;
+  const brute::Objective f = linear
+                                 ? brute::linear_objective(c.weights[0], c.weights[1], c.weights[2],
+                                                           c.weights[3], c.weights[4], c.weights[5])
+                                 : crit.objective;
   std::size_t expected_walks = 0;
   for (int s = 0; s < n; ++s) {  // --all-sources: the input vertices
     const std::vector<std::optional<long long>> best = brute::best(c.g, s, f, crit.sense);
     for (int v = 0; v < n; ++v) {
-      const long long value =
-          printed[static_cast<std::size_t>(s) * static_cast<std::size_t>(n) +
-                  static_cast<std::size_t>(v)]
-              .value;
+      const long long value = printed[static_cast<std::size_t>(s) * static_cast<std::size_t>(n) +
+                                      static_cast<std::size_t>(v)]
+                                  .value;
       if (v == s || value == crit.unreached) continue;
       ++expected_walks;
       const std::string at = "source " + std::to_string(s) + ", target " + std::to_string(v);
@@ -154,9 +159,7 @@ void check_cases(const testgraph::TestCriterion& crit, unsigned count) {
 
 TEST_P(WalksFile, RowsAreOptimalWalksOnRandomGraphs) { check_cases(GetParam(), 60); }
 
-TEST_P(WalksFile, DISABLED_RowsAreOptimalWalksOnManyRandomGraphs) {
-  check_cases(GetParam(), 1500);
-}
+TEST_P(WalksFile, DISABLED_RowsAreOptimalWalksOnManyRandomGraphs) { check_cases(GetParam(), 1500); }
 
 INSTANTIATE_TEST_SUITE_P(All, WalksFile, ::testing::ValuesIn(testgraph::test_criteria()),
                          [](const ::testing::TestParamInfo<testgraph::TestCriterion>& info) {
