@@ -180,113 +180,130 @@ Weights weights_from(const ParsedOptions& o) {
   return weights;
 }
 
-int run(int argc, char** argv) {
-  const ParsedOptions result =
-      parse_options("lindrak", lindrak_options(), OptionRules{true, {}}, argc, argv);
-  warn_unrecognised(result);
-  const unsigned threads = thread_count(result.int32("threads"));
-
-  if (result.none_recognised()) {
-    std::cout << "Run ./lindrak --help for a documentation." << std::endl;
-    return 0;
-  }
-  if (result.flag("help")) {
-    print_help();
-    return 0;
-  }
-  if (!result.given("edge")) {
-    std::cout << "No input file detected! Run ./lindrak -e edgefile." << std::endl;
-    return 0;
-  }
-  const std::string edge = result.text("edge");
-  const SourceDraw draw = source_draw(result);
-  const std::string list_file = file_name(result, "output");
-  if (result.given("createList")) {
-    std::cerr << create_list(edge, result.int32("createList"), draw, list_file) << std::endl;
-    return 0;
-  }
-  if (!list_file.empty())
-    throw command_line_error("-o names the file of --createList, which is not given");
-
-  check_report_path(edge);
-  OutputOptions outputs_wanted = output_options(result);
-  check_option_pairs(result);
-  const Sweep sweep = sweep_from(result);
-  outputs_wanted.combinations = sweep.size();
-  const Weights weights = weights_from(result);
-  const bool backtracking = result.flag("backtracking");
-  const bool print = result.flag("print");
-  // One criterion: its costs are prepared while the edges are read, as
-  // they always were. Several: the graph is read once with no criterion's
-  // costs, and each criterion prepares its own before it runs.
+// Gets the graph ready for run k of the sweep: its criterion's costs where
+// the sweep has several criteria, and its dwell bounds. Returns the seconds
+// it took, which count as that run's read-in beside the graph's.
+float prepare_run(Graph& g, const ParsedOptions& o, const Sweep& sweep, std::size_t k,
+                  const Weights& weights) {
   const bool several_criteria = sweep.several_criteria();
+  if (k == 0 && !several_criteria) return 0.0F;  // read with its costs, as it always was
+  const Combination& run = sweep.runs[k];
+  const Combination* const before = k > 0 ? &sweep.runs[k - 1] : nullptr;
+  Timer own;
+  own.start();
+  if (several_criteria && (before == nullptr || run.criterion != before->criterion)) {
+    g.prepare_costs(*run.criterion, weights);
+    check_costs(g, *run.criterion, weights);
+  }
+  // A dwell-time file's bounds hold for every run.
+  if (before != nullptr && !o.given("node") && run.beta != before->beta)
+    g.dwell_for_number(run.beta);
+  own.stop();
+  return own.GetRuntime();
+}
+
+// Reads the graph, sets the first run's dwell bounds and chooses the
+// sources; returns the read-in seconds. One criterion: its costs are
+// prepared while the edges are read, as they always were. Several: the
+// graph is read once without any criterion's costs, each criterion prepares
+// its own before its runs (prepare_run), and all are checked first.
+float read_graph(Graph& g, const ParsedOptions& o, const Sweep& sweep, const Weights& weights) {
   const Criterion* const first = sweep.runs.front().criterion;
-  Graph g;
+  const bool several_criteria = sweep.several_criteria();
   Timer readin;
   readin.start();
-  g.read_input(edge, false, backtracking,
+  g.read_input(o.text("edge"), false, o.flag("backtracking"),
                several_criteria ? CostPlan{} : CostPlan{first, &weights});
-  set_dwell(g, result, sweep.runs.front().beta);
+  set_dwell(g, o, sweep.runs.front().beta);
   readin.stop();
-  choose_sources(g, result, draw);
-
+  choose_sources(g, o, source_draw(o));
   if (several_criteria) {
     for (const Combination& run : sweep.runs) check_sweep_costs(g, *run.criterion, weights);
   } else if (first != nullptr) {
     check_costs(g, *first, weights);
   }
+  return readin.GetRuntime();
+}
+
+// The early exits, in their historic order: no recognised option, the help
+// request, no edge file, the source-list generator. True when one was taken.
+bool early_exit(const ParsedOptions& o) {
+  if (o.none_recognised()) {
+    std::cout << "Run ./lindrak --help for a documentation." << std::endl;
+    return true;
+  }
+  if (o.flag("help")) {
+    print_help();
+    return true;
+  }
+  if (!o.given("edge")) {
+    std::cout << "No input file detected! Run ./lindrak -e edgefile." << std::endl;
+    return true;
+  }
+  const SourceDraw draw = source_draw(o);
+  const std::string list_file = file_name(o, "output");
+  if (o.given("createList")) {
+    std::cerr << create_list(o.text("edge"), o.int32("createList"), draw, list_file) << std::endl;
+    return true;
+  }
+  if (!list_file.empty())
+    throw command_line_error("-o names the file of --createList, which is not given");
+  return false;
+}
+
+// Every run of the sweep over one graph, each ending in its report line.
+void run_sweep(const ParsedOptions& o, unsigned threads) {
+  const std::string edge = o.text("edge");
+  check_report_path(edge);
+  OutputOptions outputs_wanted = output_options(o);
+  check_option_pairs(o);
+  const Sweep sweep = sweep_from(o);
+  outputs_wanted.combinations = sweep.size();
+  const Weights weights = weights_from(o);
+  const bool backtracking = o.flag("backtracking");
+  Graph g;
+  const float readin = read_graph(g, o, sweep, weights);
   warn_before_runs(g, sweep);
   SourceRunSettings settings;
   settings.weights = weights;
-  settings.print = print;
+  settings.print = o.flag("print");
   settings.backtracking = backtracking;
   settings.threads = threads;
   settings.text_out = &std::cout;
   settings.keep_values = !outputs_wanted.values.empty();
   settings.walks = !outputs_wanted.walks.empty();
-  RunOutputs outputs(run_setup(result, g, readin.GetRuntime(), sweep.runs.front(), sweep.linear,
-                               weights),
+  RunOutputs outputs(run_setup(o, g, readin, sweep.runs.front(), sweep.linear, weights),
                      outputs_wanted);
   for (std::size_t k = 0; k < sweep.size(); ++k) {
     const Combination& run = sweep.runs[k];
-    // A later run's read-in time is the graph's, plus what it prepared
-    // itself: its criterion's costs and its dwell bounds.
-    float readin_seconds = readin.GetRuntime();
-    if (k > 0) {
-      Timer own;
-      own.start();
-      if (several_criteria && run.criterion != sweep.runs[k - 1].criterion) {
-        g.prepare_costs(*run.criterion, weights);
-        check_costs(g, *run.criterion, weights);
-      }
-      // A dwell-time file's bounds hold for every run.
-      if (!result.given("node") && run.beta != sweep.runs[k - 1].beta)
-        g.dwell_for_number(run.beta);
-      own.stop();
-      readin_seconds += own.GetRuntime();
-      outputs.begin_combination(run_setup(result, g, readin_seconds, run, sweep.linear, weights));
-    } else if (several_criteria) {
-      g.prepare_costs(*run.criterion, weights);
-      check_costs(g, *run.criterion, weights);
-    }
-    if (sweep.size() > 1 && print) std::cout << combination_line(run) << '\n';
+    const float run_readin = readin + prepare_run(g, o, sweep, k, weights);
+    outputs.begin_combination(run_setup(o, g, run_readin, run, sweep.linear, weights));
+    if (sweep.size() > 1 && settings.print) std::cout << combination_line(run) << '\n';
     settings.criterion = run.criterion;
     Measurements m;
     // The one place a finished source arrives, once per source and in source
     // order whatever the number of threads: its text goes to standard output,
     // its results to the output files and the progress line, and its
     // measurements join the report's.
-    auto source_finished = [&](std::size_t index, SourceOutput& o) {
-      std::cout << o.text;
-      outputs.source_done(index, o.result, o.values, o.walk_rows);
-      m.add(o.result, backtracking);
+    auto source_finished = [&](std::size_t index, SourceOutput& out) {
+      std::cout << out.text;
+      outputs.source_done(index, out.result, out.values, out.walk_rows);
+      m.add(out.result, backtracking);
       check_standard_output();
     };
     run_sources(g, settings, source_finished);
     if (k + 1 == sweep.size()) outputs.finish();
-    if (k == 0 && result.flag("header")) std::cout << report_header(backtracking) << '\n';
-    print_report(g, m, edge, run, readin_seconds, backtracking);
+    if (k == 0 && o.flag("header")) std::cout << report_header(backtracking) << '\n';
+    print_report(g, m, edge, run, run_readin, backtracking);
   }
+}
+
+int run(int argc, char** argv) {
+  const ParsedOptions options =
+      parse_options("lindrak", lindrak_options(), OptionRules{true, {}}, argc, argv);
+  warn_unrecognised(options);
+  const unsigned threads = thread_count(options.int32("threads"));
+  if (!early_exit(options)) run_sweep(options, threads);
   return 0;
 }
 
