@@ -1,6 +1,7 @@
 #include "tools/options.h"
 
 #include <cstdint>
+#include <cxxopts.hpp>
 
 #include "graph/limits.h"
 #include "io/lexer.h"
@@ -87,7 +88,8 @@ std::string option_usage(const OptionSpec& s) {
 
 }  // namespace
 
-ParsedOptions::ParsedOptions(const std::vector<OptionSpec>& specs, cxxopts::ParseResult result)
+ParsedOptions::ParsedOptions(const std::vector<OptionSpec>& specs,
+                             std::shared_ptr<const cxxopts::ParseResult> result)
     : specs_(&specs), result_(std::move(result)) {}
 
 const OptionSpec& ParsedOptions::spec(const std::string& name) const {
@@ -97,44 +99,44 @@ const OptionSpec& ParsedOptions::spec(const std::string& name) const {
 }
 
 bool ParsedOptions::given(const std::string& name) const {
-  return result_.count(spec(name).name) > 0;
+  return result_->count(spec(name).name) > 0;
 }
 
 std::string ParsedOptions::text(const std::string& name) const {
-  return result_[spec(name).name].as<std::string>();
+  return (*result_)[spec(name).name].as<std::string>();
 }
 
 std::vector<std::string> ParsedOptions::texts(const std::string& name) const {
   if (!given(name)) return {};
-  return result_[spec(name).name].as<std::vector<std::string>>();
+  return (*result_)[spec(name).name].as<std::vector<std::string>>();
 }
 
 int ParsedOptions::int32(const std::string& name) const {
-  return result_[spec(name).name].as<int>();
+  return (*result_)[spec(name).name].as<int>();
 }
 
 std::vector<int> ParsedOptions::int32_list(const std::string& name) const {
   const OptionSpec& s = spec(name);
-  const std::string list = result_[s.name].as<std::string>();
+  const std::string list = (*result_)[s.name].as<std::string>();
   std::vector<int> values;
   for (const std::string& entry : split_list(list)) values.push_back(list_entry(s, entry, list));
   return values;
 }
 
 bool ParsedOptions::flag(const std::string& name) const {
-  return result_[spec(name).name].as<bool>();
+  return (*result_)[spec(name).name].as<bool>();
 }
 
 std::string ParsedOptions::given_text(const std::string& name) const {
   std::string text;
-  for (const cxxopts::KeyValue& kv : result_.arguments())
+  for (const cxxopts::KeyValue& kv : result_->arguments())
     if (kv.key() == spec(name).name) text = kv.value();
   return text;
 }
 
-bool ParsedOptions::none_recognised() const { return result_.arguments().empty(); }
+bool ParsedOptions::none_recognised() const { return result_->arguments().empty(); }
 
-const std::vector<std::string>& ParsedOptions::unrecognised() const { return result_.unmatched(); }
+const std::vector<std::string>& ParsedOptions::unrecognised() const { return result_->unmatched(); }
 
 ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& specs,
                             const OptionRules& rules, int argc, char** argv) {
@@ -145,7 +147,7 @@ ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& 
   if (!rules.positional.empty()) options.parse_positional(rules.positional);
   cxxopts::ParseResult result = options.parse(argc, argv);
   check_int_ranges(specs, result);
-  return ParsedOptions(specs, std::move(result));
+  return ParsedOptions(specs, std::make_shared<const cxxopts::ParseResult>(std::move(result)));
 }
 
 std::string option_list(const std::vector<OptionSpec>& specs) {

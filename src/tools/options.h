@@ -3,7 +3,7 @@
 // all derived, so that an option is named in one place only.
 #pragma once
 
-#include <cxxopts.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,10 @@ enum class OptionValue {
   int32_list,  // comma-separated int32 values, or the option's word for one
   flag,        // a switch; "--name=false" gives false
 };
+
+namespace cxxopts {
+class ParseResult;
+}
 
 struct OptionSpec {
   const char* name;  // the long name, without "--"
@@ -37,7 +41,10 @@ struct OptionRules {
 
 class ParsedOptions {
  public:
-  ParsedOptions(const std::vector<OptionSpec>& specs, cxxopts::ParseResult result);
+  // The parser stays behind options.cc, whose <regex> instantiations only
+  // it needs to compile.
+  ParsedOptions(const std::vector<OptionSpec>& specs,
+                std::shared_ptr<const cxxopts::ParseResult> result);
 
   // Whether the command line gave the option (a default does not count).
   bool given(const std::string& name) const;
@@ -59,7 +66,7 @@ class ParsedOptions {
  private:
   const OptionSpec& spec(const std::string& name) const;
   const std::vector<OptionSpec>* specs_;
-  cxxopts::ParseResult result_;
+  std::shared_ptr<const cxxopts::ParseResult> result_;
 };
 
 // Parses argv by the table. Throws cxxopts' exceptions for what its parser
