@@ -138,8 +138,11 @@ TEST(Sweep, FilesHoldEveryRunsRowsWithTheirColumns) {
   write_random_graph(7);
   const testutil::RunResult sweep =
       run_lindrak({"-e", "g.txt", "-f", "s.txt", "-a", "hopcount,foremost", "-b", "1,inf", "-p",
-                   "--values", "v.csv", "--walks", "w.csv", "--per-source", "p.csv"});
+                   "--values", "v.csv", "--walks", "w.csv", "--per-source", "p.csv", "-j", "3",
+                   "--progress"});
   ASSERT_EQ(sweep.status, 0) << sweep.err;
+  // Two criteria, two bounds, four sources.
+  EXPECT_NE(sweep.err.find("lindrak: 16/16 sources"), std::string::npos) << sweep.err;
   const std::string dir = testutil::temp_dir() + "/";
   const std::vector<std::string> values = lines(read_file(dir + "v.csv"));
   const std::vector<std::string> walks = lines(read_file(dir + "w.csv"));
