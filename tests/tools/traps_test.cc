@@ -157,12 +157,25 @@ int most_threads_while_running(const testutil::Started& run, testutil::RunResult
   return most;
 }
 
+// The most threads `args` had at once, run under taskset on one CPU.
+int most_threads_on_one_cpu(int cpu, const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-c", std::to_string(cpu), LINDRAK_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  const testutil::Started run =
+      testutil::start_program("/usr/bin/taskset", all, testutil::temp_dir(), "");
+  testutil::RunResult r;
+  const int most = most_threads_while_running(run, r);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return most;
+}
+
 // -j 0 takes as many threads as CPUs the process may run on: under taskset
-// to one CPU, the sources run on the main thread alone.
+// to one CPU, as many as -j 1 (the main thread, the reader's layout thread
+// while the edges are read, and any a sanitizer runs), not one per core.
 TEST(Traps, ThreadsZeroFollowsTheAffinityMask) {
   cpu_set_t mine;
   ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-  if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one CPU: any -j 0 runs one thread";
+  if (CPU_COUNT(&mine) < 3) GTEST_SKIP() << "too few CPUs to tell one thread per CPU apart";
   if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "no taskset";
   int cpu = 0;
   while (!CPU_ISSET(cpu, &mine)) ++cpu;
@@ -172,16 +185,14 @@ TEST(Traps, ThreadsZeroFollowsTheAffinityMask) {
     edges += std::to_string(k % 2000) + " " + std::to_string((k * 7 + 1) % 2000) + " " +
              std::to_string(k / 10) + " 1\n";
   write_file("g.txt", edges);
-  const testutil::Started run =
-      testutil::start_program("/usr/bin/taskset",
-                              {"-c", std::to_string(cpu), LINDRAK_BIN, "-e", "g.txt", "-a",
-                               "hopcount", "--numsource", "400", "-j", "0"},
-                              testutil::temp_dir(), "");
-  testutil::RunResult r;
-  const int most = most_threads_while_running(run, r);
-  EXPECT_EQ(r.status, 0) << r.err;
-  // The main thread, and the reader's layout thread while the edges are read.
-  EXPECT_LE(most, 2);
+  const std::vector<std::string> run{"-e", "g.txt", "-a", "hopcount", "--numsource", "400"};
+  std::vector<std::string> zero = run, one = run;
+  zero.insert(zero.end(), {"-j", "0"});
+  one.insert(one.end(), {"-j", "1"});
+  const int with_one = most_threads_on_one_cpu(cpu, one);
+  const int with_zero = most_threads_on_one_cpu(cpu, zero);
+  // One more for a thread the sampling of -j 1 may have missed.
+  EXPECT_LE(with_zero, with_one + 1) << "-j 0 under one CPU, against -j 1";
 }
 
 }  // namespace
