@@ -179,6 +179,11 @@ void RunOutputs::source_done(std::size_t index, const SourceResult& r,
   if (progress_) progress_->update(done_);
 }
 
+void RunOutputs::walk_rows(std::string& rows) {
+  if (walks_) write_walk_rows(rows);
+  rows.clear();
+}
+
 void RunOutputs::write_walk_rows(const std::string& rows) {
   if (run_prefix_.empty()) {
     put(walks_.get(), rows, options_.walks, walks_name);

@@ -57,6 +57,9 @@ class RunOutputs {
   // holds its value of every vertex, `walk_rows` its walks file rows.
   void source_done(std::size_t index, const SourceResult& r,
                    const std::vector<long long>& values, const std::string& walk_rows = "");
+  // Rows of the walks file of the source being run, ahead of its
+  // source_done(); `rows` is left empty.
+  void walk_rows(std::string& rows);
   // Closes the files and clears the progress line.
   void finish();
 

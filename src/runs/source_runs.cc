@@ -150,8 +150,10 @@ void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o, std::o
 }
 
 // One row per edge of the timed walk to every target -p rebuilt a walk to,
-// hops counted from 1 at the source.
-void append_walk_rows(const Workspace& w, int source, std::string& rows) {
+// hops counted from 1 at the source; passed on to `out`, when given, a chunk
+// at a time.
+void append_walk_rows(const Workspace& w, int source, std::string& rows,
+                      const std::function<void(std::string&)>* out) {
   std::vector<WalkStep> steps;
   for (const int target : w.walk_targets) {
     timed_walk(w, target, source, steps);
@@ -165,6 +167,7 @@ void append_walk_rows(const Workspace& w, int source, std::string& rows) {
       append_number(rows, steps[k].time);
       rows += '\n';
     }
+    if (out != nullptr && rows.size() >= text_chunk) (*out)(rows);
   }
 }
 
@@ -194,7 +197,11 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
   if (s.print) append_optimum_values(o.text, w);
   pass_on(o.text, text_out);
   if (s.backtracking) rebuild_walks(w, source, s.print, o, text_out);
-  if (s.backtracking && s.walks) append_walk_rows(w, source, o.walk_rows);
+  if (s.backtracking && s.walks) {
+    // Streamed only where the text is: with one thread, in source order.
+    const bool stream = text_out != nullptr && s.walk_rows_out;
+    append_walk_rows(w, source, o.walk_rows, stream ? &s.walk_rows_out : nullptr);
+  }
   return o;
 }
 

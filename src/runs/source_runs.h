@@ -39,6 +39,9 @@ struct SourceRunSettings {
   // it is left in SourceOutput::text. Ignored with several threads, whose
   // sources finish out of order.
   std::ostream* text_out = nullptr;
+  // The same for the walk rows, with one thread: handed the rows so far
+  // whenever they pass a chunk, and expected to take (and clear) them.
+  std::function<void(std::string& rows)> walk_rows_out;
 };
 
 // Called once per source, in source order, on the calling thread.

@@ -274,6 +274,7 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
   settings.walks = !outputs_wanted.walks.empty();
   RunOutputs outputs(run_setup(o, g, readin, sweep.runs.front(), sweep.linear, weights),
                      outputs_wanted);
+  settings.walk_rows_out = [&outputs](std::string& rows) { outputs.walk_rows(rows); };
   for (std::size_t k = 0; k < sweep.size(); ++k) {
     const Combination& run = sweep.runs[k];
     const float run_readin = readin + prepare_run(g, o, sweep, k, weights);

@@ -184,6 +184,28 @@ TEST(Sweep, FilesHoldEveryRunsRowsWithTheirColumns) {
   EXPECT_EQ(walks, expected_walks);
 }
 
+// Walk rows beyond a chunk go out while one thread runs the source; the
+// file is the same as from several threads, which hand over whole sources.
+TEST(Sweep, LongWalksFileIsTheSameOnOneThreadAsOnSeveral) {
+  std::string edges = "900 899 900\n";
+  for (int v = 0; v < 899; ++v)
+    edges += std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v) + " 1\n";
+  write_file("g.txt", edges);
+  write_file("s.txt", "0\n1\n");
+  const std::string dir = testutil::temp_dir() + "/";
+  std::vector<std::string> files;
+  for (const char* threads : {"1", "2"}) {
+    const std::string name = std::string("w") + threads + ".csv";
+    const testutil::RunResult r =
+        run_lindrak({"-e", "g.txt", "-f", "s.txt", "-a", "hopcount", "-b", "1,inf", "-p",
+                     "--walks", name, "-j", threads});
+    ASSERT_EQ(r.status, 0) << r.err;
+    files.push_back(read_file(dir + name));
+  }
+  EXPECT_GT(files[0].size(), std::size_t{4} << 20);  // several chunks per source
+  EXPECT_EQ(files[0], files[1]);
+}
+
 // A criterion of the sweep whose costs fail stops the sweep before any run,
 // with the error its own run gives.
 TEST(Sweep, CostErrorOfALaterCriterionComesFirst) {
