@@ -2,7 +2,7 @@
 
 #include "util/huge_pages.h"
 
-void build_graph_without_tail_lists(Graph& g, int V, int original_V, const EdgesBySteps& in) {
+void build_graph(Graph& g, int V, int original_V, const EdgesBySteps& in) {
   g.V = V;
   g.original_V = original_V;
   g.dynamic_E = static_cast<int>(in.edges.size());
@@ -17,13 +17,13 @@ void build_graph_without_tail_lists(Graph& g, int V, int original_V, const Edges
   g.record_begin.clear();
   g.prepared = nullptr;
   g.cost_error.reset();
-
   g.edge_matrix = EdgeLists();
+  g.steps = StepLayout();
+
   TimeMajorBuilder time_major;
   time_major.start(V, in.edges.size(), g.time_major);
   for (std::size_t s = 0; s < in.step_times.size(); ++s) {
-    const std::size_t end = s + 1 < in.step_begin.size() ? in.step_begin[s + 1] : in.edges.size();
-    for (std::size_t i = in.step_begin[s]; i < end; ++i)
+    for (std::size_t i = in.step_begin[s]; i < in.step_end(s); ++i)
       time_major.add(static_cast<std::uint32_t>(in.edges[i].u),
                      static_cast<std::uint32_t>(in.edges[i].v));
     time_major.end_step(in.step_times[s]);
@@ -32,14 +32,41 @@ void build_graph_without_tail_lists(Graph& g, int V, int original_V, const Edges
   g.edge_matrix.step_of.build(g.timestamps);
 }
 
-void add_tail_lists(Graph& g, const EdgesBySteps& in) {
-  // The step boundaries with the end of the last step, as the reader keeps them.
-  std::vector<std::size_t> step_begin = in.step_begin;
-  step_begin.push_back(in.edges.size());
-  g.build_per_tail_lists(in.edges, step_begin, CostPlan{});
-}
-
-void build_graph(Graph& g, int V, int original_V, const EdgesBySteps& in) {
-  build_graph_without_tail_lists(g, V, original_V, in);
-  add_tail_lists(g, in);
+void prepare_costs_from_edges(Graph& g, const Criterion& c, const Weights& weights,
+                              const EdgesBySteps& in) {
+  g.prepared = c.prepare != nullptr ? &c : nullptr;
+  g.cost_error.reset();
+  if (g.prepared == nullptr) return;
+  const long long span = c.source_span != nullptr ? c.source_span(weights) : 0;
+  std::vector<std::int32_t> cost(in.edges.size());
+  for (std::size_t s = 0; s < in.step_times.size(); ++s) {
+    const int t = in.step_times[s];
+    // What an edge of the source costs on top at this step; a term that
+    // does not fit 64 bits fails every edge of the step.
+    long long source_term = 0;
+    const bool term_fits =
+        !__builtin_mul_overflow(span, static_cast<long long>(g.t_last) - t, &source_term);
+    for (std::size_t i = in.step_begin[s]; i < in.step_end(s); ++i) {
+      const StepEdge& e = in.edges[i];
+      const long long o = c.prepare(Edge{e.u, e.v, t, e.o, 0}, weights);
+      // Only the low 32 bits are kept; the check refuses the run where they
+      // are not the whole cost.
+      cost[i] = static_cast<std::int32_t>(o);
+      long long of_source = 0;
+      const bool fits = o >= 0 && o < infinity && term_fits &&
+                        !__builtin_add_overflow(o, source_term, &of_source) && of_source >= 0 &&
+                        of_source < infinity;
+      if (fits || g.cost_error) continue;
+      const std::string problem = cost_problem(c, weights, t, e.o, g.t_last);
+      if (!problem.empty())
+        g.cost_error = input_error(g.edge_file, g.line_of_edge(static_cast<int>(i)), problem);
+    }
+  }
+  if (c.search != Search::label_setting) return;
+  StepLayoutBuilder steps;
+  steps.start(g.steps, g.V, in.edges.size());
+  for (std::size_t s = 0; s < in.step_times.size(); ++s)
+    steps.add_step(in.edges.data() + in.step_begin[s], cost.data() + in.step_begin[s],
+                   in.step_end(s) - in.step_begin[s]);
+  steps.finish();
 }

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "search/criteria.h"
 
 // Edges in time order, grouped by step: step s holds edges[step_begin[s] ..
-// step_begin[s+1]) at time step_times[s], each edge's weight in `o`.
+// step_begin[s+1]) (the last step up to the end) at time step_times[s],
+// each edge's weight in `o`.
 struct EdgesBySteps {
   std::vector<StepEdge> edges;
   std::vector<std::size_t> step_begin{0};
@@ -28,18 +30,25 @@ struct EdgesBySteps {
     note_time(edges.size(), t);
     edges.push_back(StepEdge{u, v, w});
   }
+  std::size_t step_end(std::size_t s) const {
+    return s + 1 < step_begin.size() ? step_begin[s + 1] : edges.size();
+  }
 };
 
-// Fills `g` as the edge-list reader does without a cost plan: the per-tail
-// lists and the edges by step, times stored as given, every dwell bound 0,
-// no sources. The edges must be valid as the reader would check them:
-// vertices in 0 .. V-1, 1 to 2^31-1 edges, times ascending by step and
-// below `infinity`; 0 <= original_V <= V.
+// Fills `g` as the edge-list reader does with the foremost criterion's
+// plan: the edges by step, times stored as given, every dwell bound 0, no
+// sources, no costs prepared. The caller keeps `edges` for
+// prepare_costs_from_edges. The edges must be valid as the reader would
+// check them: vertices in 0 .. V-1, 1 to 2^31-1 edges, times ascending by
+// step and below `infinity`; 0 <= original_V <= V.
 void build_graph(Graph& g, int V, int original_V, const EdgesBySteps& edges);
 
-// The same in two parts, for a caller that keeps the edges until a
-// label-setting criterion needs the per-tail lists (Graph::prepare_costs
-// reads them; the foremost search does not): everything but the per-tail
-// lists, then those lists from the same edges.
-void build_graph_without_tail_lists(Graph& g, int V, int original_V, const EdgesBySteps& edges);
-void add_tail_lists(Graph& g, const EdgesBySteps& edges);
+// Prepares the edge costs of `c` on a graph that build_graph made from
+// `edges` (or that the reader read keeping `edges`), as the reader does
+// with that criterion's plan: the step layout with the costs, and the first
+// edge in the edges' order whose cost fails the check (Graph::cost_error,
+// with its line in the edge file when there is one). In place of
+// Graph::prepare_costs, which reads per-tail lists such a graph does not
+// have.
+void prepare_costs_from_edges(Graph& g, const Criterion& c, const Weights& weights,
+                              const EdgesBySteps& edges);

@@ -71,10 +71,12 @@ class Graph {
   // ---- Readers ---------------------------------------------------------
   // Reads the edge list; with a plan, also prepares and checks the edge
   // costs of that criterion.
+  // Without a plan, `keep_edges` takes the edges in file order instead of
+  // the per-tail lists (for prepare_costs_from_edges in graph/from_edges.h).
   void read_input(const std::string& edge, bool compression, bool backtrack,
-                  const CostPlan& plan = {});
+                  const CostPlan& plan = {}, struct EdgesBySteps* keep_edges = nullptr);
   void read_graph(class Scanner& file, bool no_compression, bool backtrack,
-                  const CostPlan& plan = {});
+                  const CostPlan& plan = {}, struct EdgesBySteps* keep_edges = nullptr);
   // An edge as read, its weight in `o` until the costs are prepared.
   using Read = StepEdge;
   void build_per_tail_lists(const std::vector<Read>& in_file_order,

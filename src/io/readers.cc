@@ -16,6 +16,7 @@
 
 #include "search/criteria.h"
 #include "util/error.h"
+#include "graph/from_edges.h"
 #include "graph/graph.h"
 #include "search/record_store.h"
 #include "io/header.h"
@@ -268,20 +269,20 @@ long Graph::line_of_edge(int k) const {
 }
 
 void Graph::read_input(const std::string& edge, bool compression, bool backtrack,
-                       const CostPlan& plan) {
+                       const CostPlan& plan, EdgesBySteps* keep_edges) {
   Scanner file(edge, "edge file");
   edge_file = edge;
   const EdgeListHeader header = read_edge_list_header(file, HeaderUse::graph);
   V = header.V;
   dynamic_E = header.E;
   original_V = header.original_V;
-  read_graph(file, !compression, backtrack, plan);
+  read_graph(file, !compression, backtrack, plan, keep_edges);
   record_begin.clear();
   if (backtrack) record_begin = RecordStore::offsets(most_records(*this));
 }
 
 void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
-                       const CostPlan& plan) {
+                       const CostPlan& plan, EdgesBySteps* keep_edges) {
   fresh(dwell_time, V, 0LL);
   backtracking = backtrack;
 
@@ -454,7 +455,14 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
     }
     return;
   }
-  if (in_order) build_per_tail_lists(in_file_order, step_begin, plan);
+  if (!in_order) return;
+  if (keep_edges != nullptr && plan.criterion == nullptr) {
+    keep_edges->edges = std::move(in_file_order);
+    keep_edges->step_begin.assign(step_begin.begin(), step_begin.end() - 1);
+    keep_edges->step_times = timestamps;
+    return;
+  }
+  build_per_tail_lists(in_file_order, step_begin, plan);
 }
 
 void Graph::build_per_tail_lists(const std::vector<Read>& in_file_order,
