@@ -182,7 +182,7 @@ GraphPointer graph_from_arrays(const py::array& u, const py::array& v, const py:
 
   const int V = num_vertices < 0 ? static_cast<int>(largest + 1) : static_cast<int>(num_vertices);
   auto handle = std::make_unique<GraphHandle>();
-  build_graph_without_tail_lists(handle->graph, V, V, by_steps);
-  handle->edges_for_tail_lists = std::move(by_steps);
+  build_graph(handle->graph, V, V, by_steps);
+  handle->edges = std::move(by_steps);
   return handle;
 }

@@ -14,7 +14,7 @@ GraphPointer read_edge_file(const std::string& path) {
   auto handle = std::make_unique<GraphHandle>();
   handle->name = path;
   py::gil_scoped_release unlocked;
-  handle->graph.read_input(path, false, false);
+  handle->graph.read_input(path, false, false, CostPlan{}, &handle->edges);
   return handle;
 }
 
@@ -77,8 +77,8 @@ py::tuple import_file(const std::string& path, const ImportSettings& settings) {
     if (edges.vertex_count() > int32_max)
       throw input_error(in.name(), 0, "more than 2147483647 vertices");
     const int V = static_cast<int>(edges.vertex_count());
-    handle->edges_for_tail_lists = edges_in_time_order(edges, in.name());
-    build_graph_without_tail_lists(handle->graph, V, V, handle->edges_for_tail_lists);
+    handle->edges = edges_in_time_order(edges, in.name());
+    build_graph(handle->graph, V, V, handle->edges);
     handle->graph.edge_file = in.name();
     tokens.reserve(static_cast<std::size_t>(V));
     for (int id = 0; id < V; ++id) tokens.push_back(edges.ids().original(id));

@@ -17,9 +17,9 @@ struct GraphHandle {
   std::string name;  // the file read, or empty for arrays
   std::mutex turn;   // held by the search that owns the settings below
 
-  // A graph from arrays or an import keeps its edges until a label-setting
-  // criterion needs the per-tail lists, which the foremost search does not.
-  EdgesBySteps edges_for_tail_lists;
+  // The edges in time order (for an edge file, file order), which each
+  // criterion's costs are prepared from.
+  EdgesBySteps edges;
 
   // Whose edge costs graph.steps and the per-tail lists hold, so that
   // searches of one criterion prepare them once.

@@ -105,12 +105,8 @@ py::list walks_for_python(const std::vector<SourceWalks>& all) {
 
 void GraphHandle::prepare(const Criterion& c, const Weights& w) {
   if (costs_of == &c && (!c.takes_weights || same_weights(w, costs_weights))) return;
-  costs_of = nullptr;  // unknown while prepare_costs runs, in case it fails
-  if (c.prepare != nullptr && !edges_for_tail_lists.edges.empty()) {
-    add_tail_lists(graph, edges_for_tail_lists);
-    edges_for_tail_lists = EdgesBySteps();
-  }
-  graph.prepare_costs(c, w);
+  costs_of = nullptr;  // unknown while the costs are prepared, in case that fails
+  prepare_costs_from_edges(graph, c, w, edges);
   costs_of = &c;
   costs_weights = w;
 }

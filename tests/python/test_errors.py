@@ -106,12 +106,16 @@ class BadFiles(unittest.TestCase):
             lindrak.import_file(path)
 
     def test_costs_a_criterion_cannot_add_up(self):
-        path = self.work.file("negative.txt", "3 2 3\n0 1 5 -2\n1 2 6 1\n")
+        # The first failing edge in file order, with its line, as on the
+        # command line.
+        path = self.work.file("negative.txt", "4 3 4\n2 3 4 -1\n0 1 5 -2\n1 2 6 1\n")
         g = lindrak.read_edges(path)
-        with self.assertRaisesRegex(lindrak.InputError, "cheapest: the cost of this edge, -2, "
-                                    "is negative") as caught:
+        with self.assertRaises(lindrak.InputError) as caught:
             g.search("cheapest", [0])
-        self.assertEqual(caught.exception.file, path)
+        self.assertEqual(str(caught.exception),
+                         cli_error(support.LINDRAK, ["-e", path, "-a", "cheapest"]))
+        self.assertEqual((caught.exception.file, caught.exception.line), (path, 2))
+        self.assertIn("cheapest: the cost of this edge, -1, is negative", str(caught.exception))
         g.search("foremost", [0])  # other criteria are fine
         with self.assertRaisesRegex(lindrak.InputError, "waiting weight -1 is negative"):
             g.search("linear", [0], weights={"waiting": -1})

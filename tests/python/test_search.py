@@ -45,9 +45,12 @@ class Compare(unittest.TestCase):
         expected = support.cli_values(graph_path, criterion, sources, g.num_input_vertices,
                                       self.work.path, dwell_args, weights)
         if expected[0] is None:
+            # The same error, word for word, file and line included.
             with self.assertRaises(lindrak.InputError, msg=f"{what}: the command line said "
-                                   f"{expected[1]}"):
+                                   f"{expected[1]}") as caught:
                 g.search(criterion, sources, dwell=dwell, weights=weights, threads=threads)
+            self.assertEqual("lindrak: error: " + str(caught.exception), expected[1].strip(),
+                             what)
             return
         r = g.search(criterion, sources, dwell=dwell, weights=weights, threads=threads)
         values, reached = expected
