@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 
+#include "runs/batch_runs.h"
 #include "runs/threads.h"
 #include "walks/walks.h"
 #include "util/in_order.h"
@@ -150,14 +151,18 @@ void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o, std::o
 
 }  // namespace
 
-void append_optimum_values(std::string& out, const Workspace& w) {
-  for (int i = 0; i < w.graph.original_V; ++i) {
+void append_optimum_values(std::string& out, const long long* values, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
     out += "i: ";
-    append_number(out, i);
+    append_number(out, static_cast<long long>(i));
     out += " opt: ";
-    append_number(out, w.arr_time[i]);
+    append_number(out, values[i]);
     out += '\n';
   }
+}
+
+void append_optimum_values(std::string& out, const Workspace& w) {
+  append_optimum_values(out, w.arr_time.data(), static_cast<std::size_t>(w.graph.original_V));
 }
 
 SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source,
@@ -178,6 +183,10 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
 }
 
 void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
+  if (runs_in_batches(g, s)) {
+    run_source_batches(g, s, finished);
+    return;
+  }
   // Built on the thread that uses it, when it gets its first source.
   // One thread runs the sources one after another on this thread, each
   // written before the next starts: its text may go out as it grows.

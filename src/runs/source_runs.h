@@ -52,3 +52,5 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int
 
 // "i: <i> opt: <value>" for every input vertex.
 void append_optimum_values(std::string& out, const Workspace& w);
+// The same lines for values[0 .. n).
+void append_optimum_values(std::string& out, const long long* values, std::size_t n);
