@@ -10,6 +10,11 @@ namespace {
 constexpr std::uint32_t none = 0xffffffffu;
 constexpr std::int32_t never = INT32_MIN;
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
+// How far ahead the deadline search fetches the rows of an edge's ends, and
+// from what size of state on (measured on the 5M- and 20M-edge benchmark
+// graphs, bench/README.md).
+constexpr std::uint32_t deadline_fetch_distance = 16;
+constexpr std::size_t deadline_fetch_from_bytes = std::size_t{4} << 20;
 
 // spread[b] holds a byte 0 or 1 for every bit of b, the lowest bit in the
 // lowest byte: adding it to a word of eight byte-wide counters counts the
@@ -244,8 +249,9 @@ void ForemostBatch::run_bits(const TimeMajorEdges& g, int original_V, BatchLane*
 // whose tail no lane may leave costs one load.
 
 template <int K>
-void ForemostBatch::run_deadlines(const TimeMajorEdges& g, int original_V, BatchLane* lanes, std::size_t count,
-                                  ReachTally* tally) {
+inline __attribute__((always_inline)) void ForemostBatch::deadline_search(const TimeMajorEdges& g, int original_V,
+                                                                          BatchLane* lanes, std::size_t count,
+                                                                          ReachTally* tally) {
   using Row = DeadlineRow<K>;
   Row initial;
   std::fill(initial.d, initial.d + K, never);
@@ -273,20 +279,23 @@ void ForemostBatch::run_deadlines(const TimeMajorEdges& g, int original_V, Batch
   std::int32_t T = 0;
   // The lanes that may leave u reach the vertex of head entry w at T (see
   // run_bits for `streamed_to`).
-  auto relax = [&](std::uint32_t u, std::uint32_t w, std::uint32_t streamed_to) {
+  auto relax = [&](std::uint32_t u, std::uint32_t w, std::uint32_t streamed_to) __attribute__((always_inline)) {
     const std::uint32_t v = w & vertex_mask;
     const std::int32_t deadline = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
-    bool leaves[K];
-    for (int l = 0; l < K; ++l) leaves[l] = rows[u].d[l] >= T;
+    // Lane by lane, without branches: what the tail passes on (the deadline
+    // where the lane may leave it), and the head keeps the later one. A
+    // deadline passed on lies at T or later, so it is new iff it is not
+    // `never` and the head's is earlier.
+    Row from = rows[u];  // a copy: the tail may be the head
     Row& to = rows[v];
-    int raised = 0, firsts = 0, newly_leaves = 0;
+    std::int32_t raised = 0, firsts = 0, newly_leaves = 0;
     for (int l = 0; l < K; ++l) {
       const std::int32_t old = to.d[l];
-      const bool up = leaves[l] & (deadline > old);
-      to.d[l] = up ? deadline : old;
-      raised |= up;
-      firsts += up & (old == never);
-      newly_leaves |= up & (old < T);
+      const std::int32_t in = from.d[l] >= T ? deadline : never;
+      to.d[l] = std::max(old, in);
+      raised |= in > old;
+      firsts += (in > old) & (old == never);
+      newly_leaves |= (in > old) & (old < T);
     }
     if (!raised) return;
     if (latest[v] == never) touched_.push_back(v);
@@ -308,12 +317,25 @@ void ForemostBatch::run_deadlines(const TimeMajorEdges& g, int original_V, Batch
       if (h != none) chain_.push_back(h);
     }
   };
+  // Where the rows do not stay in cache, those of the edges a little ahead
+  // are fetched early so that their misses overlap.
+  const bool fetch_ahead = n * sizeof(Row) > deadline_fetch_from_bytes;
+  const std::uint32_t fetch_end = static_cast<std::uint32_t>(g.edges());
   const std::size_t S = g.steps();
   for (; s < S && left != 0; ++s) {
     T = g.times[s];
     if (s > last_source_step_ && latest_reached < T) break;  // nothing can leave any more
     const std::uint32_t end = g.step_heads[s + 1];
     for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
+      if (fetch_ahead && i + deadline_fetch_distance < fetch_end) {
+        const std::uint32_t a = tail[i + deadline_fetch_distance];
+        const std::uint32_t b = head[i + deadline_fetch_distance] & vertex_mask;
+        __builtin_prefetch(&latest[a]);
+        for (std::size_t line = 0; line < sizeof(Row); line += 64) {
+          __builtin_prefetch(reinterpret_cast<const char*>(&rows[a]) + line);
+          __builtin_prefetch(reinterpret_cast<const char*>(&rows[b]) + line, 1);
+        }
+      }
       const std::uint32_t u = tail[i];
       if (latest[u] >= T) relax(u, head[i], i);
     }
@@ -341,4 +363,44 @@ void ForemostBatch::run_deadlines(const TimeMajorEdges& g, int original_V, Batch
     latest[x] = never;
   }
   touched_.clear();
+}
+
+// The deadline search compiled for the vector units there are: the lanes of
+// a row in one or a few registers where the machine has wide ones, plain
+// code elsewhere.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LINDRAK_AVX2 __attribute__((target("avx2,bmi2,popcnt")))
+#define LINDRAK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,bmi2,popcnt")))
+namespace {
+enum class Vectors { plain, avx2, avx512 };
+Vectors vectors_here() {
+  static const Vectors v = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+                               ? Vectors::avx512
+                               : __builtin_cpu_supports("avx2") ? Vectors::avx2 : Vectors::plain;
+  return v;
+}
+}  // namespace
+
+template <int K>
+LINDRAK_AVX2 void ForemostBatch::run_deadlines_avx2(const TimeMajorEdges& g, int original_V, BatchLane* lanes,
+                                                    std::size_t count, ReachTally* tally) {
+  deadline_search<K>(g, original_V, lanes, count, tally);
+}
+template <int K>
+LINDRAK_AVX512 void ForemostBatch::run_deadlines_avx512(const TimeMajorEdges& g, int original_V,
+                                                        BatchLane* lanes, std::size_t count, ReachTally* tally) {
+  deadline_search<K>(g, original_V, lanes, count, tally);
+}
+#endif
+
+template <int K>
+void ForemostBatch::run_deadlines(const TimeMajorEdges& g, int original_V, BatchLane* lanes, std::size_t count,
+                                  ReachTally* tally) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!plain_vectors) {
+    if (vectors_here() == Vectors::avx512) return run_deadlines_avx512<K>(g, original_V, lanes, count, tally);
+    if (vectors_here() == Vectors::avx2) return run_deadlines_avx2<K>(g, original_V, lanes, count, tally);
+  }
+#endif
+  deadline_search<K>(g, original_V, lanes, count, tally);
 }

@@ -63,8 +63,10 @@ class ForemostBatch {
   void run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int original_V, BatchLane* lanes,
            std::size_t count, ReachTally* tally = nullptr);
 
-  // Use one deadline per source even where bits would do, for the tests.
+  // Use one deadline per source even where bits would do, and plain code
+  // where the machine has wider vector units, for the tests.
   bool force_deadlines = false;
+  bool plain_vectors = false;
 
  private:
   template <typename Word>
@@ -72,6 +74,15 @@ class ForemostBatch {
   template <int K>
   void run_deadlines(const TimeMajorEdges& g, int original_V, BatchLane* lanes, std::size_t count,
                      ReachTally* tally);
+  template <int K>
+  void deadline_search(const TimeMajorEdges& g, int original_V, BatchLane* lanes, std::size_t count,
+                       ReachTally* tally);
+  template <int K>
+  void run_deadlines_avx2(const TimeMajorEdges& g, int original_V, BatchLane* lanes, std::size_t count,
+                          ReachTally* tally);
+  template <int K>
+  void run_deadlines_avx512(const TimeMajorEdges& g, int original_V, BatchLane* lanes, std::size_t count,
+                            ReachTally* tally);
   // What every batch shares: the first step each source leaves at and the
   // steps to stream. False when no source of the batch ever leaves.
   bool plan(const TimeMajorEdges& g, const BatchLane* lanes, std::size_t count);
