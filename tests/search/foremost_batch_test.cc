@@ -101,7 +101,7 @@ int check_batches(std::mt19937& rng, testgraph::TestRun& run, const brute::Graph
   want_tally.size_for(static_cast<std::size_t>(n_in));
   for (int src : sources) {
     run.run_algo1(src);
-    want.emplace_back(run.arr_time.begin(), run.arr_time.begin() + n_in);
+    want.emplace_back(run.values.begin(), run.values.begin() + n_in);
     want_visited.push_back(run.Workspace::count_visited());
     want_tally.add_source(want.back().data(), want.back().size());
   }
@@ -218,7 +218,7 @@ TEST(ForemostBatch, ReusedAcrossGraphs) {
       for (int l = 0; l < n; ++l) {
         run->run_algo1(l);
         EXPECT_EQ(got[static_cast<std::size_t>(l)],
-                  std::vector<long long>(run->arr_time.begin(), run->arr_time.begin() + bg.original_V))
+                  std::vector<long long>(run->values.begin(), run->values.begin() + bg.original_V))
             << "graph of " << bg.V << " bound " << b << " source " << l;
         EXPECT_EQ(lanes[static_cast<std::size_t>(l)].visited, run->Workspace::count_visited());
       }
