@@ -30,7 +30,8 @@ std::string per_vertex_row(const ReachTally& t, std::size_t v) {
   return row + integer(t.least[v]) + "," + exact_number(static_cast<double>(mean)) + "," + integer(t.greatest[v]);
 }
 
-PerVertexFile::PerVertexFile(const std::string& path) : path_(path) {
+PerVertexFile::PerVertexFile(const std::string& path, int vertices) : path_(path) {
+  tally_.size_for(static_cast<std::size_t>(vertices));
   file_ = std::fopen(path.c_str(), "w");
   if (file_ == nullptr) fail(path_, "cannot create ");
   const std::string header = per_vertex_header() + "\n";

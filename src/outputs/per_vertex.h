@@ -12,8 +12,9 @@
 
 class PerVertexFile {
  public:
-  // Creates the file and writes its header; throws Error when it cannot.
-  explicit PerVertexFile(const std::string& path);
+  // Creates the file and writes its header, for `vertices` input vertices;
+  // throws Error when it cannot.
+  PerVertexFile(const std::string& path, int vertices);
   ~PerVertexFile();
   PerVertexFile(const PerVertexFile&) = delete;
   PerVertexFile& operator=(const PerVertexFile&) = delete;

@@ -7,6 +7,7 @@
 #include <utility>
 
 
+#include "outputs/per_vertex.h"
 #include "outputs/progress.h"
 #include "util/error.h"
 #include "graph/graph.h"
@@ -119,7 +120,14 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     values_.reset(create(options_.values, values_name));
     put(values_.get(), "source,vertex,value\n", options_.values, values_name);
   }
+  if (!options_.per_vertex.empty()) {
+    for (const std::string* other : {&options_.per_source, &options_.values})
+      refuse_overwrite(options_.per_vertex, "per-vertex file", setup_, *other);
+    per_vertex_ = std::make_unique<PerVertexFile>(options_.per_vertex, setup_.original_V);
+  }
 }
+
+ReachTally* RunOutputs::per_vertex_tally() { return per_vertex_ ? &per_vertex_->tally() : nullptr; }
 
 RunOutputs::~RunOutputs() = default;
 
@@ -147,6 +155,7 @@ void RunOutputs::source_done(std::size_t index, const SourceResult& r,
 void RunOutputs::finish() {
   close(per_source_, options_.per_source, per_source_name);
   close(values_, options_.values, values_name);
+  if (per_vertex_) per_vertex_->finish();
   if (progress_) progress_->finish();
   progress_.reset();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/foremost_batch.h"
 #include "search/workspace.h"
 
 // What stays the same for all sources of a run. Every row of the per-source
@@ -34,10 +35,12 @@ struct RunSetup {
 struct OutputOptions {
   std::string per_source;  // file name, empty for none
   std::string values;      // file name, empty for none
+  std::string per_vertex;  // file name, empty for none
   bool progress = false;
 };
 
 class Progress;
+class PerVertexFile;
 
 class RunOutputs {
  public:
@@ -53,6 +56,8 @@ class RunOutputs {
                    const std::vector<long long>& values);
   // Closes the files and clears the progress line.
   void finish();
+  // The tally the per-vertex file is written from, or none without one.
+  ReachTally* per_vertex_tally();
 
  private:
   RunSetup setup_;
@@ -65,6 +70,7 @@ class RunOutputs {
   std::unique_ptr<Progress> progress_;
   File per_source_;
   File values_;
+  std::unique_ptr<PerVertexFile> per_vertex_;
   std::string buffer_;
   std::size_t done_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "graph/limits.h"
@@ -27,7 +28,26 @@ namespace {
 // One batch's sources, their values when kept, in source order.
 using BatchOutput = std::vector<SourceOutput>;
 
-BatchOutput run_batch(ForemostBatch& search, const Graph& g, const SourceRunSettings& s, std::size_t first,
+// One thread's batches: its search, and its own tally of the first reaches
+// it finds, added to the run's when the thread is done with its batches.
+struct BatchWorker {
+  ForemostBatch search;
+  ReachTally tally;
+  ReachTally* run_tally = nullptr;
+  std::mutex* merging = nullptr;
+  BatchWorker(ReachTally* into, std::mutex* lock) : run_tally(into), merging(lock) {
+    if (run_tally != nullptr) tally.size_for(run_tally->size());
+  }
+  BatchWorker(const BatchWorker&) = delete;
+  BatchWorker& operator=(const BatchWorker&) = delete;
+  ~BatchWorker() {
+    if (run_tally == nullptr) return;
+    std::lock_guard<std::mutex> lock(*merging);
+    run_tally->merge(tally);
+  }
+};
+
+BatchOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettings& s, std::size_t first,
                       std::size_t count) {
   const bool values = s.print || s.keep_values;
   BatchOutput out(count);
@@ -41,7 +61,8 @@ BatchOutput run_batch(ForemostBatch& search, const Graph& g, const SourceRunSett
   }
   Timer t;
   t.start();
-  search.run(g.time_major, g.dwell_time, g.original_V, lanes, count);
+  worker.search.run(g.time_major, g.dwell_time, g.original_V, lanes, count,
+                    s.per_vertex != nullptr ? &worker.tally : nullptr);
   t.stop();
   // The report and the per-source file keep search times at the timer's
   // own single precision.
@@ -59,11 +80,12 @@ void run_source_batches(const Graph& g, const SourceRunSettings& s, const Source
   const std::size_t n = g.sources.size();
   const std::size_t width = sources_per_batch(g, s);
   const std::size_t batches = (n + width - 1) / width;
-  auto make_worker = [&g, &s, n, width] {
-    auto search = std::make_unique<ForemostBatch>();
-    return [&g, &s, n, width, search = std::move(search)](std::size_t batch) {
+  std::mutex merging;
+  auto make_worker = [&g, &s, n, width, &merging] {
+    auto worker = std::make_unique<BatchWorker>(s.per_vertex, &merging);
+    return [&g, &s, n, width, worker = std::move(worker)](std::size_t batch) {
       const std::size_t first = batch * width;
-      return run_batch(*search, g, s, first, std::min(width, n - first));
+      return run_batch(*worker, g, s, first, std::min(width, n - first));
     };
   };
   run_in_order<BatchOutput>(batches, s.threads, source_window(s.threads), make_worker,

@@ -191,7 +191,10 @@ void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinishe
   // One thread runs the sources one after another on this thread, each
   // written before the next starts: its text may go out as it grows.
   std::ostream* text_out = s.threads <= 1 ? s.text_out : nullptr;
-  auto make_worker = [&g, &s, text_out] {
+  // The tally takes each source's values as the writer gets them.
+  SourceRunSettings with_values = s;
+  with_values.keep_values = s.keep_values || s.per_vertex != nullptr;
+  auto make_worker = [&g, &s = with_values, text_out] {
     auto w = std::make_unique<Workspace>(g);
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
     return [&g, &s, text_out, w = std::move(w)](std::size_t index) {
@@ -199,5 +202,11 @@ void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinishe
     };
   };
   run_in_order<SourceOutput>(g.sources.size(), s.threads, source_window(s.threads), make_worker,
-                             [&](std::size_t index, SourceOutput& o) { finished(index, o); });
+                             [&](std::size_t index, SourceOutput& o) {
+                               if (s.per_vertex != nullptr) {
+                                 s.per_vertex->add_source(o.values.data(), o.values.size());
+                                 if (!s.keep_values) std::vector<long long>().swap(o.values);
+                               }
+                               finished(index, o);
+                             });
 }

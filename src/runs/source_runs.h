@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/criteria.h"
+#include "search/foremost_batch.h"
 #include "graph/graph.h"
 #include "search/workspace.h"
 
@@ -29,6 +30,9 @@ struct SourceRunSettings {
   bool print = false;
   bool backtracking = false;
   bool keep_values = false;  // copy the values into SourceOutput::values
+  // When given, every source's values are added to it as the source
+  // finishes (--per-vertex); sized for the input vertices.
+  ReachTally* per_vertex = nullptr;
   unsigned threads = 1;      // sources run at once
   // With one thread, where a source's text goes while it grows, so that a
   // source with millions of walks is not held in memory whole; the rest of

@@ -137,6 +137,7 @@ int run(int argc, char** argv) {
   Measurements m;
   RunOutputs outputs(run_setup(result, g, readin, linear, weights), outputs_wanted);
   settings.keep_values = !outputs_wanted.values.empty();
+  settings.per_vertex = outputs.per_vertex_tally();
   // The one place a finished source arrives, once per source and in source
   // order whatever the number of threads: its text goes to standard output,
   // its results to the output files and the progress line, and its

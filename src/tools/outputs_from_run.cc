@@ -46,6 +46,7 @@ OutputOptions output_options(const ParsedOptions& result) {
   OutputOptions o;
   o.per_source = file_name(result, "per-source");
   o.values = file_name(result, "values");
+  o.per_vertex = file_name(result, "per-vertex");
   o.progress = (result.flag("progress") || isatty(2) == 1) && !result.flag("quiet");
   return o;
 }
