@@ -286,18 +286,22 @@ inline __attribute__((always_inline)) void ForemostBatch::deadline_search(const 
     // where the lane may leave it), and the head keeps the later one. A
     // deadline passed on lies at T or later, so it is new iff it is not
     // `never` and the head's is earlier.
-    Row from = rows[u];  // a copy: the tail may be the head
+    // The head's row is written back only when it changes: most edges
+    // change nothing, and a row written is a row the cache writes back.
+    const Row& from = rows[u];
     Row& to = rows[v];
+    Row now;
     std::int32_t raised = 0, firsts = 0, newly_leaves = 0;
     for (int l = 0; l < K; ++l) {
       const std::int32_t old = to.d[l];
       const std::int32_t in = from.d[l] >= T ? deadline : never;
-      to.d[l] = std::max(old, in);
+      now.d[l] = std::max(old, in);
       raised |= in > old;
       firsts += (in > old) & (old == never);
       newly_leaves |= (in > old) & (old < T);
     }
     if (!raised) return;
+    to = now;
     if (latest[v] == never) touched_.push_back(v);
     latest[v] = std::max(latest[v], deadline);
     latest_reached = std::max(latest_reached, deadline);
