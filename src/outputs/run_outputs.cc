@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
 
 #include "outputs/per_vertex.h"
 #include "outputs/progress.h"
@@ -40,6 +42,17 @@ std::FILE* create(const std::string& path, const char* what) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr)
     throw input_error(path, 0, std::string("cannot create ") + what + ": " + std::strerror(errno));
+  return f;
+}
+
+// The per-source file of an interrupted run, cut after its complete rows
+// and opened to append the rest.
+std::FILE* continue_rows(const std::string& path, std::uint64_t bytes) {
+  if (truncate(path.c_str(), static_cast<off_t>(bytes)) != 0)
+    throw input_error(path, 0, std::string("cannot continue per-source file: ") + std::strerror(errno));
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (f == nullptr)
+    throw input_error(path, 0, std::string("cannot continue per-source file: ") + std::strerror(errno));
   return f;
 }
 
@@ -105,15 +118,19 @@ std::string per_source_row(const RunSetup& s, std::size_t index, const SourceRes
 RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     : setup_(setup), options_(options) {
   // First, so that an error below clears the line before its message shows.
-  if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
+  if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources - options_.resume_done);
   // One name for both outputs is refused before either file is created.
   if (!options_.values.empty() && options_.values == options_.per_source)
     throw input_error(options_.values, 0,
                       std::string("the ") + values_name + " would overwrite the other output file");
   if (!options_.per_source.empty()) {
     refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
-    per_source_.reset(create(options_.per_source, per_source_name));
-    put(per_source_.get(), per_source_header() + "\n", options_.per_source, per_source_name);
+    if (options_.resume) {
+      per_source_.reset(continue_rows(options_.per_source, options_.resume_bytes));
+    } else {
+      per_source_.reset(create(options_.per_source, per_source_name));
+      put(per_source_.get(), per_source_header() + "\n", options_.per_source, per_source_name);
+    }
   }
   if (!options_.values.empty()) {
     refuse_overwrite(options_.values, values_name, setup_, options_.per_source);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,6 +37,12 @@ struct OutputOptions {
   std::string per_source;  // file name, empty for none
   std::string values;      // file name, empty for none
   std::string per_vertex;  // file name, empty for none
+  // With --resume: the per-source file goes on from its first `resume_bytes`
+  // bytes (its complete rows) instead of being created, and the progress
+  // line counts the `resume_done` sources it holds as done.
+  bool resume = false;
+  std::uint64_t resume_bytes = 0;
+  std::size_t resume_done = 0;
   bool progress = false;
 };
 

@@ -13,6 +13,7 @@
 #include "tools/outputs_from_run.h"
 #include "tools/program.h"
 #include "outputs/report.h"
+#include "outputs/resume.h"
 #include "outputs/run_outputs.h"
 #include "runs/source_runs.h"
 #include "runs/threads.h"
@@ -39,7 +40,7 @@ void print_report(const Graph& g, const Measurements& m, const std::string& edge
   r.steps = g.timestamps.size();
   r.beta = beta;
   r.readin = readin.GetRuntime();
-  r.sources = g.sources.size();
+  r.sources = m.visited.size();  // with --resume, those of the earlier run too
   r.visited = summarize(m.visited);
   r.search_time = summarize(m.run_time);
   r.backtracking = backtracking;
@@ -89,7 +90,7 @@ int run(int argc, char** argv) {
   }
 
   check_report_path(edge);
-  const OutputOptions outputs_wanted = output_options(result);
+  OutputOptions outputs_wanted = output_options(result);
   const std::string algo = result.text("algo");
   const bool linear = result.given("linear");
   const Criterion* criterion = chosen_criterion(algo, linear);
@@ -135,7 +136,18 @@ int run(int argc, char** argv) {
   settings.threads = threads;
   settings.text_out = &std::cout;
   Measurements m;
-  RunOutputs outputs(run_setup(result, g, readin, linear, weights), outputs_wanted);
+  const RunSetup setup = run_setup(result, g, readin, linear, weights);
+  // A resumed run counts the sources its file holds as done and runs the rest.
+  std::size_t done_before = 0;
+  if (outputs_wanted.resume) {
+    const ResumePoint point = read_resume_point(outputs_wanted.per_source, setup, g.sources);
+    for (const SourceResult& r : point.done) m.add(r, backtracking);
+    done_before = point.done.size();
+    outputs_wanted.resume_bytes = point.rows_end;
+    outputs_wanted.resume_done = done_before;
+    g.sources.erase(g.sources.begin(), g.sources.begin() + static_cast<std::ptrdiff_t>(done_before));
+  }
+  RunOutputs outputs(setup, outputs_wanted);
   settings.keep_values = !outputs_wanted.values.empty();
   settings.per_vertex = outputs.per_vertex_tally();
   // The one place a finished source arrives, once per source and in source
@@ -144,7 +156,7 @@ int run(int argc, char** argv) {
   // measurements join the report's.
   auto source_finished = [&](std::size_t index, SourceOutput& o) {
     std::cout << o.text;
-    outputs.source_done(index, o.result, o.values);
+    outputs.source_done(done_before + index, o.result, o.values);
     m.add(o.result, backtracking);
     check_standard_output();
   };

@@ -31,6 +31,8 @@ const std::vector<OptionSpec>& lindrak_options() {
       {"per-source", 0, V::text, nullptr, "FILE", "write one CSV row per source to FILE"},
       {"values", 0, V::text, nullptr, "FILE",
        "write every source's value of every input vertex to FILE as CSV"},
+      {"resume", 0, V::text, nullptr, "FILE",
+       "continue the interrupted run whose per-source file is FILE"},
       {"per-vertex", 0, V::text, nullptr, "FILE",
        "write per input vertex the sources reaching it and its least, mean and greatest value"},
       {"header", 0, V::flag, nullptr, nullptr,
