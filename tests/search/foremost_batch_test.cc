@@ -173,23 +173,21 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
   return failures;
 }
 
-int run_graphs(int count, unsigned seed) {
+// Graphs of every shape in turn until the first that fails.
+int failures_in(int graphs, unsigned seed) {
   std::mt19937 rng(seed);
-  const std::vector<Shape> all = shapes();
-  int failures = 0;
-  for (int k = 0; k < count && failures == 0; ++k)
-    failures += check_graph(rng, all[static_cast<std::size_t>(k) % all.size()], k);
-  return failures;
+  const std::vector<Shape> each = shapes();
+  int k = 0;
+  while (k < graphs && check_graph(rng, each[static_cast<std::size_t>(k) % each.size()], k) == 0) ++k;
+  return graphs - k;
 }
 
-TEST(ForemostBatch, RandomGraphs) { EXPECT_EQ(run_graphs(300, 5), 0); }
+TEST(ForemostBatch, RandomGraphs) { EXPECT_EQ(failures_in(300, 5), 0); }
 
 TEST(ForemostBatch, DISABLED_ManyRandomBatches) {
-  const char* env = std::getenv("LINDRAK_BATCH_GRAPHS");
-  const int count = env != nullptr ? std::atoi(env) : 5000;
-  const char* seed = std::getenv("LINDRAK_BATCH_SEED");
-  EXPECT_EQ(run_graphs(count, seed != nullptr ? static_cast<unsigned>(std::atoi(seed)) : 2027), 0);
-  std::cout << "random graphs compared: " << count << '\n';
+  const int graphs = testutil::env_int("LINDRAK_BATCH_GRAPHS", 5000);
+  EXPECT_EQ(failures_in(graphs, static_cast<unsigned>(testutil::env_int("LINDRAK_BATCH_SEED", 2027))), 0);
+  std::cout << "random graphs compared: " << graphs << '\n';
 }
 
 // A graph whose state does not fit one batch's reuse: a second graph on the
