@@ -292,13 +292,22 @@ inline __attribute__((always_inline)) void ForemostBatch::deadline_search(const 
     Row& to = rows[v];
     Row now;
     std::int32_t raised = 0, firsts = 0, newly_leaves = 0;
-    for (int l = 0; l < K; ++l) {
+    auto lane = [&](int l) __attribute__((always_inline)) {
       const std::int32_t old = to.d[l];
       const std::int32_t in = from.d[l] >= T ? deadline : never;
       now.d[l] = std::max(old, in);
       raised |= in > old;
       firsts += (in > old) & (old == never);
       newly_leaves |= (in > old) & (old < T);
+    };
+    if constexpr (K <= 16) {
+      // A loop this short the compiler would unroll before vectorising it,
+      // and the unrolled lanes stay scalar (7 times slower on SFHH at 16
+      // lanes); 64 lanes vectorise either way and run faster unrolled.
+#pragma GCC unroll 1
+      for (int l = 0; l < K; ++l) lane(l);
+    } else {
+      for (int l = 0; l < K; ++l) lane(l);
     }
     if (!raised) return;
     to = now;
