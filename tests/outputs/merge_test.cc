@@ -2,11 +2,15 @@
 // refusals, and the shard recipes (GNU parallel, Slurm array) end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "support/outputs_fixture.h"
 #include "support/test_util.h"
@@ -318,6 +322,154 @@ TEST(ShardRecipes, SlurmArrayTasksMatchOneRun) {
   const testutil::RunResult m = run_merge(csvs);
   ASSERT_EQ(m.status, 0) << m.err;
   EXPECT_EQ(masked(report_line(m.out)), masked(whole));
+}
+
+// ---- the Slurm recipe on a real scheduler ----------------------------------------
+
+// A one-node cluster of scripts/slurm_cluster.sh, stopped at the end. Its
+// folder is short (the job steps' sockets lie in it). Where Slurm cannot start
+// (not root, not installed) the test is skipped with the script's reason.
+class SlurmCluster {
+ public:
+  SlurmCluster() {
+    char name[] = "/tmp/lindrak-slurm.XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+      trouble_ = "cannot make a folder for the cluster";
+      return;
+    }
+    dir_ = name;
+    const std::string err = temp_dir() + "/cluster.err";
+    const int status = std::system((script() + " start " + shell_quote(dir_) + " > /dev/null 2> " +
+                                    shell_quote(err)).c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    trouble_ = read_file(err);
+    if (code == 0) {
+      started_ = true;
+    } else {
+      std::filesystem::remove_all(dir_);
+      if (code != cannot_start_here_status)
+        trouble_ = "slurm_cluster.sh start failed (" + std::to_string(code) + "): " + trouble_;
+    }
+  }
+  ~SlurmCluster() {
+    if (!started_) return;
+    EXPECT_EQ(std::system((script() + " stop " + shell_quote(dir_)).c_str()), 0);
+  }
+  SlurmCluster(const SlurmCluster&) = delete;
+  SlurmCluster& operator=(const SlurmCluster&) = delete;
+
+  bool started() const { return started_; }
+  bool cannot_start_here() const {
+    return !started_ && trouble_.rfind("slurm_cluster.sh: cannot start Slurm here", 0) == 0;
+  }
+  const std::string& trouble() const { return trouble_; }
+  // A shell command run in the test's folder with this cluster's clients,
+  // given a minute at most.
+  int run(const std::string& command) const {
+    const int status = std::system(("cd " + shell_quote(temp_dir()) + " && SLURM_CONF=" +
+                                    shell_quote(dir_ + "/slurm.conf") +
+                                    " PATH=$PATH:/usr/sbin timeout 60 " + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The queue and the end of slurmd's log, for a failure's message.
+  std::string state() const {
+    run("squeue > squeue.txt 2>&1");
+    return read_file(temp_dir() + "/squeue.txt") + read_file(dir_ + "/slurmd.log");
+  }
+
+ private:
+  static constexpr int cannot_start_here_status = 77;
+  static std::string script() { return std::string(LINDRAK_SOURCE_DIR) + "/scripts/slurm_cluster.sh"; }
+
+  std::string dir_;
+  bool started_ = false;
+  std::string trouble_;
+};
+
+#define START_SLURM_OR_SKIP(cluster)                                        \
+  SlurmCluster cluster;                                                     \
+  if (cluster.cannot_start_here()) GTEST_SKIP() << cluster.trouble();       \
+  ASSERT_TRUE(cluster.started()) << cluster.trouble()
+
+// The contents of the array tasks' logs (slurm-JOB_NNNN.log) in a folder, in
+// task order.
+std::vector<std::string> task_logs(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("slurm-", 0) == 0 && name.size() > 9 && name.substr(name.size() - 4) == ".log")
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> logs;
+  for (const std::string& name : names) logs.push_back(read_file(folder + "/" + name));
+  return logs;
+}
+
+// The part of `text` after "Key=" up to the next space or line end.
+std::string value_of(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size() + 1;
+  return text.substr(from, text.find_first_of(" \n", from) - from);
+}
+
+// Submits examples/slurm_shards.sh as an array of 4 tasks over s.txt (23
+// sources, 6 a task) and the merge as a job depending on it, waits for the
+// merge and returns its final state (COMPLETED when it ran and succeeded).
+std::string submit_shards_and_merge(const SlurmCluster& cluster, const std::string& outdir,
+                                    const std::string& lindrak_options) {
+  const std::string array_id = outdir + ".array";
+  EXPECT_EQ(cluster.run("env SOURCES=s.txt SHARD_SIZE=6 OUTDIR=" + outdir + " LINDRAK=" +
+                        LINDRAK_BIN + " sbatch --parsable --array=0-3 --mem=100M " +
+                        LINDRAK_SOURCE_DIR + "/examples/slurm_shards.sh " + lindrak_options +
+                        " > " + array_id),
+            0);
+  std::string id = read_file(temp_dir() + "/" + array_id);
+  id = id.substr(0, id.find_first_of(";\n"));
+  // A failed task would leave an afterok job pending for ever; with
+  // --kill-on-invalid-dep it is cancelled. sbatch --wait then exits 0 all the
+  // same (it gives the job's exit code), so the state tells.
+  const std::string merge_id = outdir + ".merge";
+  cluster.run("sbatch --parsable --wait --dependency=afterok:" + id +
+              " --kill-on-invalid-dep=yes --mem=100M -o " + outdir + "/merge.log --wrap " +
+              shell_quote(std::string(LINDRAK_MERGE_BIN) + " " + outdir + "/shard.*.csv > " +
+                          outdir + "/merged.out") +
+              " > " + merge_id);
+  cluster.run("scontrol show job $(cut -d';' -f1 " + merge_id + ") > " + merge_id + ".state");
+  return value_of(read_file(temp_dir() + "/" + merge_id + ".state"), "JobState");
+}
+
+TEST(SlurmScheduler, ArrayJobAndDependentMergeMatchOneRun) {
+  START_SLURM_OR_SKIP(cluster);
+  write_graph();
+  const std::string options = "-e g.txt -a fastest -b 4 -p";
+  const std::string whole = run_part({"-a", "fastest", "-b", "4", "-p"}, "s.txt", "all.csv");
+  ASSERT_EQ(submit_shards_and_merge(cluster, "shards", options), "COMPLETED")
+      << read_file(temp_dir() + "/shards/merge.log") << cluster.state();
+  const std::string merged = read_file(temp_dir() + "/shards/merged.out");
+  EXPECT_EQ(testutil::lines(merged).size(), 1u);
+  EXPECT_EQ(masked(report_line(merged)), masked(whole));
+  for (const char* task : {"0000", "0001", "0002", "0003"})
+    EXPECT_EQ(outputs::read_csv(temp_dir() + "/shards/shard." + task + ".csv").size(),
+              task == std::string("0003") ? 6u : 7u) << task;
+  // Each task's log went into the output folder, and holds nothing.
+  const std::vector<std::string> logs = task_logs(temp_dir() + "/shards");
+  EXPECT_EQ(logs, std::vector<std::string>(4, ""));
+}
+
+// A task that fails (here: no such edge file) cancels the merge, and no merged
+// line appears.
+TEST(SlurmScheduler, AFailedTaskCancelsTheMerge) {
+  START_SLURM_OR_SKIP(cluster);
+  write_graph();
+  EXPECT_EQ(submit_shards_and_merge(cluster, "bad", "-e missing.txt -a foremost"), "CANCELLED")
+      << cluster.state();
+  EXPECT_FALSE(std::ifstream(temp_dir() + "/bad/merged.out").good());
+  const std::vector<std::string> logs = task_logs(temp_dir() + "/bad");
+  ASSERT_EQ(logs.size(), 4u);
+  for (const std::string& log : logs)
+    EXPECT_EQ(log.rfind("lindrak: error: missing.txt", 0), 0u) << log;
 }
 
 }  // namespace
