@@ -17,7 +17,9 @@
 # job instead of leaving it pending for ever.
 #
 # Environment: SOURCES, SHARD_SIZE (required), OUTDIR (default: shards),
-# LINDRAK (default: build/lindrak below the folder sbatch was run in).
+# LINDRAK (default: build/lindrak below the folder sbatch was run in), VALUES
+# (set to 1: each task also writes shard.NNNN.values, which the merge joins
+# with --values shards/values.csv shards/shard.*.values).
 #
 # The resources of one task, which sites ask for (override any of them on
 # sbatch's command line):
@@ -54,5 +56,7 @@ first=$((SLURM_ARRAY_TASK_ID * SHARD_SIZE + 1))
 last=$((first + SHARD_SIZE - 1))
 shard=$outdir/shard.$task
 sed -n "${first},${last}p" "$SOURCES" >"$shard"
+values=()
+[ "${VALUES:-}" = 1 ] && values=(--values "$shard.values")
 "${LINDRAK:-build/lindrak}" -j "${SLURM_CPUS_PER_TASK:-1}" "$@" \
-  -f "$shard" --per-source "$shard.csv" --quiet >"$shard.out"
+  -f "$shard" --per-source "$shard.csv" "${values[@]}" --quiet >"$shard.out"

@@ -522,9 +522,9 @@ TEST(ShardRecipes, GnuParallelMatchesOneRun) {
   if (!have("parallel")) GTEST_SKIP() << "GNU parallel is not installed";
   write_graph();
   const std::vector<std::string> options{"-a", "fastest", "-b", "5", "-p"};
-  const std::string whole = run_part(options, "s.txt", "all.csv");
+  const std::string whole = run_part(plus(options, {"--values", "all.values"}), "s.txt", "all.csv");
   std::string command = "cd " + shell_quote(temp_dir()) + " && LINDRAK=" + LINDRAK_BIN +
-                        " LINDRAK_MERGE=" + LINDRAK_MERGE_BIN + " JOBS=4 " +
+                        " LINDRAK_MERGE=" + LINDRAK_MERGE_BIN + " JOBS=4 VALUES=1 " +
                         LINDRAK_SOURCE_DIR + "/examples/parallel_shards.sh 4 s.txt shards -e g.txt";
   for (const std::string& o : options) command += " " + o;
   command += " > merged.out 2> merged.err";
@@ -535,6 +535,7 @@ TEST(ShardRecipes, GnuParallelMatchesOneRun) {
   EXPECT_EQ(masked(report_line(merged)), masked(whole));
   for (const char* shard : {"shard.00.csv", "shard.01.csv", "shard.02.csv", "shard.03.csv"})
     EXPECT_GT(outputs::read_csv(temp_dir() + "/shards/" + shard).size(), 1u) << shard;
+  EXPECT_TRUE(read_file(temp_dir() + "/shards/values.csv") == read_file(temp_dir() + "/all.values"));
 }
 
 TEST(ShardRecipes, GnuParallelStopsAtAFailedShard) {
@@ -669,7 +670,7 @@ std::string value_of(const std::string& text, const std::string& key) {
 std::string submit_shards_and_merge(const SlurmCluster& cluster, const std::string& outdir,
                                     const std::string& lindrak_options) {
   const std::string array_id = outdir + ".array";
-  EXPECT_EQ(cluster.run("env SOURCES=s.txt SHARD_SIZE=6 OUTDIR=" + outdir + " LINDRAK=" +
+  EXPECT_EQ(cluster.run("env VALUES=1 SOURCES=s.txt SHARD_SIZE=6 OUTDIR=" + outdir + " LINDRAK=" +
                         LINDRAK_BIN + " sbatch --parsable --array=0-3 --mem=100M " +
                         LINDRAK_SOURCE_DIR + "/examples/slurm_shards.sh " + lindrak_options +
                         " > " + array_id),
@@ -682,8 +683,9 @@ std::string submit_shards_and_merge(const SlurmCluster& cluster, const std::stri
   const std::string merge_id = outdir + ".merge";
   cluster.run("sbatch --parsable --wait --dependency=afterok:" + id +
               " --kill-on-invalid-dep=yes --mem=100M -o " + outdir + "/merge.log --wrap " +
-              shell_quote(std::string(LINDRAK_MERGE_BIN) + " " + outdir + "/shard.*.csv > " +
-                          outdir + "/merged.out") +
+              shell_quote(std::string(LINDRAK_MERGE_BIN) + " " + outdir + "/shard.*.csv --values " +
+                          outdir + "/values.csv " + outdir + "/shard.*.values > " + outdir +
+                          "/merged.out") +
               " > " + merge_id);
   cluster.run("scontrol show job $(cut -d';' -f1 " + merge_id + ") > " + merge_id + ".state");
   return value_of(read_file(temp_dir() + "/" + merge_id + ".state"), "JobState");
@@ -693,12 +695,14 @@ TEST(SlurmScheduler, ArrayJobAndDependentMergeMatchOneRun) {
   START_SLURM_OR_SKIP(cluster);
   write_graph();
   const std::string options = "-e g.txt -a fastest -b 4 -p";
-  const std::string whole = run_part({"-a", "fastest", "-b", "4", "-p"}, "s.txt", "all.csv");
+  const std::string whole =
+      run_part({"-a", "fastest", "-b", "4", "-p", "--values", "all.values"}, "s.txt", "all.csv");
   ASSERT_EQ(submit_shards_and_merge(cluster, "shards", options), "COMPLETED")
       << read_file(temp_dir() + "/shards/merge.log") << cluster.state();
   const std::string merged = read_file(temp_dir() + "/shards/merged.out");
   EXPECT_EQ(testutil::lines(merged).size(), 1u);
   EXPECT_EQ(masked(report_line(merged)), masked(whole));
+  EXPECT_TRUE(read_file(temp_dir() + "/shards/values.csv") == read_file(temp_dir() + "/all.values"));
   for (const char* task : {"0000", "0001", "0002", "0003"})
     EXPECT_EQ(outputs::read_csv(temp_dir() + "/shards/shard." + task + ".csv").size(),
               task == std::string("0003") ? 6u : 7u) << task;
