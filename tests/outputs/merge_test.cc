@@ -330,6 +330,33 @@ TEST(MergeSweeps, PartsGiveEveryRunsLineAndTheWholeValuesFile) {
   EXPECT_TRUE(read_file(temp_dir() + "/joined.values") == read_file(temp_dir() + "/whole.values"));
 }
 
+// Shards of one lindrak sweep: the merge gives the sweep's own report lines,
+// header and values file.
+TEST(MergeSweeps, ShardsOfOneSweepGiveTheSweepsOutput) {
+  write_graph();
+  const std::vector<std::string> sweep{"-a", "foremost,fastest,cheapest", "-b", "0,3,inf", "-p", "--header"};
+  auto run = [&](const std::string& sources, const std::string& name) {
+    const testutil::RunResult r = run_lindrak(
+        plus({"-e", "g.txt", "-f", sources, "--per-source", name + ".csv", "--values", name + ".values"}, sweep));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::vector<std::string> whole = testutil::lines(run("s.txt", "whole"));
+  ASSERT_EQ(whole.size(), 10u);
+  run(part("p0", 0, 7), "shard0");
+  run(part("p1", 7, 8), "shard1");
+  run(part("p2", 8, 23), "shard2");
+  const testutil::RunResult m = run_merge({"--header", "shard0.csv", "shard1.csv", "shard2.csv", "--values",
+                                           "joined.values", "shard0.values", "shard1.values", "shard2.values"});
+  ASSERT_EQ(m.status, 0) << m.err;
+  EXPECT_EQ(m.err, "");
+  const std::vector<std::string> merged = testutil::lines(m.out);
+  ASSERT_EQ(merged.size(), whole.size());
+  EXPECT_EQ(merged[0], whole[0]);
+  for (std::size_t i = 1; i < whole.size(); ++i) EXPECT_EQ(masked(merged[i]), masked(whole[i])) << i;
+  EXPECT_TRUE(read_file(temp_dir() + "/joined.values") == read_file(temp_dir() + "/whole.values"));
+}
+
 // One run's parts with today's three-column values files, joined with and
 // without their per-source files.
 TEST(MergeValues, JoinsTheValuesOfOneRunsParts) {
