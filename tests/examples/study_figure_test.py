@@ -1,6 +1,7 @@
-"""examples/study_figure.py on the per-source files of separate lindrak runs:
-the numbers it draws against the median and quartiles computed here from the
-files, the figure a PNG of one panel per network.
+"""examples/study_figure.py on the per-source files of separate lindrak runs
+and of sweeps: the numbers it draws against the median and quartiles computed
+here from the files, the same for a sweep as for its runs apart, the figure a
+PNG of one panel per network.
 
 Usage: study_figure_test.py LINDRAK; exits with 77 (skipped) without pandas
 or matplotlib.
@@ -101,6 +102,23 @@ class StudyFigure(unittest.TestCase):
         self.assertIn("linear(2,1,1,1,0,1)", {row["label"] for row in table})
         # One panel per network, 5.2 by 4 inches at 120 dots per inch.
         self.assertEqual(png_size(os.path.join(self.dir, "fig.png")), (1248, 480))
+
+    def test_a_sweeps_file_draws_what_its_separate_runs_draw(self):
+        sweeps = []
+        for net in ("net_a.txt", "net_b.txt"):
+            name = "sweep_" + net.replace(".txt", ".csv")
+            subprocess.run([LINDRAK, "-e", net, "-f", "s.txt", "--per-source", name, "-a",
+                            "foremost,fastest,hopcount", "-b", "0,3,inf"],
+                           cwd=self.dir, check=True, stdout=subprocess.DEVNULL)
+            sweeps.append(name)
+        tables = []
+        for files in (sweeps, self.runs[:-1]):  # the separate runs but the linear one
+            r = self.draw(files)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(os.path.join(self.dir, "table.csv")) as f:
+                tables.append(list(csv.DictReader(f)))
+        self.assertEqual(len(tables[0]), 18)
+        self.assertEqual(tables[0], tables[1])
 
     def test_files_without_rows_are_refused(self):
         with open(os.path.join(self.dir, "run0.csv")) as f:
