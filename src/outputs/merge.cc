@@ -127,6 +127,8 @@ const char* const not_one_experiment =
 // One run's rows over all parts.
 struct RunTotals {
   std::vector<std::string> first_row;
+  std::string first_path;  // where first_row is, for messages
+  long first_line = 0;
   std::vector<double> visited, search_time, cycles;
   double readin_sum = 0.0;
   std::size_t parts = 0;
@@ -181,6 +183,8 @@ class PerSourceMerge {
 
 void PerSourceMerge::check_graph(const std::vector<std::string>& row, const Place& at) {
   if (first_row_.empty()) {
+    // The values files' blocks are checked against it.
+    number<int>(row[original_V], at, per_source_names()[original_V]);
     first_row_ = row;
     first_path_ = at.path;
   }
@@ -238,7 +242,11 @@ void PerSourceMerge::add_row(const std::vector<std::string>& row, PartFile& part
     part.runs.push_back(run);
     check_runs_match(part, at.line);
     RunTotals& t = totals_for(part, part.runs.size() - 1);
-    if (t.first_row.empty()) t.first_row = row;
+    if (t.first_row.empty()) {
+      t.first_row = row;
+      t.first_path = at.path;
+      t.first_line = at.line;
+    }
     t.readin_sum += number<float>(row[readin_s], at, names[readin_s]);
     ++t.parts;
   }
@@ -324,13 +332,12 @@ void PerSourceMerge::add_file(const std::string& path, CsvFile& in,
 }
 
 int PerSourceMerge::original_vertices() const {
-  return first_row_.empty() ? 0 : std::stoi(first_row_[original_V]);
+  return first_row_.empty() ? 0 : std::stoi(first_row_[original_V]);  // checked in check_graph
 }
 
 RunReport report_of(const RunTotals& t) {
   const std::vector<std::string>& names = per_source_names();
-  const std::string none;
-  const Place first{none, 0};
+  const Place first{t.first_path, t.first_line};
   auto int_of = [&](Column c) { return number<int>(t.first_row[c], first, names[c]); };
   RunReport r;
   r.edge = t.first_row[edge_file];

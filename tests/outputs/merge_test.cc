@@ -206,12 +206,22 @@ TEST(MergeRefuses, BrokenFiles) {
     for (std::size_t i = 0; i < f.size(); ++i) row += (i ? "," : "") + f[i];
     bad_number = rows[0] + "\n" + row + "\n";
   }
+  std::string bad_vertex_count;
+  {
+    std::vector<std::string> f = split_fields(rows[1]);
+    f[14] = "47x";  // original_V
+    f[19] = "1";    // run_sources: a file of one row
+    std::string row;
+    for (std::size_t i = 0; i < f.size(); ++i) row += (i ? "," : "") + f[i];
+    bad_vertex_count = rows[0] + "\n" + row + "\n";
+  }
   struct Case {
     const char* name;
     std::string content;
     std::string err;
   };
   const Case cases[] = {
+      {"VertexCountNotANumber", bad_vertex_count, "x.csv:2: original_V: '47x' is not a number"},
       {"Interrupted", join(rows, 6),
        "x.csv: holds 5 of the 23 sources of its run; an interrupted run cannot be merged"},
       {"NotPerSource", "vertex,value\n1,2\n",
@@ -466,6 +476,28 @@ TEST(MergeSweeps, RefusesPartsOfAnotherSweep) {
     EXPECT_EQ(m.status, 1) << c.name;
     EXPECT_EQ(m.err, "lindrak-merge: error: " + c.err + "\n") << c.name;
   }
+  // The same for values files alone: b's runs cut to two, or in another order.
+  const std::vector<std::string> v = testutil::lines(read_file(temp_dir() + "/b.values"));
+  const std::size_t block = 47 * 13;  // input vertices times b's sources: one run
+  auto values_of = [&](std::vector<std::size_t> runs) {
+    std::string text = v[0] + "\n";
+    for (std::size_t r : runs)
+      for (std::size_t i = 1 + r * block; i < 1 + (r + 1) * block; ++i) text += v[i] + "\n";
+    return text;
+  };
+  ASSERT_EQ(v.size(), 1 + 3 * block);
+  write_file("two_runs.values", values_of({0, 1}));
+  write_file("swapped.values", values_of({1, 0, 2}));
+  const testutil::RunResult two = run_merge({"--values", "J", "a.values", "two_runs.values"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.err, "lindrak-merge: error: two_runs.values: holds 2 of the 3 runs of a.values; only "
+                     "parts of one run or sweep can be joined\n");
+  const testutil::RunResult swapped_values = run_merge({"--values", "J", "a.values", "swapped.values"});
+  EXPECT_EQ(swapped_values.status, 1);
+  EXPECT_EQ(swapped_values.err,
+            "lindrak-merge: error: swapped.values:2: the run fastest,,,,,,,3, where a.values has "
+            "foremost,,,,,,,2147483647,; only parts of one run or sweep can be joined\n");
+  EXPECT_FALSE(std::ifstream(temp_dir() + "/J").good());
 }
 
 // A part given twice under two names (a copy) would count its sources
