@@ -36,6 +36,7 @@ struct RunSetup {
 struct OutputOptions {
   std::string per_source;  // file name, empty for none
   std::string values;      // file name, empty for none
+  std::string walks;       // file name, empty for none
   std::string per_vertex;  // file name, empty for none
   // With --resume: the per-source file goes on from its first `resume_bytes`
   // bytes (its complete rows) instead of being created, and the progress
@@ -44,6 +45,9 @@ struct OutputOptions {
   std::uint64_t resume_bytes = 0;
   std::size_t resume_done = 0;
   bool progress = false;
+  // Runs of the sweep, one after another; with more than one, the values and
+  // walks files begin each row with the run's columns (run_columns).
+  std::size_t combinations = 1;
 };
 
 class Progress;
@@ -57,10 +61,15 @@ class RunOutputs {
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
 
+  // The next run of a sweep begins: its rows carry `setup`.
+  void begin_combination(const RunSetup& setup);
   // The source at `index` of the run's list is done, walks included; `values`
-  // holds its value of every vertex.
+  // holds its value of every vertex, `walk_rows` its walks file rows.
   void source_done(std::size_t index, const SourceResult& r,
-                   const std::vector<long long>& values);
+                   const std::vector<long long>& values, const std::string& walk_rows = "");
+  // Rows of the walks file of the source being run, ahead of its
+  // source_done(); `rows` is left empty.
+  void walk_rows(std::string& rows);
   // Closes the files and clears the progress line.
   void finish();
   // The tally the per-vertex file is written from, or none without one.
@@ -78,9 +87,17 @@ class RunOutputs {
   File per_source_;
   File values_;
   std::unique_ptr<PerVertexFile> per_vertex_;
+  File walks_;
   std::string buffer_;
+  std::string run_prefix_;  // run_columns and a comma in a sweep, else empty
+  void write_walk_rows(const std::string& rows);
   std::size_t done_ = 0;
 };
+
+// The columns that tell the runs of a sweep apart, and their values for a
+// run: criterion, the six weights (empty but with --linear), beta, node_file.
+std::string run_columns_header();
+std::string run_columns(const RunSetup& setup);
 
 // The per-source file's columns and one row of it, without the line end.
 std::string per_source_header();
