@@ -385,12 +385,13 @@ inline __attribute__((always_inline)) void ForemostBatch::deadline_search(const 
 #define LINDRAK_AVX2 __attribute__((target("avx2,bmi2,popcnt")))
 #define LINDRAK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,bmi2,popcnt")))
 namespace {
-enum class Vectors { plain, avx2, avx512 };
-Vectors vectors_here() {
-  static const Vectors v = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
-                               ? Vectors::avx512
-                               : __builtin_cpu_supports("avx2") ? Vectors::avx2 : Vectors::plain;
-  return v;
+using Vectors = ForemostBatch::Vectors;
+// The widest units of this machine, or narrower ones where asked for.
+Vectors vectors_for(Vectors asked) {
+  static const Vectors here = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+                                  ? Vectors::avx512
+                                  : __builtin_cpu_supports("avx2") ? Vectors::avx2 : Vectors::plain;
+  return std::min(asked, here);
 }
 }  // namespace
 
@@ -410,10 +411,9 @@ template <int K>
 void ForemostBatch::run_deadlines(const TimeMajorEdges& g, int original_V, BatchLane* lanes, std::size_t count,
                                   ReachTally* tally) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (!plain_vectors) {
-    if (vectors_here() == Vectors::avx512) return run_deadlines_avx512<K>(g, original_V, lanes, count, tally);
-    if (vectors_here() == Vectors::avx2) return run_deadlines_avx2<K>(g, original_V, lanes, count, tally);
-  }
+  const Vectors units = vectors_for(vectors);
+  if (units == Vectors::avx512) return run_deadlines_avx512<K>(g, original_V, lanes, count, tally);
+  if (units == Vectors::avx2) return run_deadlines_avx2<K>(g, original_V, lanes, count, tally);
 #endif
   deadline_search<K>(g, original_V, lanes, count, tally);
 }

@@ -63,10 +63,12 @@ class ForemostBatch {
   void run(const TimeMajorEdges& g, const std::vector<long long>& dwell, int original_V, BatchLane* lanes,
            std::size_t count, ReachTally* tally = nullptr);
 
-  // Use one deadline per source even where bits would do, and plain code
-  // where the machine has wider vector units, for the tests.
+  // Use one deadline per source even where bits would do, and narrower
+  // vector units than the machine has (on machines without them, plain
+  // code), for the tests.
   bool force_deadlines = false;
-  bool plain_vectors = false;
+  enum class Vectors { plain, avx2, avx512 };
+  Vectors vectors = Vectors::avx512;
 
  private:
   template <typename Word>

@@ -86,7 +86,7 @@ std::vector<Shape> shapes() {
 // batch of `width` (split into batches of at most the widest). Returns the
 // failures.
 int check_batches(std::mt19937& rng, testgraph::TestRun& run, const brute::Graph& bg, bool brute_ok,
-                  const std::string& where, bool force_deadlines) {
+                  const std::string& where, bool force_deadlines, ForemostBatch::Vectors vectors) {
   const int V = run.Graph::V;
   const int n_in = run.Graph::original_V;
   std::vector<int> sources;
@@ -108,6 +108,7 @@ int check_batches(std::mt19937& rng, testgraph::TestRun& run, const brute::Graph
 
   ForemostBatch batch;
   batch.force_deadlines = force_deadlines;
+  batch.vectors = vectors;
   ReachTally tally;
   tally.size_for(static_cast<std::size_t>(n_in));
   std::vector<std::vector<long long>> got(sources.size(), std::vector<long long>(static_cast<std::size_t>(n_in), infinity));
@@ -130,7 +131,8 @@ int check_batches(std::mt19937& rng, testgraph::TestRun& run, const brute::Graph
   int failures = 0;
   for (std::size_t k = 0; k < sources.size(); ++k) {
     std::ostringstream at;
-    at << where << " width " << width << " deadlines " << force_deadlines << " lane " << k << " source "
+    at << where << " width " << width << " deadlines " << force_deadlines << " vectors "
+       << static_cast<int>(vectors) << " lane " << k << " source "
        << sources[k] << "\n";
     const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     EXPECT_EQ(got[k], want[k]) << at.str() << brute::describe(bg);
@@ -168,8 +170,14 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
   std::ostringstream where;
   where << shape.name << " graph " << index << " bounds " << static_cast<int>(kind);
   int failures = 0;
-  for (const bool deadlines : {false, true})
-    failures += check_batches(rng, *run, bg, shape.with_brute_force, where.str(), deadlines);
+  using Vectors = ForemostBatch::Vectors;
+  struct Form {
+    bool deadlines;
+    Vectors vectors;
+  };
+  for (const Form f : {Form{false, Vectors::avx512}, Form{true, Vectors::avx512}, Form{true, Vectors::avx2},
+                       Form{true, Vectors::plain}})
+    failures += check_batches(rng, *run, bg, shape.with_brute_force, where.str(), f.deadlines, f.vectors);
   return failures;
 }
 
