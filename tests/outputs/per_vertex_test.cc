@@ -121,4 +121,18 @@ TEST(PerVertexFile, MayNotReplaceAnotherOutputOrAnInput) {
   EXPECT_EQ(testutil::read_file(graph), "3 2 3\n0 1 2 0\n1 2 4 0\n");
 }
 
+// One tally holds one run: a sweep's runs would mix in it.
+TEST(PerVertexFile, TakesOneRunNotASweep) {
+  const std::string graph = testutil::write_file("g.txt", "3 2 3\n0 1 2 0\n1 2 4 0\n");
+  const std::string file = testutil::temp_dir() + "/pv.csv";
+  for (const std::vector<std::string>& sweep :
+       {std::vector<std::string>{"-a", "foremost,fastest"}, std::vector<std::string>{"-a", "foremost", "-b", "0,inf"}}) {
+    std::vector<std::string> args = {"-e", graph, "--numsource", "3", "--per-vertex", file};
+    args.insert(args.end(), sweep.begin(), sweep.end());
+    const testutil::RunResult r = testutil::run_lindrak(args);
+    EXPECT_EQ(r.status, 2) << sweep.back();
+    EXPECT_NE(r.err.find("--per-vertex takes one run"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
