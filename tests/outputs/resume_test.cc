@@ -5,11 +5,15 @@
 // another experiment or source list are refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "reference/brute_force.h"
+#include "support/outputs_fixture.h"
 #include "support/test_util.h"
 
 namespace {
@@ -93,6 +97,41 @@ TEST_P(Resume, ContinuesACutFileIntoTheUninterruptedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Criteria, Resume, ::testing::Values("foremost", "fastest"));
+
+// For real: a run killed while it writes its rows, resumed on 3 threads,
+// leaves the file of one uninterrupted run.
+TEST(Resume, AfterAKilledRun) {
+  std::mt19937 rng(12);
+  const std::string graph = testutil::write_file("big.txt", outputs::random_edge_file(rng, 3000, 60000, 2000));
+  const std::string sources = testutil::write_file("many.txt", outputs::random_sources(rng, 3000, 1000));
+  const std::string dir = testutil::temp_dir();
+  const std::vector<std::string> base = {"-e", graph, "-f", sources, "-a", "minwait", "--quiet"};
+  std::vector<std::string> whole = base;
+  whole.insert(whole.end(), {"--per-source", dir + "/whole.csv"});
+  const testutil::RunResult uninterrupted = testutil::run_lindrak(whole);
+  ASSERT_EQ(uninterrupted.status, 0) << uninterrupted.err;
+
+  std::vector<std::string> first = base;
+  first.insert(first.end(), {"--per-source", dir + "/run.csv"});
+  const testutil::Started run = testutil::start_lindrak(first, dir, "killed");
+  testutil::RunResult ended;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool done = false;
+  while (std::chrono::steady_clock::now() < deadline && !(done = testutil::finished(run, ended)) &&
+         testutil::lines(testutil::read_file(dir + "/run.csv")).size() < 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_FALSE(done) << "the run ended before it could be stopped";
+  kill(run.pid, SIGKILL);
+  testutil::finish(run);
+  const std::size_t rows_left = testutil::lines(testutil::read_file(dir + "/run.csv")).size();
+  EXPECT_LT(rows_left, 1001u);
+  std::vector<std::string> again = base;
+  again.insert(again.end(), {"--resume", dir + "/run.csv", "-j", "3"});
+  const testutil::RunResult resumed = testutil::run_lindrak(again);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(masked_rows(testutil::read_file(dir + "/run.csv")), masked_rows(testutil::read_file(dir + "/whole.csv")));
+  EXPECT_EQ(report_of(resumed.out), report_of(uninterrupted.out));
+}
 
 TEST(Resume, RefusesAnotherExperimentOrSourceList) {
   const RunFiles s = make_setup();
