@@ -8,10 +8,10 @@
 
 using namespace label_detail;
 
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+template <bool Expiring, bool PerEdge, Fold F>
 void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  constexpr bool linear = same_function<Value, &linear_combination_function>::value;
-  StepContext<Expiring, PerEdge, linear> st(*this, w, c, step, source);
+  // A fold of every arrival keeps its values beside the fronts.
+  StepContext<Expiring, PerEdge, F, FoldTraits<F>::every_arrival> st(*this, w, c, step, source);
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
   const std::uint32_t* const edge_begin = st.edge_begin;
@@ -185,14 +185,14 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
 
-  st.template settle<false, Value>();
+  st.template settle<false>();
   st.finish_step();
 }
 
 struct LabelSearch::GeneralKind {
-  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Expiring, bool PerEdge, Fold F>
   static Step of() {
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Value>;
+    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, F>;
   }
 };
 

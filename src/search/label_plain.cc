@@ -14,65 +14,32 @@ struct Costs {
 };
 }  // namespace
 
-// The same phases as mod_dijkstra, over the front labels
-// and values kept apart (see the header). A vertex's value changes only
-// where an arrival is cheaper than its front label, or where it has none:
-// with no label that can run out and no waiting charge, the front holds
-// the least cost of any arrival so far, reached first at some step t. For
-// fastest, a later arrival at no less cost is no earlier departure, so it
-// is no faster; for reverse the value depends on the cost alone; and the
-// least-cost criteria (also under waiting charges, where the front may be
-// dearer than the least cost) keep the least cost, which the front never
-// undercuts.
-bool LabelSearch::plain_folds(const Workspace& w, const Criterion& c) {
-  return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
-         c.cost == &min_waiting_time_function || plain_linear(w, c) ||
-         (!c.minwait && (c.cost == &fastest_function || plain_from_front(w, c)));
-}
+// The same phases as mod_dijkstra, over the front labels and values kept
+// apart (see the header). A vertex's value changes only where an arrival
+// is cheaper than its front label, or where it has none: with no label
+// that can run out and no waiting charge, the front holds the least cost of
+// any arrival so far, reached first at some step t. Which folds keep to
+// that, also under waiting charges, their FoldTraits say (plain_*).
 
-// The linear combination's value of an arrival at time t with cost k is
-// K t + k + a constant, K = c_foremost + c_fastest. An arrival that does not
-// become the front (k2 > k1 + (t2 - t1) c_waiting at a vertex of the input,
-// k2 > k1 at an auxiliary one, against the front (t1, k1), itself folded)
-// has the greater value where K >= 0 and c_waiting >= 0: it folds to
-// nothing, unless the value is the unreached mark (see plain_every_). Where
-// each weight of a time stays below 2^29 in size, no sum of the cost
-// function leaves 64 bits (times and costs are below 2^31, time
-// differences below 2^32), so no skipped fold would have raised an error.
-bool LabelSearch::plain_linear(const Workspace& w, const Criterion& c) {
-  if (c.cost != &linear_combination_function) return false;
-  const Weights& k = w.weights;
-  constexpr long long small = 1LL << 29;
-  auto fits = [&](long long v) { return v > -small && v < small; };
-  return fits(k.c_foremost) && fits(k.c_fastest) && fits(k.c_reverse) &&
-         static_cast<long long>(k.c_foremost) + k.c_fastest >= 0 && k.c_waiting >= 0;
-}
-
-// The least cost, and the reverse value, which depends on the cost alone,
-// follow from the front; the mark for reverse (-2147483647) is no value of
-// a cost from 0 on once the last time is 0 or more, so that no arrival's
-// value is taken for the mark.
-bool LabelSearch::plain_from_front(const Workspace& w, const Criterion& c) {
-  if (c.minwait) return false;
-  return c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
-         c.cost == &min_waiting_time_function ||
-         (c.cost == &reverse_foremost_function && w.graph.t_last >= 0);
-}
-
+// Only a settled vertex has a value; a fold whose value follows from the
+// cost alone takes it from the front here (the source's was folded as the
+// run went, and run() writes it).
 void LabelSearch::plain_values(Workspace& w, const Criterion& c, int source) {
+  with_fold(c, [&](auto fold) { plain_values_as<decltype(fold)::value>(w, c, source); });
+}
+
+template <Fold F>
+void LabelSearch::plain_values_as(Workspace& w, const Criterion& c, int source) {
   std::vector<long long>& values = w.values;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
-  if (!plain_from_front(w, c)) {
+  if (c.minwait || !FoldTraits<F>::from_front) {
     for (const std::uint32_t x : settled_) values[x] = opt_[x];
     return;
   }
-  const bool reverse = c.cost == &reverse_foremost_function;
-  const int t_last = w.graph.t_last;
+  const FoldTerms terms(w.weights, w.graph.t_last);
   for (const std::uint32_t x : settled_) {
-    if (x == source_id) continue;  // folded as it went (run() writes it)
-    const long long none = c.unreached;
-    values[x] = reverse ? reverse_foremost_value(none, front_cost_[x], t_last)
-                          : least_cost_value(none, front_cost_[x]);
+    if (x == source_id) continue;
+    values[x] = FoldTraits<F>::plain_value(c.unreached, front_cost_[x], 0, terms);
   }
 }
 
@@ -86,31 +53,18 @@ void fetch_first(const T* at, const std::uint32_t* vx, std::uint32_t nv) {
 }
 }  // namespace
 
-template <bool PerEdge, bool Waiting>
-LabelSearch::Step LabelSearch::plain_of(const Workspace& w, const Criterion& c) {
-  if (c.cost == &min_hop_count_function || c.cost == &cheapest_function ||
-      c.cost == &min_waiting_time_function)
-    return &LabelSearch::plain_step<PerEdge, Waiting, Fold::least>;
-  if (!Waiting && c.cost == &fastest_function)
-    return &LabelSearch::plain_step<PerEdge, Waiting, Fold::fastest>;
-  if (!Waiting && c.cost == &reverse_foremost_function && plain_from_front(w, c))
-    return &LabelSearch::plain_step<PerEdge, Waiting, Fold::reverse>;
-  if (Waiting && plain_linear(w, c)) return &LabelSearch::plain_step<PerEdge, Waiting, Fold::linear>;
-  return &LabelSearch::plain_step<PerEdge, Waiting, Fold::other>;
-}
-
 // The source's last step as a tail, where it expands again: the queue of
 // mod_dijkstra. Every other step goes to plain_ceiling (no waiting
 // charges) or plain_waiting_ceiling, which fall back to plain_common.
-template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
+template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  static_assert(Waiting ? FoldTraits<F>::plain_with_waiting : FoldTraits<F>::plain_without_waiting,
+                "a plain step for a fold that does not allow it");
   if (step != source_last_ || source_steps_.empty()) {
-    if constexpr (!Waiting && (F == Fold::least || F == Fold::fastest || F == Fold::reverse)) {
+    if constexpr (!Waiting) {
       plain_ceiling<PerEdge, F>(w, c, step, source);
-    } else if constexpr (Waiting && (F == Fold::least || F == Fold::linear)) {
-      plain_waiting_ceiling<PerEdge, F>(w, c, step, source);
     } else {
-      plain_common<PerEdge, Waiting, F>(w, c, step, source);
+      plain_waiting_ceiling<PerEdge, F>(w, c, step, source);
     }
     return;
   }
@@ -320,7 +274,7 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
 }
 
 // A step where the source does not expand (all but one): no queue.
-template <bool PerEdge, bool Waiting, LabelSearch::Fold F>
+template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepLayout& L = g.steps;
@@ -529,7 +483,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
 // leave at the edge's cost even with a cheaper label (without `cheapest`),
 // but no label is cheaper then: the hop count is 1, and fastest and
 // reverse charge the span since an earlier departure.
-template <bool PerEdge, LabelSearch::Fold F>
+template <bool PerEdge, Fold F>
 void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepLayout& L = g.steps;
@@ -648,14 +602,9 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
   std::uint32_t n_folds = 0;
+  const FoldTerms terms(w.weights, t_last);
   auto fold_into = [&](long long& value, int cst) {
-    if constexpr (F == Fold::fastest) {
-      value = fastest_value(value, cst, time, t_last);
-    } else if constexpr (F == Fold::reverse) {
-      value = reverse_foremost_value(value, cst, t_last);
-    } else {
-      value = least_cost_value(value, cst);
-    }
+    value = FoldTraits<F>::plain_value(value, cst, time, terms);
   };
   for (std::uint32_t k = 0; k < n_nodes; ++k) {
     const std::uint32_t j = nodes[k];
@@ -664,7 +613,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
     const bool fresh_arrival = ceiling[j] == unreached;
     if (x == source_id) {
       fold_into(opt[x], cst);
-    } else if constexpr (F == Fold::fastest) {
+    } else if constexpr (!FoldTraits<F>::from_front) {
       // Other values follow from the fronts after the run (plain_values).
       __builtin_prefetch(&opt[x]);
       fold_vertex[n_folds] = x;
@@ -683,18 +632,20 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
 }
 
 // plain_ceiling under waiting charges (minwait, and the linear combination
-// where plain_linear holds): a front is replaced by any arrival no dearer
-// than leaving from it now, and only then does a value change (see
-// plain_linear); other arrivals change nothing. So each vertex starts at its
+// where its plain_holds): a front is replaced by any arrival no dearer
+// than leaving from it now, and only then does a value change of a fold of
+// new fronts (see FoldTraits<Fold::linear>), only where it undercuts the
+// front for a least cost; other arrivals change nothing. So each vertex starts at its
 // front's leaving cost, and the arrivals that tie with it count too: keys
 // of twice the cost, plus one for the front's own, order an arrival at the
 // same cost below it. A step where some leaving cost leaves the cost range,
 // or where every arrival is folded (see plain_every_), runs in
 // plain_common, which raises the errors as the phases meet them.
-template <bool PerEdge, LabelSearch::Fold F>
+template <bool PerEdge, Fold F>
 void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step,
                                         int source) {
-  if (F == Fold::linear && plain_every_) {
+  constexpr bool new_fronts = FoldTraits<F>::folds_new_fronts;
+  if (new_fronts && plain_every_) {
     plain_common<PerEdge, true, F>(w, c, step, source);
     return;
   }
@@ -913,23 +864,20 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
   std::uint32_t n_folds = 0;
-  const long long linear_slope =
-      static_cast<long long>(w.weights.c_foremost) + w.weights.c_fastest;
-  const long long linear_base =
-      -(static_cast<long long>(w.weights.c_fastest) + w.weights.c_reverse) * t_last;
+  const FoldTerms terms(w.weights, t_last);
   for (std::uint32_t k = 0; k < n_nodes; ++k) {
     const std::uint32_t j = nodes[k];
     const std::uint32_t x = vx[j];
     const int cst = static_cast<int>(key[j] >> 1);
     Front& f = front[x];
     const bool fresh_arrival = f.cost == unreached;
-    if (F == Fold::linear || (x != source_id && (fresh_arrival || cst < f.cost))) {
+    if (new_fronts || (x != source_id && (fresh_arrival || cst < f.cost))) {
       __builtin_prefetch(&opt[x]);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;
       ++n_folds;
     } else if (x == source_id) {
-      opt[x] = least_cost_value(opt[x], cst);
+      opt[x] = FoldTraits<F>::plain_value(opt[x], cst, time, terms);
     }
     if (fresh_arrival && !(source_preset && x == source_id)) {
       f_time[x] = time;
@@ -942,14 +890,10 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   for (std::uint32_t k = 0; k < n_folds; ++k) {
     long long& value = opt[fold_vertex[k]];
     const int cst = fold_cost[k];
-    if constexpr (F == Fold::linear) {
-      // linear_combination_function, whose sums cannot overflow here.
-      const long long v = linear_base + linear_slope * time + cst;
-      value = value == infinity || v < value ? v : value;
-      if (value == infinity) plain_every_ = true;
-    } else {
-      value = least_cost_value(value, cst);
-    }
+    value = FoldTraits<F>::plain_value(value, cst, time, terms);
+    // Once a value is the unreached mark any arrival replaces it: from then
+    // on every arrival is folded (plain_every_).
+    if (new_fronts && value == infinity) plain_every_ = true;
   }
   if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
 }
@@ -957,8 +901,8 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
 // Phase D: settle the cheapest arrival of every vertex reached at the step
 // (nodes[0 .. n_nodes)); the first settle is the first reach (the source's
 // counts from prepare() when it has edges).
-template <bool Waiting, LabelSearch::Fold F>
-void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int source,
+template <bool Waiting, Fold F>
+void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int source,
                          const std::uint32_t* nodes, std::uint32_t n_nodes,
                          const std::uint32_t*& ahead, const std::uint32_t* ahead_end) {
   const Graph& g = w.graph;
@@ -980,31 +924,19 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   };
   const bool source_preset = !source_steps_.empty();
   const int c_waiting = w.weights.c_waiting;
-  const long long linear_slope =
-      static_cast<long long>(w.weights.c_foremost) + w.weights.c_fastest;
-  const long long linear_base =
-      -(static_cast<long long>(w.weights.c_fastest) + w.weights.c_reverse) * t_last;
+  const FoldTerms terms(w.weights, t_last);
+  constexpr bool new_fronts = FoldTraits<F>::folds_new_fronts;
+  static_assert(Waiting || !new_fronts, "a fold of new fronts is plain under waiting charges only");
   auto fold_into = [&](long long& value, int cst) {
-    if constexpr (F == Fold::fastest) {
-      value = fastest_value(value, cst, time, t_last);
-    } else if constexpr (F == Fold::reverse) {
-      value = reverse_foremost_value(value, cst, t_last);
-    } else if constexpr (F == Fold::least) {
-      value = least_cost_value(value, cst);
-    } else if constexpr (F == Fold::linear) {
-      // linear_combination_function, whose sums cannot overflow here.
-      const long long v = linear_base + linear_slope * time + cst;
-      value = value == infinity || v < value ? v : value;
-      if (value == infinity) plain_every_ = true;
-    } else {
-      value = c.cost(w, value, cst, time);
-    }
+    value = FoldTraits<F>::plain_value(value, cst, time, terms);
+    // See plain_every_.
+    if (new_fronts && value == infinity) plain_every_ = true;
   };
   // Values whose front alone decides them are taken from it after the run
   // (plain_values); the source's is folded here, it starts from 0. Other
   // values are folded after the step's fronts are read, their loads started
   // at once.
-  constexpr bool from_front = !Waiting && (F == Fold::least || F == Fold::reverse);
+  constexpr bool from_front = !Waiting && FoldTraits<F>::from_front;
   std::uint32_t n_folds = 0;
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
@@ -1016,7 +948,6 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
     if (plain_fetch_ && k + prefetch_distance < n_nodes) {
       const std::uint32_t y = vx[nodes[k + prefetch_distance]];
       __builtin_prefetch(hot(y));
-      if (F == Fold::other) __builtin_prefetch(&opt[y]);
     }
     for (int a = 0; a < 2 && next != ahead_end; ++a, ++next) __builtin_prefetch(hot(*next));
     const std::uint32_t j = nodes[k];
@@ -1025,9 +956,7 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
     int& fc = Waiting ? front[x].cost : front_cost[x];
     const int before = fc;
     const bool fresh_arrival = before == unreached;
-    if constexpr (F == Fold::other) {
-      fold_into(opt[x], cst);
-    } else if constexpr (F == Fold::linear) {
+    if constexpr (new_fronts) {
       // Folded below, with the front's replacement.
     } else if (x == source_id) {
       fold_into(opt[x], cst);
@@ -1055,7 +984,7 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
         f.cost = cst;
         f.time = time;
       }
-      if (F == Fold::linear && (replace || plain_every_)) {
+      if (new_fronts && (replace || plain_every_)) {
         __builtin_prefetch(&opt[x]);
         fold_vertex[n_folds] = x;
         fold_cost[n_folds] = cst;
@@ -1069,8 +998,21 @@ void LabelSearch::settle(Workspace& w, const Criterion& c, std::size_t step, int
   if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
 }
 
-LabelSearch::Step LabelSearch::plain_step_for(const Workspace& w, const Criterion& c,
-                                              bool per_edge) {
-  if (c.minwait) return per_edge ? plain_of<true, true>(w, c) : plain_of<false, true>(w, c);
-  return per_edge ? plain_of<true, false>(w, c) : plain_of<false, false>(w, c);
+// The plain step for c's fold with or without waiting charges; prepare()
+// took a plain run only where the fold allows it (fold_properties).
+LabelSearch::Step LabelSearch::plain_step_for(const Workspace&, const Criterion& c, bool per_edge) {
+  return with_fold(c, [&](auto fold) -> Step {
+    constexpr Fold F = decltype(fold)::value;
+    using T = FoldTraits<F>;
+    if constexpr (T::plain_with_waiting) {
+      if (c.minwait)
+        return per_edge ? &LabelSearch::plain_step<true, true, F> : &LabelSearch::plain_step<false, true, F>;
+    }
+    if constexpr (T::plain_without_waiting) {
+      if (!c.minwait)
+        return per_edge ? &LabelSearch::plain_step<true, false, F>
+                        : &LabelSearch::plain_step<false, false, F>;
+    }
+    unknown_fold(c);
+  });
 }

@@ -11,12 +11,11 @@ using namespace label_detail;
 // the compiler load each again). A vertex holds a front label from its
 // first settle on, so a first reach is one without a front, but for the
 // source (reached from the start, without a label).
-template <long long (*Value)(const Workspace&, long long, int, int), class Context>
+template <Fold F, class Context>
 inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& st) {
-  // Where a value only gets better with a cheaper arrival (all criteria
-  // but the linear combination) only an arrival cheaper than the front
-  // can change it (see settle).
-  constexpr bool any_arrival = same_function<Value, &linear_combination_function>::value;
+  // Unless the fold takes every arrival, only an arrival cheaper than the
+  // front can change a value (see settle).
+  constexpr bool any_arrival = FoldTraits<F>::every_arrival;
   // Values apart from the fronts are folded after the step's fronts are
   // read, their loads started together.
   constexpr bool apart = std::is_same<typename Context::Slot, Vertex>::value;
@@ -62,7 +61,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
       }
     } else if (any_arrival || cst < front_cost) {
       const long long opt = st.value(x);
-      const long long r = st.template fold<Value>(opt, cst);
+      const long long r = st.fold(opt, cst);
       if (r != opt) {
         st.value(x) = r;
         backtracking_opt[x] = Record(time, from, from_time);
@@ -85,7 +84,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
   for (std::uint32_t k = 0; k < n_later; ++k) {
     const Deferred& d = later[k];
     long long& opt = st.value(d.x);
-    const long long r = st.template fold<Value>(opt, d.cost);
+    const long long r = st.fold(opt, d.cost);
     if (r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
     opt = r;
   }
@@ -115,22 +114,22 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
 //    before its cost is final relaxes again, and its earlier arrivals all
 //    cost more than its later ones.
 // Phase A's arrivals come first in any order, as they did.
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+template <bool Expiring, bool PerEdge, Fold F>
 void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  constexpr bool linear = same_function<Value, &linear_combination_function>::value;
-  if constexpr (Expiring || linear) {
-    records_step_as<Expiring, PerEdge, Value, linear>(w, c, step, source);
+  // A fold of every arrival keeps its values beside the fronts.
+  constexpr bool every = FoldTraits<F>::every_arrival;
+  if constexpr (Expiring || every) {
+    records_step_as<Expiring, PerEdge, F, every>(w, c, step, source);
   } else if (wide_values_) {
-    records_step_as<Expiring, PerEdge, Value, true>(w, c, step, source);
+    records_step_as<Expiring, PerEdge, F, true>(w, c, step, source);
   } else {
-    records_step_as<Expiring, PerEdge, Value, false>(w, c, step, source);
+    records_step_as<Expiring, PerEdge, F, false>(w, c, step, source);
   }
 }
 
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int),
-          bool Wide>
+template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  StepContext<Expiring, PerEdge, Wide> st(*this, w, c, step, source);
+  StepContext<Expiring, PerEdge, F, Wide> st(*this, w, c, step, source);
   const int time = st.time;
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
@@ -509,17 +508,17 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
 
   st.n_nodes = n_nodes;
   if constexpr (Expiring) {
-    st.template settle<true, Value>();
+    st.template settle<true>();
   } else {
-    settle_lasting<Value>(st);
+    settle_lasting<F>(st);
   }
   st.finish_step();
 }
 
 struct LabelSearch::RecordsKind {
-  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Expiring, bool PerEdge, Fold F>
   static Step of() {
-    return &LabelSearch::records_step<Expiring, PerEdge, Value>;
+    return &LabelSearch::records_step<Expiring, PerEdge, F>;
   }
 };
 

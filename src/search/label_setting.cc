@@ -16,9 +16,10 @@
 // others use a work list (a Dijkstra only at the source's last step).
 // A run takes one of three steps, each in its own file: records_step with
 // walk records (label_records.cc), plain_step without them where no label
-// can run out and plain_folds takes the cost function (label_plain.cc), and
-// mod_dijkstra for the other runs without records: labels that can run out,
-// the linear combination under weights that plain_linear refuses, ... (label_general.cc).
+// can run out and the criterion's fold allows it (FoldTraits' plain_*,
+// label_plain.cc), and mod_dijkstra for the other runs without records:
+// labels that can run out, the linear combination under weights that its
+// plain_holds refuses, ... (label_general.cc).
 #include "search/label_setting.h"
 
 #include "search/label_steps.h"
@@ -60,7 +61,8 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
                                                   static_cast<long long>(timestamps.front());
   expiring_ = false;
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
-  plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
+  const FoldProperties fold = fold_properties(c, w.weights, g.t_last);
+  plain_ = !g.backtracking && !expiring_ && fold.plain;
   plain_waiting_ = c.minwait;
   plain_every_ = false;
   plain_branchless_ = false;
@@ -76,16 +78,16 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   } else {
     assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
   }
-  // Every general step of the linear combination (mod_dijkstra,
-  // records_step) keeps value and front side by side: a cheaper arrival
-  // need not lower its value, so the value is read with the front. So does
+  // Every general step (mod_dijkstra, records_step) of a fold of every
+  // arrival keeps value and front side by side: a dearer arrival may lower
+  // its value, so the value is read with the front. So does
   // the step with records where no label runs out, for every criterion,
   // while fronts and values fit the last cache level together: most of its
   // arrivals are cheaper than their front on the large graphs, and a value
   // beside the front costs no access of its own; beyond, the fronts alone,
   // which every tail and every arrival reads, keep more of the cache.
   constexpr std::size_t wide_records = std::size_t{8} << 20;
-  wide_values_ = !plain_ && (c.cost == &linear_combination_function ||
+  wide_values_ = !plain_ && (fold.every_arrival ||
                              (g.backtracking && !expiring_ && V * sizeof(WideVertex) <= wide_records));
   if (wide_values_) {
     assign_huge(wide_, V, WideVertex{0, unreached, none});

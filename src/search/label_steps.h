@@ -133,18 +133,6 @@ inline __attribute__((always_inline)) bool relax_edges(std::uint32_t first, std:
   return fits;
 }
 
-// Whether a step instance's cost function is `Fn`, told by which of the two
-// templates below matches: gcc with the sanitizers does not take the
-// comparison of two function addresses as a constant expression.
-template <auto Value, auto Fn>
-struct same_function {
-  static constexpr bool value = false;
-};
-template <auto Fn>
-struct same_function<Fn, Fn> {
-  static constexpr bool value = true;
-};
-
 // What leaving the source at `time` adds to each of its edges' costs (the
 // span term of the criteria that count one; modulo 2^32, as the costs wrap).
 inline unsigned source_charge(const Workspace& w, int time) {
@@ -306,15 +294,9 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
 
 template <class Kind, bool Expiring, bool PerEdge>
 LabelSearch::Step LabelSearch::instance_of(const Criterion& c) {
-  if (c.cost == &fastest_function) return Kind::template of<Expiring, PerEdge, &fastest_function>();
-  if (c.cost == &reverse_foremost_function)
-    return Kind::template of<Expiring, PerEdge, &reverse_foremost_function>();
-  if (c.cost == &min_hop_count_function)
-    return Kind::template of<Expiring, PerEdge, &min_hop_count_function>();
-  if (c.cost == &cheapest_function) return Kind::template of<Expiring, PerEdge, &cheapest_function>();
-  if (c.cost == &min_waiting_time_function)
-    return Kind::template of<Expiring, PerEdge, &min_waiting_time_function>();
-  return Kind::template of<Expiring, PerEdge, &linear_combination_function>();
+  return with_fold(c, [](auto fold) {
+    return Kind::template of<Expiring, PerEdge, decltype(fold)::value>();
+  });
 }
 
 template <class Kind>
@@ -330,7 +312,7 @@ LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, b
 // tails (phase B), settling the arrivals (phase D) and clearing the local
 // arrays. Every function is inlined into the step, so that the state lives
 // in registers as the locals of one function would.
-template <bool Expiring, bool PerEdge, bool Wide>
+template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 struct LabelSearch::StepContext {
   using Slot = std::conditional_t<Wide, WideVertex, Vertex>;
   LabelSearch& search;
@@ -580,35 +562,21 @@ struct LabelSearch::StepContext {
   // Phase D: settle the cheapest arrival of every vertex reached now; with
   // records each arrival is recorded, and the one that sets the value is
   // kept for backtracking.
-  // Value folded in: the cost functions with an inline body have it
-  // inlined here.
-  template <long long (*Value)(const Workspace&, long long, int, int)>
+  // The fold, inlined.
   LINDRAK_INLINE long long fold(long long opt, int cst) const {
-    using label_detail::same_function;
-    if constexpr (same_function<Value, &fastest_function>::value) {
-      return fastest_value(opt, cst, time, g.t_last);
-    } else if constexpr (same_function<Value, &reverse_foremost_function>::value) {
-      return reverse_foremost_value(opt, cst, g.t_last);
-    } else if constexpr (same_function<Value, &min_hop_count_function>::value ||
-                         same_function<Value, &cheapest_function>::value ||
-                         same_function<Value, &min_waiting_time_function>::value) {
-      return least_cost_value(opt, cst);
-    } else {
-      return Value(w, opt, cst, time);
-    }
+    return FoldTraits<F>::value(opt, cst, time, g.t_last, w.weights);
   }
 
-  template <bool Records, long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Records>
   LINDRAK_INLINE void settle() {
     // Where a value only gets better with a cheaper arrival at a later step
     // (all but the linear combination), it is at least as good as that of
     // every label the vertex ever held, each an earlier arrival: it can
     // change only by an arrival cheaper than the front (even one that ran
     // out since, or is stale). Only those arrivals read the value, after the
-    // step's fronts, their loads started together. The linear combination
-    // folds every arrival in place, its value beside the front.
-    constexpr bool deferred =
-        !label_detail::same_function<Value, &linear_combination_function>::value;
+    // step's fronts, their loads started together. A fold of every arrival
+    // (the linear combination's) folds in place, its value beside the front.
+    constexpr bool deferred = !FoldTraits<F>::every_arrival;
     static_assert(deferred != Wide, "the values folded in place are kept beside the fronts");
     std::vector<Record>& backtracking_opt = w.backtracking_opt;
     std::vector<long long>& f_time = w.f_time;
@@ -633,14 +601,14 @@ struct LabelSearch::StepContext {
         }
       } else if (Records) {
         long long& opt = value(x);
-        const long long r = fold<Value>(opt, cst);
+        const long long r = fold(opt, cst);
         if (r != opt) {
           opt = r;
           backtracking_opt[x] = Record(time, h.from, h.from_time);
         }
       } else {
         long long& opt = value(x);
-        opt = fold<Value>(opt, cst);
+        opt = fold(opt, cst);
       }
       if (Records) w.predecessor.append(x, Record(time, h.from, h.from_time));
       const std::uint64_t bit = std::uint64_t{1} << (x % 64);
@@ -654,7 +622,7 @@ struct LabelSearch::StepContext {
     for (std::uint32_t k = 0; k < n_later; ++k) {
       const Deferred& d = later[k];
       long long& opt = value(d.x);
-      const long long r = fold<Value>(opt, d.cost);
+      const long long r = fold(opt, d.cost);
       if (Records && r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
       opt = r;
     }

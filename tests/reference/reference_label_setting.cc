@@ -45,7 +45,7 @@ void LabelSetting::run(const Criterion& c, int source) {
   int counter = 0;
   for (int time : graph_.timestamps) {
     if (time >= w_.values[static_cast<std::size_t>(source)]) {
-      mod_dijkstra(time, source, counter, c.cheapest, c.minwait, c.cost);
+      mod_dijkstra(time, source, counter, c.cheapest, c.minwait, cost_function(c));
       node_list[static_cast<std::size_t>(counter)].clear();
     }
     ++counter;
