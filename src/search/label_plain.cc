@@ -43,15 +43,6 @@ void LabelSearch::plain_values_as(Workspace& w, const Criterion& c, int source) 
   }
 }
 
-namespace {
-// The fronts of a step's first vertices, which the fetches ahead in its
-// loop over them do not cover.
-template <class T>
-void fetch_first(const T* at, const std::uint32_t* vx, std::uint32_t nv) {
-  const std::uint32_t n = nv < prefetch_distance ? nv : static_cast<std::uint32_t>(prefetch_distance);
-  for (std::uint32_t j = 0; j < n; ++j) __builtin_prefetch(&at[vx[j]]);
-}
-}  // namespace
 
 // The source's last step as a tail, where it expands again: the queue of
 // mod_dijkstra. Every other step goes to plain_ceiling (no waiting
@@ -101,12 +92,8 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   };
 
   // As in mod_dijkstra: the next step's vertices are fetched alongside.
-  const std::uint32_t* ahead = vx + nv;
-  const std::uint32_t* const ahead_end =
-      step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
-  auto fetch_ahead = [&]() {
-    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(hot(*ahead));
-  };
+  NextStepFetch next{vx + nv, L.next_vertices_end(step)};
+  auto fetch_front = [&](std::uint32_t x) { fetch_line(hot(x)); };
   touched_.clear();
   auto set_dist = [&](std::uint32_t j, int d) {
     if (dist[j] == unreached) touched_.push_back(j);
@@ -203,8 +190,8 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   };
   if (time <= live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {
-      if (j + prefetch_distance < nt) __builtin_prefetch(hot(vx[j + prefetch_distance]));
-      fetch_ahead();
+      fetch_listed_ahead(vx, j, nt, fetch_front);
+      next.some(fetch_front);
       wake(j);
     }
   }
@@ -265,7 +252,7 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   }
 
   // Phase D.
-  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, ahead, ahead_end);
+  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, next);
   for (const std::uint32_t j : touched_) {
     dist[j] = unreached;
     mark[j] = -1;
@@ -309,9 +296,8 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   };
   // Fetching ahead only pays where the fronts do not stay in cache.
   const bool fetch = plain_fetch_;
-  const std::uint32_t* ahead = vx + nv;
-  const std::uint32_t* const ahead_end =
-      fetch && step + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[step + 2] : ahead;
+  NextStepFetch next{vx + nv, fetch ? L.next_vertices_end(step) : vx + nv};
+  auto fetch_front = [&](std::uint32_t x) { fetch_line(hot(x)); };
   // Relaxes tail i's edges from cost d into the arrivals; false where a sum
   // leaves the cost range (that edge is skipped).
   auto relax_arrivals = [&](std::uint32_t i, int d) {
@@ -378,8 +364,8 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   bool overflow = false;
   if (time <= live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {
-      if (fetch && j + prefetch_distance < nt) __builtin_prefetch(hot(vx[j + prefetch_distance]));
-      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(hot(*ahead));
+      if (fetch) fetch_listed_ahead(vx, j, nt, fetch_front);
+      next.some(fetch_front);
       if (source_is_tail && (j == source_local || dist[j] != unreached)) continue;
       const std::uint32_t x = vx[j];
       int leave = 0;
@@ -463,7 +449,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   }
 
   // Phase D: the source may be a head of the step.
-  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, ahead, ahead_end);
+  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, next);
   for (std::uint32_t k = 0; k < n_touched; ++k) {
     dist[touched[k]] = unreached;
     mark[touched[k]] = -1;
@@ -509,15 +495,12 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   // where most come from memory (see plain_fetch_next_).
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
-    const std::uint32_t* ahead = vx + nv;
-    const std::uint32_t* const ahead_end =
-        plain_fetch_next_ && step + 2 < L.vertex_begin.size()
-            ? L.vertex.data() + L.vertex_begin[step + 2]
-            : ahead;
-    if (fetch && !plain_fetch_next_) fetch_first(front_cost, vx, nv);
+    NextStepFetch next{vx + nv, plain_fetch_next_ ? L.next_vertices_end(step) : vx + nv};
+    auto fetch_front = [&](std::uint32_t x) { fetch_line(&front_cost[x]); };
+    if (fetch && !plain_fetch_next_) fetch_list_start(vx, nv, fetch_front);
     for (std::uint32_t j = 0; j < nv; ++j) {
-      if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front_cost[vx[j + prefetch_distance]]);
-      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front_cost[*ahead]);
+      if (fetch) fetch_listed_ahead(vx, j, nv, fetch_front);
+      next.some(fetch_front);
       const int f = front_cost[vx[j]];
       least[j] = f;
       ceiling[j] = f;
@@ -615,7 +598,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
       fold_into(opt[x], cst);
     } else if constexpr (!FoldTraits<F>::from_front) {
       // Other values follow from the fronts after the run (plain_values).
-      __builtin_prefetch(&opt[x]);
+      fetch_line(&opt[x]);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;
       ++n_folds;
@@ -673,16 +656,13 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   // The fronts fetched ahead as in plain_ceiling.
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
-    const std::uint32_t* ahead = vx + nv;
-    const std::uint32_t* const ahead_end =
-        plain_fetch_next_ && step + 2 < L.vertex_begin.size()
-            ? L.vertex.data() + L.vertex_begin[step + 2]
-            : ahead;
-    if (fetch && !plain_fetch_next_) fetch_first(front, vx, nv);
+    NextStepFetch next{vx + nv, plain_fetch_next_ ? L.next_vertices_end(step) : vx + nv};
+    auto fetch_front = [&](std::uint32_t x) { fetch_line(&front[x]); };
+    if (fetch && !plain_fetch_next_) fetch_list_start(vx, nv, fetch_front);
     bool beyond = false;
     for (std::uint32_t j = 0; j < nv; ++j) {
-      if (fetch && j + prefetch_distance < nv) __builtin_prefetch(&front[vx[j + prefetch_distance]]);
-      for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&front[*ahead]);
+      if (fetch) fetch_listed_ahead(vx, j, nv, fetch_front);
+      next.some(fetch_front);
       const std::uint32_t x = vx[j];
       const Front f = front[x];
       // Below 2^63: a time difference below 2^32 times a weight below 2^31.
@@ -735,7 +715,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   const std::uint8_t* const chain = L.chain.data() + L.tail_begin[step];
   std::uint32_t chain_tails = 0;
   for (std::uint32_t i = 0; i < nt; ++i) chain_tails += chain[i];
-  if (8 * chain_tails <= nt) {
+  if (tuning::few_chain_tails_ratio * chain_tails <= nt) {
     std::uint32_t turn = 0;
     for (std::uint32_t next = 0;;) {
       std::uint32_t i = 0;
@@ -843,7 +823,8 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   // Without a branch where many arrivals count (as under long waits, where
   // most are as cheap as leaving from the front): whether one does is no
   // pattern a predictor learns. With a branch where few do.
-  plain_branchless_ = 4 * n_nodes > edge_begin[nt] - edge_begin[0];
+  plain_branchless_ =
+      tuning::branchless_edges_per_vertex * n_nodes > edge_begin[nt] - edge_begin[0];
   if (overflowed) {
     for (std::uint32_t i = 0; i < nt; ++i) {
       if (i == source_local || key[i] == none) continue;
@@ -872,7 +853,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
     Front& f = front[x];
     const bool fresh_arrival = f.cost == unreached;
     if (new_fronts || (x != source_id && (fresh_arrival || cst < f.cost))) {
-      __builtin_prefetch(&opt[x]);
+      fetch_line(&opt[x]);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;
       ++n_folds;
@@ -904,7 +885,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
 template <bool Waiting, Fold F>
 void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int source,
                          const std::uint32_t* nodes, std::uint32_t n_nodes,
-                         const std::uint32_t*& ahead, const std::uint32_t* ahead_end) {
+                         NextStepFetch& ahead) {
   const Graph& g = w.graph;
   const int time = g.timestamps[step];
   const int t_last = g.t_last;
@@ -941,15 +922,12 @@ void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int s
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
   // Kept in registers: the loop's stores could alias the members.
-  const std::uint32_t* next = ahead;
+  NextStepFetch next = ahead;
   std::uint32_t* const settled = settled_.data();
   std::size_t n_settled = n_settled_;
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (plain_fetch_ && k + prefetch_distance < n_nodes) {
-      const std::uint32_t y = vx[nodes[k + prefetch_distance]];
-      __builtin_prefetch(hot(y));
-    }
-    for (int a = 0; a < 2 && next != ahead_end; ++a, ++next) __builtin_prefetch(hot(*next));
+    if (plain_fetch_) fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) { fetch_line(hot(vx[j])); });
+    next.some([&](std::uint32_t x) { fetch_line(hot(x)); });
     const std::uint32_t j = nodes[k];
     const std::uint32_t x = vx[j];
     const int cst = arrival[j];
@@ -961,7 +939,7 @@ void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int s
     } else if (x == source_id) {
       fold_into(opt[x], cst);
     } else if (!from_front && (fresh_arrival || cst < before)) {
-      __builtin_prefetch(&opt[x]);
+      fetch_line(&opt[x]);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;
       ++n_folds;
@@ -985,7 +963,7 @@ void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int s
         f.time = time;
       }
       if (new_fronts && (replace || plain_every_)) {
-        __builtin_prefetch(&opt[x]);
+        fetch_line(&opt[x]);
         fold_vertex[n_folds] = x;
         fold_cost[n_folds] = cst;
         ++n_folds;

@@ -39,11 +39,10 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
       st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
   const long long c_waiting = w.weights.c_waiting;
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) {
-      const std::uint32_t y = vx[nodes[k + prefetch_distance]];
-      __builtin_prefetch(&vertex[y], 1);
-      if (any_arrival) __builtin_prefetch(&backtracking_opt[y], 1);
-    }
+    fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) {
+      fetch_line<true>(&vertex[vx[j]]);
+      if (any_arrival) fetch_line<true>(&backtracking_opt[vx[j]]);
+    });
     st.fetch_ahead();
     const Local& h = local[nodes[k]];
     const std::uint32_t x = vx[nodes[k]];
@@ -55,8 +54,8 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     const int front_time = v.front_time;
     if (apart) {
       if (cst < front_cost) {
-        __builtin_prefetch(&st.value(x), 1);
-        __builtin_prefetch(&backtracking_opt[x], 1);
+        fetch_line<true>(&st.value(x));
+        fetch_line<true>(&backtracking_opt[x]);
         later[n_later++] = Deferred{x, cst, from, from_time};
       }
     } else if (any_arrival || cst < front_cost) {

@@ -66,9 +66,9 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   plain_waiting_ = c.minwait;
   plain_every_ = false;
   plain_branchless_ = false;
-  // About what stays in the first cache levels beside the step's arrays.
-  plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
-  plain_fetch_next_ = V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > (std::size_t{4} << 20);
+  plain_fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
+  plain_fetch_next_ =
+      V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > tuning::fetch_next_fronts_above;
   if (plain_) {
     if (plain_waiting_) {
       assign_huge(front_, V, Front{unreached, 0});
@@ -86,9 +86,9 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   // arrivals are cheaper than their front on the large graphs, and a value
   // beside the front costs no access of its own; beyond, the fronts alone,
   // which every tail and every arrival reads, keep more of the cache.
-  constexpr std::size_t wide_records = std::size_t{8} << 20;
-  wide_values_ = !plain_ && (fold.every_arrival ||
-                             (g.backtracking && !expiring_ && V * sizeof(WideVertex) <= wide_records));
+  const bool records_fit_beside =
+      g.backtracking && !expiring_ && V * sizeof(WideVertex) <= tuning::values_beside_fronts_up_to;
+  wide_values_ = !plain_ && (fold.every_arrival || records_fit_beside);
   if (wide_values_) {
     assign_huge(wide_, V, WideVertex{0, unreached, none});
     wide_[static_cast<std::size_t>(source)].opt = 0;

@@ -12,6 +12,7 @@
 
 #include "search/criteria.h"
 #include "search/label_list.h"
+#include "search/prefetch.h"
 #include "search/record.h"
 
 class Workspace;
@@ -128,8 +129,7 @@ class LabelSearch {
   void plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Waiting, Fold F>
   void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
-              const std::uint32_t* nodes, std::uint32_t n_nodes, const std::uint32_t*& ahead,
-              const std::uint32_t* ahead_end);
+              const std::uint32_t* nodes, std::uint32_t n_nodes, NextStepFetch& ahead);
   // The values written after a plain run: from the fronts where the fold's
   // value follows from them (no value kept as the run goes).
   void plain_values(Workspace& w, const Criterion& c, int source);

@@ -13,16 +13,17 @@
 #include <vector>
 
 #include "search/criteria.h"
+#include "search/prefetch.h"
+#include "util/tuning.h"
 #include "util/error.h"
 #include "search/label_setting.h"
 #include "search/workspace.h"
 #include "util/huge_pages.h"
+#include "util/radix_sort.h"
 
 namespace label_detail {
 
 constexpr int unreached = infinity;
-// How many tails or settled vertices ahead per-vertex data is fetched.
-constexpr std::size_t prefetch_distance = 16;
 
 // A criterion value as a starting cost. Values beyond 32 bits occur only for
 // the linear combination when a walk comes back to the source; the source is
@@ -48,28 +49,13 @@ inline int cost_of(std::uint64_t key) {
 // has none of a comparison sort's mispredicted branches.
 inline void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buffer) {
   const std::size_t n = keys.size();
-  if (n < 64) {
+  if (n < tuning::keys_radix_from) {
     std::sort(keys.begin(), keys.end());
     return;
   }
-  std::uint32_t count[8][256] = {};
-  for (std::uint64_t k : keys)
-    for (int b = 0; b < 8; ++b) ++count[b][(k >> (8 * b)) & 0xff];
+  std::uint32_t count[8 * 256];
   buffer.resize(n);
-  std::uint64_t* from = keys.data();
-  std::uint64_t* to = buffer.data();
-  for (int b = 0; b < 8; ++b) {
-    if (count[b][(from[0] >> (8 * b)) & 0xff] == n) continue;  // one value for all
-    std::uint32_t at[256];
-    std::uint32_t sum = 0;
-    for (int d = 0; d < 256; ++d) {
-      at[d] = sum;
-      sum += count[b][d];
-    }
-    for (std::size_t i = 0; i < n; ++i) to[at[(from[i] >> (8 * b)) & 0xff]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != keys.data()) std::copy(from, from + n, keys.data());
+  radix_sort(keys.data(), n, buffer.data(), 8, 8, count, [](std::uint64_t k) { return k; });
 }
 
 // The smaller of a and b without a branch: whether an arrival is cheaper is
@@ -152,7 +138,7 @@ void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
 
 
 // A set of local indices below n, taken smallest first: a bit per index.
-// Up to 4096 indices the lowest word that may hold a bit is kept (a step's
+// Up to tuning::id_set_flat_up_to indices the lowest word that may hold a bit is kept (a step's
 // turns mostly come in id order); above, a bit per nonzero word one level
 // up, on three levels (the top one scanned). Every bit is clear again once
 // the set is empty.
@@ -162,7 +148,7 @@ class IdSet {
   static std::size_t words(std::size_t n) { return count(n, 6) + count(n, 12) + count(n, 18); }
   IdSet(std::uint64_t* bits, std::size_t capacity, std::size_t n)
       : w0_(bits), w1_(bits + count(capacity, 6)), w2_(w1_ + count(capacity, 12)),
-        n0_(count(n, 6)), n2_(count(n, 18)), flat_(n0_ <= 64) {}
+        n0_(count(n, 6)), n2_(count(n, 18)), flat_(n <= tuning::id_set_flat_up_to) {}
   void insert(std::uint32_t j) {
     w0_[j >> 6] |= std::uint64_t{1} << (j & 63);
     if (flat_) {
@@ -334,11 +320,8 @@ struct LabelSearch::StepContext {
   Local* const local;
   Slot* const vertex;
   const std::uint8_t* const chain;
-  // The next step's vertices are fetched while this one runs, a few with
-  // every vertex this step reads: a step holds too few vertices for a fixed
-  // distance ahead within it to hide the loads.
-  const std::uint32_t* ahead;
-  const std::uint32_t* const ahead_end;
+  // The next step's vertices, fetched while this one runs.
+  NextStepFetch next;
   // Vertices reached at this step, each once: at most nv, and one slot
   // more for an unconditional write.
   std::uint32_t* const nodes;
@@ -367,9 +350,8 @@ struct LabelSearch::StepContext {
         vx(L.vertex.data() + L.vertex_begin[at]), nv(L.vertex_count(at)), nt(L.tail_count(at)),
         edge_begin(L.edge_begin.data() + L.tail_begin[at]), head(L.head.data()),
         edge_cost(L.cost.data()), dwell_time(g.dwell_time), local(s.local_.data()),
-        vertex(slots(s)), chain(L.chain.data() + L.tail_begin[at]), ahead(vx + nv),
-        ahead_end(at + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[at + 2]
-                                                 : ahead),
+        vertex(slots(s)), chain(L.chain.data() + L.tail_begin[at]),
+        next{vx + nv, L.next_vertices_end(at)},
         nodes(s.nodes_.data()), source_expands(at == s.source_last_),
         source_is_tail(s.source_place(at, nv) != nv), source_local(s.source_place(at, nv)),
         live(time <= s.live_until_),
@@ -399,8 +381,9 @@ struct LabelSearch::StepContext {
     }
   }
 
+  LINDRAK_INLINE void fetch_slot(std::uint32_t x) const { fetch_line(&vertex[x]); }
   LINDRAK_INLINE void fetch_ahead() {
-    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&vertex[*ahead]);
+    next.some([&](std::uint32_t x) { fetch_slot(x); });
   }
   LINDRAK_INLINE void set_dist(std::uint32_t j, int d) {
     if (local[j].dist == label_detail::unreached) search.touched_.push_back(j);
@@ -531,7 +514,7 @@ struct LabelSearch::StepContext {
   template <class Wake>
   LINDRAK_INLINE void wake_tails(Wake&& wake_one) {
     std::vector<std::uint32_t>& live_ = search.live_;
-    if (Expiring && live && live_.size() * 16 < nt) {
+    if (Expiring && live && live_.size() * tuning::live_lookup_ratio < nt) {
       // Few vertices hold labels that may still be usable: look each up
       // among the step's tails (sorted by id) instead of reading every
       // tail's state, and forget those whose last label has run out. The
@@ -550,8 +533,7 @@ struct LabelSearch::StepContext {
       live_.resize(kept);
     } else if (live) {
       for (std::uint32_t j = 0; j < nt; ++j) {
-        if (j + label_detail::prefetch_distance < nt)
-          __builtin_prefetch(&vertex[vx[j + label_detail::prefetch_distance]]);
+        fetch_listed_ahead(vx, j, nt, [&](std::uint32_t x) { fetch_slot(x); });
         fetch_ahead();
         wake_one(j);
       }
@@ -584,19 +566,18 @@ struct LabelSearch::StepContext {
     Deferred* const later = search.deferred_.data();
     std::uint32_t n_later = 0;
     for (std::size_t k = 0; k < n_nodes; ++k) {
-      if (k + label_detail::prefetch_distance < n_nodes) {
-        const std::uint32_t y = vx[nodes[k + label_detail::prefetch_distance]];
-        __builtin_prefetch(&vertex[y]);
-        if (Records && !deferred) __builtin_prefetch(&backtracking_opt[y], 1);
-      }
+      fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) {
+        fetch_slot(vx[j]);
+        if (Records && !deferred) fetch_line<true>(&backtracking_opt[vx[j]]);
+      });
       fetch_ahead();
       const Local& h = local[nodes[k]];
       const std::uint32_t x = vx[nodes[k]];
       const int cst = h.cost;
       if (deferred) {
         if (cst < vertex[x].front_cost) {
-          __builtin_prefetch(&value(x), 1);
-          if (Records) __builtin_prefetch(&backtracking_opt[x], 1);
+          fetch_line<true>(&value(x));
+          if (Records) fetch_line<true>(&backtracking_opt[x]);
           later[n_later++] = Deferred{x, cst, h.from, h.from_time};
         }
       } else if (Records) {

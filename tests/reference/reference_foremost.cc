@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "search/prefetch.h"
+#include "reference/reference_prefetch.h"
 #include "search/workspace.h"
 
 namespace reference {
