@@ -118,15 +118,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         st.n_nodes += before == unreached ? 1 : 0;
       }
     }
-    if (overflowed) {
-      for (const std::uint32_t i : touched_) {
-        if (i == source_local) continue;
-        const std::uint32_t last = edge_begin[i + 1];
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-          edge_sum(w.criterion, local[i].dist, cost(false, e));
-        }
-      }
-    }
+    if (overflowed) st.replay_overflow();
   } else {
     // Any order that gives each tail its turn at its final cost yields the
     // same costs. Tails that get the cost now being taken wait on a stack,

@@ -60,16 +60,15 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
     return;
   }
   const Graph& g = w.graph;
-  const StepLayout& L = g.steps;
-  const int time = g.timestamps[step];
-  const std::uint32_t* vx = L.vertex.data() + L.vertex_begin[step];
-  const std::uint32_t nv = L.vertex_count(step);
-  const std::uint32_t nt = L.tail_count(step);
-  const std::uint32_t* edge_begin = L.edge_begin.data() + L.tail_begin[step];
-  const std::uint32_t* head = L.head.data();
-  const std::int32_t* edge_cost = L.cost.data();
+  const StepView view(g, step);
+  const int time = view.time;
+  const std::uint32_t* const vx = view.vx;
+  const std::uint32_t nv = view.nv;
+  const std::uint32_t nt = view.nt;
+  const std::uint32_t* const edge_begin = view.edge_begin;
+  const std::uint32_t* const head = view.head;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
-  const std::uint8_t* chain = L.chain.data() + L.tail_begin[step];
+  const std::uint8_t* const chain = view.chain;
   const Costs arrival{plain_cost_.data()};
   const Costs dist{plain_cost_.data() + 1};
   std::int8_t* mark = plain_mark_.data();
@@ -92,7 +91,7 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   };
 
   // As in mod_dijkstra: the next step's vertices are fetched alongside.
-  NextStepFetch next{vx + nv, L.next_vertices_end(step)};
+  NextStepFetch next = view.next_fetch();
   auto fetch_front = [&](std::uint32_t x) { fetch_line(hot(x)); };
   touched_.clear();
   auto set_dist = [&](std::uint32_t j, int d) {
@@ -132,9 +131,8 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   if (source_is_tail) set_dist(source_local, saturate(opt[source_id]));
 
   const unsigned source_charge = label_detail::source_charge(w, time);
-  const int constant_cost = L.constant_cost;
   auto cost = [&](bool of_source, std::uint32_t e) -> int {
-    const int o = PerEdge ? edge_cost[e] : constant_cost;
+    const int o = view.cost<PerEdge>(e);
     return of_source ? static_cast<int>(static_cast<unsigned>(o) + source_charge) : o;
   };
   auto leave_cost = [&](std::uint32_t x) {
@@ -143,23 +141,13 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
     } else {
       const Front f = front[x];
       if (x >= static_cast<std::uint32_t>(g.original_V)) return f.cost;
-      int charge = 0;
-      int total = 0;
-      if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, w.weights.c_waiting,
-                                 &charge) ||
-          __builtin_add_overflow(f.cost, charge, &total) || total == unreached)
-        walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
-      return total;
+      return waiting_leave_cost(w.criterion, f.cost, f.time, time, w.weights.c_waiting);
     }
   };
 
   // Phase A: leave the source.
   if (source_is_tail) {
-    const std::uint32_t first = edge_begin[source_local];
-    const std::uint32_t last = edge_begin[source_local + 1];
-    for (std::uint32_t e = first; e < last; ++e) {
-      const std::uint32_t j = head[e];
-      const int o = cost(true, e);
+    for_source_edges<PerEdge>(view, source_local, source_charge, [&](std::uint32_t j, int o) {
       if (arrival[j] == unreached) {
         int leave = o;
         if (c.cheapest && cost_of_front(vx[j]) != unreached) {
@@ -177,7 +165,7 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
           push(o, j);
         }
       }
-    }
+    });
   }
 
   // Phase B: wake the step's other tails that hold a label.
@@ -264,15 +252,15 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
 template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
-  const StepLayout& L = g.steps;
-  const int time = g.timestamps[step];
-  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
-  const std::uint32_t nv = L.vertex_count(step);
-  const std::uint32_t nt = L.tail_count(step);
-  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
-  const std::uint32_t* const head = L.head.data();
-  const std::int32_t* const edge_cost = L.cost.data();
-  const std::uint8_t* const chain = L.chain.data() + L.tail_begin[step];
+  const StepView view(g, step);
+  const int time = view.time;
+  const std::uint32_t* const vx = view.vx;
+  const std::uint32_t nv = view.nv;
+  const std::uint32_t nt = view.nt;
+  const std::uint32_t* const edge_begin = view.edge_begin;
+  const std::uint32_t* const head = view.head;
+  const std::int32_t* const edge_cost = view.edge_cost;
+  const std::uint8_t* const chain = view.chain;
   const Costs arrival{plain_cost_.data()};
   const Costs dist{plain_cost_.data() + 1};
   std::int8_t* const mark = plain_mark_.data();
@@ -281,7 +269,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   std::uint32_t* const nodes = nodes_.data();
   int* const front_cost = front_cost_.data();
   Front* const front = front_.data();
-  const int constant_cost = L.constant_cost;
+  const int constant_cost = view.constant_cost;
   const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
   const int c_waiting = w.weights.c_waiting;
   std::uint32_t n_nodes = 0;
@@ -296,8 +284,13 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   };
   // Fetching ahead only pays where the fronts do not stay in cache.
   const bool fetch = plain_fetch_;
-  NextStepFetch next{vx + nv, fetch ? L.next_vertices_end(step) : vx + nv};
+  NextStepFetch next = view.next_fetch(fetch);
   auto fetch_front = [&](std::uint32_t x) { fetch_line(hot(x)); };
+  // Leaving from x's front f now (waiting charged at the input's vertices).
+  auto leave_from = [&](std::uint32_t x, const Front& f) {
+    if (!Waiting || x >= original_V) return f.cost;
+    return waiting_leave_cost(w.criterion, f.cost, f.time, time, c_waiting);
+  };
   // Relaxes tail i's edges from cost d into the arrivals; false where a sum
   // leaves the cost range (that edge is skipped).
   auto relax_arrivals = [&](std::uint32_t i, int d) {
@@ -318,27 +311,14 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
     dist[source_local] = saturate(opt_[source_id]);
     touched[n_touched++] = source_local;
     const unsigned source_charge = label_detail::source_charge(w, time);
-    const std::uint32_t last = edge_begin[source_local + 1];
-    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
-      const std::uint32_t j = head[e];
-      const int o = static_cast<int>(
-          static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge);
+    for_source_edges<PerEdge>(view, source_local, source_charge, [&](std::uint32_t j, int o) {
       if (arrival[j] == unreached) {
         int leave = o;
         if (c.cheapest) {
           const std::uint32_t x = vx[j];
-          int via_label = Waiting ? front[x].cost : front_cost[x];
-          if (via_label != unreached) {
-            if constexpr (Waiting) {
-              if (x < original_V) {
-                const Front f = front[x];
-                int charge = 0;
-                if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, c_waiting,
-                                           &charge) ||
-                    __builtin_add_overflow(f.cost, charge, &via_label) || via_label == unreached)
-                  walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
-              }
-            }
+          const Front f = Waiting ? front[x] : Front{front_cost[x], 0};
+          if (f.cost != unreached) {
+            const int via_label = leave_from(x, f);
             if (via_label < o) leave = via_label;
           }
         }
@@ -355,7 +335,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
           dist[j] = o;
         }
       }
-    }
+    });
   }
 
   // Phase B: wake the tails that hold a label; where no tail has an edge
@@ -375,13 +355,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
       } else {
         const Front f = front[x];
         if (f.cost == unreached) continue;
-        leave = f.cost;
-        if (x < original_V) {
-          int charge = 0;
-          if (__builtin_mul_overflow(static_cast<long long>(time) - f.time, c_waiting, &charge) ||
-              __builtin_add_overflow(f.cost, charge, &leave) || leave == unreached)
-            walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
-        }
+        leave = leave_from(x, f);
       }
       if (direct) {
         if (!relax_arrivals(j, leave)) overflow = true;
@@ -438,13 +412,9 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
       n_nodes += arrival[j] != unreached ? 1 : 0;
     }
     if (overflowed) {
-      for (std::uint32_t k = 0; k < n_touched; ++k) {
-        const std::uint32_t i = touched[k];
-        if (i == source_local) continue;
-        const std::uint32_t last = edge_begin[i + 1];
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e)
-          edge_sum(w.criterion, dist[i], PerEdge ? edge_cost[e] : constant_cost);
-      }
+      for (std::uint32_t k = 0; k < n_touched; ++k)
+        if (touched[k] != source_local)
+          replay_edge_sums<PerEdge>(w.criterion, view, touched[k], dist[touched[k]]);
     }
   }
 
@@ -472,21 +442,21 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
 template <bool PerEdge, Fold F>
 void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;
-  const StepLayout& L = g.steps;
-  const int time = g.timestamps[step];
-  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
-  const std::uint32_t nv = L.vertex_count(step);
-  const std::uint32_t nt = L.tail_count(step);
-  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
-  const std::uint32_t* const head = L.head.data();
-  const std::int32_t* const edge_cost = L.cost.data();
+  const StepView view(g, step);
+  const int time = view.time;
+  const std::uint32_t* const vx = view.vx;
+  const std::uint32_t nv = view.nv;
+  const std::uint32_t nt = view.nt;
+  const std::uint32_t* const edge_begin = view.edge_begin;
+  const std::uint32_t* const head = view.head;
+  const std::int32_t* const edge_cost = view.edge_cost;
   int* const least = plain_least_.data();      // cheapest cost so far, front included
   int* const ceiling = plain_ceiling_.data();  // the front's cost
   std::int8_t* const mark = plain_mark_.data();
   std::uint32_t* const queue = plain_queue_.data();
   std::uint32_t* const nodes = nodes_.data();
   int* const front_cost = front_cost_.data();
-  const int constant_cost = L.constant_cost;
+  const int constant_cost = view.constant_cost;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   std::uint32_t n_nodes = 0;
 
@@ -495,7 +465,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   // where most come from memory (see plain_fetch_next_).
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
-    NextStepFetch next{vx + nv, plain_fetch_next_ ? L.next_vertices_end(step) : vx + nv};
+    NextStepFetch next = view.next_fetch(plain_fetch_next_);
     auto fetch_front = [&](std::uint32_t x) { fetch_line(&front_cost[x]); };
     if (fetch && !plain_fetch_next_) fetch_list_start(vx, nv, fetch_front);
     for (std::uint32_t j = 0; j < nv; ++j) {
@@ -523,14 +493,10 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   const std::uint32_t source_local = source_place(step, nv);
   const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
-    const unsigned source_charge = label_detail::source_charge(w, time);
-    const std::uint32_t last = edge_begin[source_local + 1];
-    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
-      const std::uint32_t j = head[e];
-      const int o = static_cast<int>(
-          static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge);
-      if (o < least[j]) lower(j, o);
-    }
+    for_source_edges<PerEdge>(view, source_local, label_detail::source_charge(w, time),
+                              [&](std::uint32_t j, int o) {
+                                if (o < least[j]) lower(j, o);
+                              });
   }
 
   // Phase C: every tail with a cost relaxes its edges in index order (the
@@ -567,10 +533,8 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   }
   if (overflowed) {
     for (std::uint32_t i = 0; i < nt; ++i) {
-      if (i == source_local || least[i] == unreached) continue;
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = edge_begin[i]; e < last; ++e)
-        edge_sum(w.criterion, least[i], PerEdge ? edge_cost[e] : constant_cost);
+      if (i != source_local && least[i] != unreached)
+        replay_edge_sums<PerEdge>(w.criterion, view, i, least[i]);
     }
   }
 
@@ -633,20 +597,20 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
     return;
   }
   const Graph& g = w.graph;
-  const StepLayout& L = g.steps;
-  const int time = g.timestamps[step];
-  const std::uint32_t* const vx = L.vertex.data() + L.vertex_begin[step];
-  const std::uint32_t nv = L.vertex_count(step);
-  const std::uint32_t nt = L.tail_count(step);
-  const std::uint32_t* const edge_begin = L.edge_begin.data() + L.tail_begin[step];
-  const std::uint32_t* const head = L.head.data();
-  const std::int32_t* const edge_cost = L.cost.data();
+  const StepView view(g, step);
+  const int time = view.time;
+  const std::uint32_t* const vx = view.vx;
+  const std::uint32_t nv = view.nv;
+  const std::uint32_t nt = view.nt;
+  const std::uint32_t* const edge_begin = view.edge_begin;
+  const std::uint32_t* const head = view.head;
+  const std::int32_t* const edge_cost = view.edge_cost;
   std::uint32_t* const key = plain_key_.data();
   std::int8_t* const mark = plain_mark_.data();
   std::uint32_t* const queue = plain_queue_.data();
   std::uint32_t* const nodes = nodes_.data();
   Front* const front = front_.data();
-  const int constant_cost = L.constant_cost;
+  const int constant_cost = view.constant_cost;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
   const long long c_waiting = w.weights.c_waiting;
@@ -656,7 +620,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   // The fronts fetched ahead as in plain_ceiling.
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
-    NextStepFetch next{vx + nv, plain_fetch_next_ ? L.next_vertices_end(step) : vx + nv};
+    NextStepFetch next = view.next_fetch(plain_fetch_next_);
     auto fetch_front = [&](std::uint32_t x) { fetch_line(&front[x]); };
     if (fetch && !plain_fetch_next_) fetch_list_start(vx, nv, fetch_front);
     bool beyond = false;
@@ -695,13 +659,11 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   const std::uint32_t source_local = source_place(step, nv);
   const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
-    const unsigned source_charge = label_detail::source_charge(w, time);
-    const std::uint32_t last = edge_begin[source_local + 1];
-    for (std::uint32_t e = edge_begin[source_local]; e < last; ++e) {
-      const std::uint32_t j = head[e];
-      const std::uint32_t o = static_cast<unsigned>(PerEdge ? edge_cost[e] : constant_cost) + source_charge;
-      if (2 * o < key[j]) lower(j, 2 * o);
-    }
+    for_source_edges<PerEdge>(view, source_local, label_detail::source_charge(w, time),
+                              [&](std::uint32_t j, int cost) {
+                                const std::uint32_t o = static_cast<std::uint32_t>(cost);
+                                if (2 * o < key[j]) lower(j, 2 * o);
+                              });
   }
 
   // Phase C, as in plain_ceiling.
@@ -712,7 +674,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   // graph), the turn test per edge rarely fires, and the loop below costs
   // less than the passes of the other branch over the step's tails and
   // vertices (measured).
-  const std::uint8_t* const chain = L.chain.data() + L.tail_begin[step];
+  const std::uint8_t* const chain = view.chain;
   std::uint32_t chain_tails = 0;
   for (std::uint32_t i = 0; i < nt; ++i) chain_tails += chain[i];
   if (tuning::few_chain_tails_ratio * chain_tails <= nt) {
@@ -827,11 +789,8 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
       tuning::branchless_edges_per_vertex * n_nodes > edge_begin[nt] - edge_begin[0];
   if (overflowed) {
     for (std::uint32_t i = 0; i < nt; ++i) {
-      if (i == source_local || key[i] == none) continue;
-      const int d = static_cast<int>(key[i] >> 1);
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = edge_begin[i]; e < last; ++e)
-        edge_sum(w.criterion, d, PerEdge ? edge_cost[e] : constant_cost);
+      if (i != source_local && key[i] != none)
+        replay_edge_sums<PerEdge>(w.criterion, view, i, static_cast<int>(key[i] >> 1));
     }
   }
 

@@ -378,14 +378,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         }
       }
     }
-    if (overflowed) {
-      for (const std::uint32_t i : touched_) {
-        if (i == source_local) continue;
-        const std::uint32_t last = edge_begin[i + 1];
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e)
-          edge_sum(w.criterion, local[i].dist, cost(false, e));
-      }
-    }
+    if (overflowed) st.replay_overflow();
   } else if (order == Order::by_id) {
     // The tails with a cost, taken smallest id first; a tail that gets
     // cheaper is put back, also one already taken.

@@ -119,6 +119,70 @@ inline __attribute__((always_inline)) bool relax_edges(std::uint32_t first, std:
   return fits;
 }
 
+// One step of the layout as every step reads it: its time, vertices (the
+// tails first), each tail's edges with their heads and costs, and where the
+// next step's vertices end (for fetching them ahead).
+struct StepView {
+  int time;
+  const std::uint32_t* vx;  // local index -> vertex id
+  std::uint32_t nv;         // vertices
+  std::uint32_t nt;         // of them tails
+  const std::uint32_t* edge_begin;  // tail j's edges: edge_begin[j] .. edge_begin[j + 1]
+  const std::uint32_t* head;        // per edge, the head's local index
+  const std::int32_t* edge_cost;    // per edge, unless all cost constant_cost
+  const std::uint8_t* chain;        // per tail: 1 with an edge to a tail
+  int constant_cost;
+  const std::uint32_t* next_end;
+
+  StepView(const Graph& g, std::size_t step)
+      : time(g.timestamps[step]), vx(g.steps.vertices(step)), nv(g.steps.vertex_count(step)),
+        nt(g.steps.tail_count(step)), edge_begin(g.steps.edge_begin.data() + g.steps.tail_begin[step]),
+        head(g.steps.head.data()), edge_cost(g.steps.cost.data()),
+        chain(g.steps.chain.data() + g.steps.tail_begin[step]), constant_cost(g.steps.constant_cost),
+        next_end(g.steps.next_vertices_end(step)) {}
+  // Edge e's cost as an edge of any vertex but the source.
+  template <bool PerEdge>
+  int cost(std::uint32_t e) const {
+    return PerEdge ? edge_cost[e] : constant_cost;
+  }
+  // The next step's vertices, to fetch while this one runs (none where
+  // `fetch` is false).
+  NextStepFetch next_fetch(bool fetch = true) const { return {vx + nv, fetch ? next_end : vx + nv}; }
+};
+
+// Leaving from a label of cost `cost` that arrived at `arrived`, at `time`,
+// with waiting charged c_waiting per time unit; the error where the sum
+// leaves the cost range.
+inline int waiting_leave_cost(const char* criterion, int cost, int arrived, int time, int c_waiting) {
+  int charge = 0;
+  int total = 0;
+  if (__builtin_mul_overflow(static_cast<long long>(time) - arrived, c_waiting, &charge) ||
+      __builtin_add_overflow(cost, charge, &total) || total == unreached)
+    walk_cost_overflow(criterion, "a walk's cost plus its waiting charge");
+  return total;
+}
+
+// Phase A's edges: arrive(head, cost) for each edge of the source (local
+// index source_local) at the step, in file order, each costing `charge`
+// more (the span term; modulo 2^32, as the costs wrap).
+template <bool PerEdge, class Arrive>
+inline __attribute__((always_inline)) void for_source_edges(const StepView& s,
+                                                            std::uint32_t source_local,
+                                                            unsigned charge, Arrive&& arrive) {
+  const std::uint32_t last = s.edge_begin[source_local + 1];
+  for (std::uint32_t e = s.edge_begin[source_local]; e < last; ++e)
+    arrive(s.head[e], static_cast<int>(static_cast<unsigned>(s.cost<PerEdge>(e)) + charge));
+}
+
+// After a phase that skipped the edges whose sum left the cost range: the
+// sums of tail i's edges leaving at cost d again, which raises the error
+// at the first such edge, in the order the old search met it.
+template <bool PerEdge>
+inline void replay_edge_sums(const char* criterion, const StepView& s, std::uint32_t i, int d) {
+  const std::uint32_t last = s.edge_begin[i + 1];
+  for (std::uint32_t e = s.edge_begin[i]; e < last; ++e) edge_sum(criterion, d, s.cost<PerEdge>(e));
+}
+
 // What leaving the source at `time` adds to each of its edges' costs (the
 // span term of the criteria that count one; modulo 2^32, as the costs wrap).
 inline unsigned source_charge(const Workspace& w, int time) {
@@ -306,6 +370,7 @@ struct LabelSearch::StepContext {
   const Criterion& c;
   const Graph& g;
   const StepLayout& L;
+  const label_detail::StepView view;
   const std::size_t step;
   const int time;
   const int source;
@@ -345,7 +410,7 @@ struct LabelSearch::StepContext {
 
   LINDRAK_INLINE StepContext(LabelSearch& s, Workspace& work, const Criterion& criterion,
                              std::size_t at, int from)
-      : search(s), w(work), c(criterion), g(work.graph), L(g.steps), step(at),
+      : search(s), w(work), c(criterion), g(work.graph), L(g.steps), view(g, at), step(at),
         time(g.timestamps[at]), source(from), source_id(static_cast<std::uint32_t>(from)),
         vx(L.vertex.data() + L.vertex_begin[at]), nv(L.vertex_count(at)), nt(L.tail_count(at)),
         edge_begin(L.edge_begin.data() + L.tail_begin[at]), head(L.head.data()),
@@ -419,13 +484,8 @@ struct LabelSearch::StepContext {
   LINDRAK_INLINE int leave_cost(std::uint32_t x) const {
     const Slot& v = vertex[x];
     if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
-    int charge = 0;
-    int total = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, w.weights.c_waiting,
-                               &charge) ||
-        __builtin_add_overflow(v.front_cost, charge, &total) || total == label_detail::unreached)
-      label_detail::walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
-    return total;
+    return label_detail::waiting_leave_cost(w.criterion, v.front_cost, v.front_time, time,
+                                            w.weights.c_waiting);
   }
 
   // Phase A: leave the source. Of several edges to one vertex at this step
@@ -436,11 +496,8 @@ struct LabelSearch::StepContext {
   LINDRAK_INLINE void relax_source(Push& push) {
     if (!source_is_tail) return;
     int* const tmp = search.tmp_.data();
-    const std::uint32_t first = edge_begin[source_local];
-    const std::uint32_t last = edge_begin[source_local + 1];
-    for (std::uint32_t e = first; e < last; ++e) {
-      const std::uint32_t j = head[e];
-      const int o = cost(true, e);
+    label_detail::for_source_edges<PerEdge>(view, source_local, source_charge, [&](std::uint32_t j,
+                                                                                 int o) {
       Local& h = local[j];
       if (h.cost == label_detail::unreached) {
         int leave = o;
@@ -471,7 +528,7 @@ struct LabelSearch::StepContext {
           if (Records) tmp[j] = time;
         }
       }
-    }
+    });
   }
 
   // Wakes tail j if it holds a usable label: with `direct` it relaxes its
@@ -607,6 +664,13 @@ struct LabelSearch::StepContext {
       if (Records && r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
       opt = r;
     }
+  }
+
+  // After a phase C that skipped the sums out of range: every woken tail's
+  // sums again but the source's (see replay_edge_sums).
+  LINDRAK_INLINE void replay_overflow() const {
+    for (const std::uint32_t i : search.touched_)
+      if (i != source_local) label_detail::replay_edge_sums<PerEdge>(w.criterion, view, i, local[i].dist);
   }
 
   // Clears what the step set in the local arrays.
