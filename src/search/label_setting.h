@@ -122,6 +122,8 @@ class LabelSearch {
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, bool Waiting, Fold F>
+  void plain_heap_step(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool PerEdge, bool Waiting, Fold F>
   void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, Fold F>
   void plain_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
