@@ -138,9 +138,9 @@ SourceResult run_source(Workspace& w, const Criterion& c, int source) {
   result.ran = true;
   Timer t;
   if (c.search == Search::foremost) {
-    w.initial_algo1(source);
+    w.reset_foremost(source);
     t.start();
-    w.single_source_optimal_walk(source);
+    w.run_foremost(source);
     t.stop();
   } else {
     w.labels.prepare(w, c, source);

@@ -9,7 +9,7 @@
 using namespace label_detail;
 
 template <bool Expiring, bool PerEdge, Fold F>
-void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
+void LabelSearch::general_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   // A fold of every arrival keeps its values beside the fronts.
   StepContext<Expiring, PerEdge, F, FoldTraits<F>::every_arrival> st(*this, w, c, step, source);
   const std::uint32_t* const vx = st.vx;
@@ -184,7 +184,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
 struct LabelSearch::GeneralKind {
   template <bool Expiring, bool PerEdge, Fold F>
   static Step of() {
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, F>;
+    return &LabelSearch::general_step<Expiring, PerEdge, F>;
   }
 };
 

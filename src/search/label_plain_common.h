@@ -125,7 +125,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   }
   if (overflow) walk_cost_overflow(w.criterion, "the sum of a walk's edge costs");
 
-  // Phase C: the work list of mod_dijkstra (a queue of tails whose cost
+  // Phase C: the work list of general_step (a queue of tails whose cost
   // fell since their last relaxation, each at most once in it).
   if (!direct && n_touched > 0) {
     // The heads that are no tails take no leaving cost: the lowest cost in

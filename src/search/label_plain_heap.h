@@ -1,5 +1,5 @@
 // The plain step at the source's last step as a tail, where it expands
-// again: the heap of mod_dijkstra over the fronts.
+// again: the heap of general_step over the fronts.
 // Part of the plain steps (label_plain.cc includes it, and only it).
 #pragma once
 
@@ -38,7 +38,7 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
     }
   };
 
-  // As in mod_dijkstra: the next step's vertices are fetched alongside.
+  // As in general_step: the next step's vertices are fetched alongside.
   NextStepFetch next = view.next_fetch();
   auto fetch_front = [&](std::uint32_t x) { fetch_line(hot(x)); };
   touched_.clear();
@@ -132,7 +132,7 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
     }
   }
 
-  // Phase C: the queue of mod_dijkstra.
+  // Phase C: the queue of general_step.
   in_phase_c = true;
   bool source_improved = false;
   {

@@ -141,7 +141,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   const bool source_expands = st.source_expands;
   Local* const local = st.local;
   std::uint32_t* const nodes = st.nodes;
-  int* const tmp = tmp_.data();
+  int* const leave_time = leave_time_.data();
   auto cost = [&](bool of_source, std::uint32_t e) { return st.cost(of_source, e); };
   auto set_dist = [&](std::uint32_t j, int d) { st.set_dist(j, d); };
   heap_.clear();
@@ -288,7 +288,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
     // An arrival at s lowers a tail's leaving cost: it relaxes again.
     auto lower_tail = [&](std::uint32_t j, Local& h, int s) {
       if (j < nt && s < h.dist) {
-        tmp[j] = time;
+        leave_time[j] = time;
         set_dist(j, s);
         if (j != source_local && h.improved < 0) {
           h.improved = 0;
@@ -346,7 +346,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         if (i == of_source) continue;
         h.cost = cost_of(key);
         h.from = static_cast<int>(vx[i]);
-        h.from_time = tmp[i];
+        h.from_time = leave_time[i];
       }
     } else {
       for (std::size_t next = 0; next < waiting_.size(); ++next) {
@@ -355,7 +355,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         const int d = local[i].dist;
         const std::uint64_t key = key_of(d, i);
         const int from = static_cast<int>(vx[i]);
-        const int from_time = tmp[i];
+        const int from_time = leave_time[i];
         const std::uint32_t last = edge_begin[i + 1];
         // One sum for every edge where they cost the same.
         int same = 0;
@@ -389,7 +389,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
       if (i == source_local) continue;
       const int d = local[i].dist;
       const int from = static_cast<int>(vx[i]);
-      const int from_time = tmp[i];
+      const int from_time = leave_time[i];
       const std::uint32_t last = edge_begin[i + 1];
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
         const std::uint32_t j = head[e];
@@ -402,7 +402,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         h.cost = d;
         set_arrival(h, true, from, from_time);
         if (j < nt && d < h.dist) {
-          tmp[j] = time;
+          leave_time[j] = time;
           set_dist(j, d);
           ready.insert(j);
         }
@@ -437,7 +437,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         const std::uint32_t j = head[e];
         Local& h = local[j];
         if (j < nt && s < h.dist) {
-          tmp[j] = time;
+          leave_time[j] = time;
           set_dist(j, s);
           h.improved = turn;
           push(s, j);
@@ -446,7 +446,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
           if (h.cost == unreached) nodes[n_nodes++] = j;
           h.cost = s;
           h.from = static_cast<int>(vx[i]);
-          h.from_time = tmp[i];
+          h.from_time = leave_time[i];
           h.gap = turn;
           h.key = ~std::uint64_t{0};
         }
@@ -491,7 +491,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         }
         h.cost = s;
         h.from = static_cast<int>(vx[i]);
-        h.from_time = tmp[i];
+        h.from_time = leave_time[i];
         h.gap = gap;
         h.key = key;
       }

@@ -17,7 +17,7 @@
 // A run takes one of three steps, each in its own file: records_step with
 // walk records (label_records.cc), plain_step without them where no label
 // can run out and the criterion's fold allows it (FoldTraits' plain_*,
-// label_plain.cc), and mod_dijkstra for the other runs without records:
+// label_plain.cc), and general_step for the other runs without records:
 // labels that can run out, the linear combination under weights that its
 // plain_holds refuses, ... (label_general.cc).
 #include "search/label_setting.h"
@@ -78,7 +78,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   } else {
     assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
   }
-  // Every general step (mod_dijkstra, records_step) of a fold of every
+  // Every general step (general_step, records_step) of a fold of every
   // arrival keeps value and front side by side: a dearer arrival may lower
   // its value, so the value is read with the front. So does
   // the step with records where no label runs out, for every criterion,
@@ -125,7 +125,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
     if (!plain_) reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
   }
-  if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+  if (local_.size() < L.max_vertices) leave_time_.resize(L.max_vertices);
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   if (!plain_ && deferred_.size() < L.max_vertices) deferred_.resize(L.max_vertices);
   // Clear, also after a run that stopped with an error.
@@ -203,7 +203,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
 
 // One instance of a step per cost function and cost layout, so that the
 // compiler sees both in the inner loops: plain_step for a plain run,
-// records_step with walk records, mod_dijkstra for the other runs.
+// records_step with walk records, general_step for the other runs.
 LabelSearch::Step LabelSearch::step_for(const Workspace& w, const Criterion& c, bool per_edge,
                                         bool records) const {
   if (plain_) return plain_step_for(w, c, per_edge);

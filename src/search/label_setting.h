@@ -91,10 +91,11 @@ class LabelSearch {
   static Step instance_of(const Criterion& c);
   // The step without walk records (-p) where plain_step does not apply:
   // only the values count, not which of several equal arrivals a vertex
-  // keeps.
+  // keeps (the old search's mod_dijkstra, a work list but at the
+  // source's last step, where it is a Dijkstra).
   struct GeneralKind;
   template <bool Expiring, bool PerEdge, Fold F>
-  void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
+  void general_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   // The step with walk records: phase C without a heap where the step's
   // edge costs allow it.
   struct RecordsKind;
@@ -107,7 +108,7 @@ class LabelSearch {
   template <bool Expiring, class Slot>
   void store_label(const Workspace& w, const Criterion& c, Slot& v, std::uint32_t x, int time,
                    int cost);
-  // What records_step and mod_dijkstra share: a step's state and the steps
+  // What records_step and general_step share: a step's state and the steps
   // of phases A, B and D (label_steps.h); Wide: the values are in wide_.
   template <bool Expiring, bool PerEdge, Fold F, bool Wide>
   struct StepContext;
@@ -194,7 +195,9 @@ class LabelSearch {
   bool expiring_ = false;
 
   std::vector<Local> local_;
-  std::vector<int> tmp_;              // backtracking_tmp per local vertex
+  // Per local tail, the arrival step of the label it leaves from (the old
+  // search's backtracking_tmp).
+  std::vector<int> leave_time_;
   std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
   std::vector<std::uint64_t> heap_;     // and of phase C
   std::vector<std::uint64_t> sort_buffer_;

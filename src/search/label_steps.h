@@ -491,11 +491,11 @@ struct LabelSearch::StepContext {
   // Phase A: leave the source. Of several edges to one vertex at this step
   // the cheapest decides, together with a usable label when `cheapest`.
   // With records a first arrival is the source's (gap -1: it wins on equal
-  // costs), and tmp holds the arrival step of each tail's leaving label.
+  // costs), and leave_time holds the arrival step of each tail's leaving label.
   template <bool Records, class Push>
   LINDRAK_INLINE void relax_source(Push& push) {
     if (!source_is_tail) return;
-    int* const tmp = search.tmp_.data();
+    int* const leave_time = search.leave_time_.data();
     label_detail::for_source_edges<PerEdge>(view, source_local, source_charge, [&](std::uint32_t j,
                                                                                  int o) {
       Local& h = local[j];
@@ -519,13 +519,13 @@ struct LabelSearch::StepContext {
           h.key = 0;
         }
         nodes[n_nodes++] = j;
-        if (Records) tmp[j] = arrived;
+        if (Records) leave_time[j] = arrived;
       } else {
         if (o < h.cost) h.cost = o;
         if (j < nt && o < h.dist) {
           set_dist(j, o);
           push(o, j);
-          if (Records) tmp[j] = time;
+          if (Records) leave_time[j] = time;
         }
       }
     });
@@ -545,7 +545,7 @@ struct LabelSearch::StepContext {
     }
     set_dist(j, leave);
     push(leave, j);
-    if (Records) search.tmp_[j] = vertex[x].front_time;
+    if (Records) search.leave_time_[j] = vertex[x].front_time;
   }
   // The edges of woken tail j leaving for `leave`, arrive(head, sum) for
   // each; a sum out of range is raised after phase B.
