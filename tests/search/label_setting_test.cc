@@ -718,7 +718,7 @@ TEST(Preparations, EdgeCostsPerCriterion) {
     g->prepare_costs(c, weights);
     g->set_criterion(c, weights);
     std::vector<int> o;
-    for (const Edge& e : g->edge_matrix)
+    for (const Edge& e : g->out_edges)
       o.push_back(static_cast<int>(e.o + (e.u == source ? g->span * (g->t_last - e.t) : 0)));
     return o;
   };
@@ -795,7 +795,7 @@ TEST(Workspaces, ShareOneReadOnlyGraph) {
       g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, true, plan);
       g.dwell_for_number(2);
       std::vector<int> costs;
-      for (const Edge& e : g.edge_matrix) costs.push_back(e.o);
+      for (const Edge& e : g.out_edges) costs.push_back(e.o);
       auto fresh_run = [&](int s) {
         Workspace w(g);
         w.set_criterion(c, weights);
@@ -815,7 +815,7 @@ TEST(Workspaces, ShareOneReadOnlyGraph) {
         EXPECT_EQ(w.values, fresh_run(s)) << c.name << " case " << i << " source " << s;
       }
       std::vector<int> after;
-      for (const Edge& e : g.edge_matrix) after.push_back(e.o);
+      for (const Edge& e : g.out_edges) after.push_back(e.o);
       EXPECT_EQ(after, costs) << c.name;
     }
   }
