@@ -35,11 +35,8 @@ const std::vector<Criterion> criteria(testgraph::test_criteria().begin() + 1,
 brute::Objective objective(const std::string& name, const Weights& c) {
   for (const Criterion& t : testgraph::test_criteria())
     if (name == t.name && t.objective) return t.objective;
-  return [c](const brute::Walk& w) {
-    return c.foremost * w.arrival + c.fastest * (w.arrival - w.departure) -
-           c.reverse * w.departure + c.hopcount * w.edges + c.weight * w.weight +
-           c.waiting * w.waiting;
-  };
+  return brute::linear_objective(c.foremost, c.reverse, c.fastest, c.weight, c.hopcount,
+                                 c.waiting);
 }
 
 // Each vertex once more with a parallel edge at the same step and another
