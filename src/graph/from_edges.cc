@@ -17,7 +17,7 @@ void build_graph(Graph& g, int V, int original_V, const EdgesBySteps& in) {
   g.record_begin.clear();
   g.prepared = nullptr;
   g.cost_error.reset();
-  g.edge_matrix = EdgeLists();
+  g.out_edges = EdgeLists();
   g.steps = StepLayout();
 
   TimeMajorBuilder time_major;
@@ -29,7 +29,7 @@ void build_graph(Graph& g, int V, int original_V, const EdgesBySteps& in) {
     time_major.end_step(in.step_times[s]);
   }
   time_major.finish();
-  g.edge_matrix.step_of.build(g.timestamps);
+  g.out_edges.step_of.build(g.timestamps);
 }
 
 void prepare_costs_from_edges(Graph& g, const Criterion& c, const Weights& weights,

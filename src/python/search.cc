@@ -7,6 +7,7 @@
 #include "graph/limits.h"
 #include "outputs/run_outputs.h"
 #include "python/errors.h"
+#include "runs/batch_runs.h"
 #include "runs/source_runs.h"
 #include "search/record_store.h"
 #include "search/workspace.h"
@@ -145,13 +146,21 @@ py::dict search(GraphHandle& h, const SearchRequest& r) {
     settings.criterion = &c;
     settings.weights = weights;
     settings.threads = r.threads;
-    settings.inspect = [&](std::size_t index, const Workspace& w) {
+    auto write_values = [&](std::size_t index, const long long* from) {
       std::int64_t* value = values_out + index * columns;
       bool* is_reached = reached_out + index * columns;
       for (std::size_t j = 0; j < columns; ++j) {
-        value[j] = w.values[j];
-        is_reached[j] = !is_unreached(w.values[j]);
+        value[j] = from[j];
+        is_reached[j] = !is_unreached(from[j]);
       }
+    };
+    // A source run on its own leaves its values in its workspace, where they
+    // are read once; sources the foremost search runs in batches (as
+    // lindrak -a foremost does) hand theirs over in SourceOutput.
+    const bool batched = runs_in_batches(g, settings);
+    settings.keep_values = batched;
+    settings.inspect = [&](std::size_t index, const Workspace& w) {
+      write_values(index, w.values.data());
       if (r.walks) collect_walks(w, g.sources[index], walks[index]);
     };
     // Ctrl-C is seen between sources: Python's handler runs here, on the
@@ -162,6 +171,7 @@ py::dict search(GraphHandle& h, const SearchRequest& r) {
       seconds_out[index] =
           std::strtod(exact_number(static_cast<float>(o.result.run_time)).c_str(), nullptr);
       visited_out[index] = static_cast<std::int64_t>(o.result.visited);
+      if (batched) write_values(index, o.values.data());
       py::gil_scoped_acquire locked;
       if (PyErr_CheckSignals() != 0) throw take_python_error();
     });

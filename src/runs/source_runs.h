@@ -50,7 +50,9 @@ struct SourceRunSettings {
   // workspace that still holds its values and records: for callers that
   // take more than SourceOutput holds (the Python module writes the values
   // straight into its arrays and rebuilds the walks there). Each index is
-  // inspected once, by one thread.
+  // inspected once, by one thread. Sources run in batches (runs_in_batches
+  // in runs/batch_runs.h) have no workspace of their own and are not
+  // inspected: their values come in SourceOutput::values.
   std::function<void(std::size_t index, const Workspace& w)> inspect;
 };
 

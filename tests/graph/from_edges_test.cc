@@ -77,7 +77,7 @@ TEST(GraphFromEdges, SameAsTheReaderOnRandomGraphs) {
     Graph kept;
     EdgesBySteps from_file;
     kept.read_input(path, false, false, CostPlan{}, &from_file);
-    EXPECT_TRUE(kept.edge_matrix.edges.empty());
+    EXPECT_TRUE(kept.out_edges.edges.empty());
     EXPECT_EQ(from_file.step_begin, edges.step_begin);
     EXPECT_EQ(from_file.step_times, edges.step_times);
     ASSERT_EQ(from_file.edges.size(), edges.edges.size());

@@ -128,7 +128,9 @@ TEST(SourceRuns, InspectionSeesEachSourcesWorkspace) {
   g.dwell_for_number(infinity);
   for (int k = 0; k < 40; ++k) g.sources.push_back(k % 3);
   SourceRunSettings s;
-  s.criterion = find_criterion("foremost");
+  // A label-setting criterion: the foremost search runs many sources in
+  // batches, without a workspace per source.
+  s.criterion = find_criterion("fastest");
   s.keep_values = true;
   std::vector<std::vector<long long>> seen(g.sources.size());
   std::vector<int> calls(g.sources.size(), 0);
