@@ -7,7 +7,6 @@
 #include "graph/limits.h"
 #include "outputs/run_outputs.h"
 #include "python/errors.h"
-#include "runs/batch_runs.h"
 #include "runs/source_runs.h"
 #include "search/record_store.h"
 #include "search/workspace.h"
@@ -119,11 +118,11 @@ py::dict search(GraphHandle& h, const SearchRequest& r) {
   const std::size_t n = static_cast<std::size_t>(r.sources.size());
   const int* const sources = r.sources.data();
   const std::size_t columns = static_cast<std::size_t>(h.graph.original_V);
-  py::array_t<std::int64_t> values({n, columns});
+  py::array_t<long long> values({n, columns});
   py::array_t<bool> reached({n, columns});
   py::array_t<std::int64_t> visited(static_cast<py::ssize_t>(n));
   py::array_t<double> seconds(static_cast<py::ssize_t>(n));
-  std::int64_t* const values_out = values.mutable_data();
+  long long* const values_out = values.mutable_data();
   bool* const reached_out = reached.mutable_data();
   std::int64_t* const visited_out = visited.mutable_data();
   double* const seconds_out = seconds.mutable_data();
@@ -146,23 +145,13 @@ py::dict search(GraphHandle& h, const SearchRequest& r) {
     settings.criterion = &c;
     settings.weights = weights;
     settings.threads = r.threads;
-    auto write_values = [&](std::size_t index, const long long* from) {
-      std::int64_t* value = values_out + index * columns;
-      bool* is_reached = reached_out + index * columns;
-      for (std::size_t j = 0; j < columns; ++j) {
-        value[j] = from[j];
-        is_reached[j] = !is_unreached(from[j]);
-      }
-    };
-    // A source run on its own leaves its values in its workspace, where they
-    // are read once; sources the foremost search runs in batches (as
-    // lindrak -a foremost does) hand theirs over in SourceOutput.
-    const bool batched = runs_in_batches(g, settings);
-    settings.keep_values = batched;
-    settings.inspect = [&](std::size_t index, const Workspace& w) {
-      write_values(index, w.values.data());
-      if (r.walks) collect_walks(w, g.sources[index], walks[index]);
-    };
+    // The values go straight into the numpy array, from the workspace of a
+    // source run on its own or from the batched foremost search itself.
+    settings.values_into = [&](std::size_t index) { return values_out + index * columns; };
+    if (r.walks)
+      settings.inspect = [&](std::size_t index, const Workspace& w) {
+        collect_walks(w, g.sources[index], walks[index]);
+      };
     // Ctrl-C is seen between sources: Python's handler runs here, on the
     // calling thread, and its exception ends the run.
     run_sources(g, settings, [&](std::size_t index, SourceOutput& o) {
@@ -171,7 +160,9 @@ py::dict search(GraphHandle& h, const SearchRequest& r) {
       seconds_out[index] =
           std::strtod(exact_number(static_cast<float>(o.result.run_time)).c_str(), nullptr);
       visited_out[index] = static_cast<std::int64_t>(o.result.visited);
-      if (batched) write_values(index, o.values.data());
+      const long long* value = values_out + index * columns;
+      bool* is_reached = reached_out + index * columns;
+      for (std::size_t j = 0; j < columns; ++j) is_reached[j] = !is_unreached(value[j]);
       py::gil_scoped_acquire locked;
       if (PyErr_CheckSignals() != 0) throw take_python_error();
     });

@@ -56,8 +56,17 @@ BatchOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettin
     SourceOutput& o = out[l];
     o.result.source = g.sources[first + l];
     o.result.ran = true;
-    if (values) o.values.assign(static_cast<std::size_t>(g.original_V), infinity);
-    lanes[l] = BatchLane{o.result.source, values ? o.values.data() : nullptr, 0};
+    // The values go straight to the caller's array unless the text or the
+    // output wants them here too.
+    long long* into = nullptr;
+    if (values) {
+      o.values.assign(static_cast<std::size_t>(g.original_V), infinity);
+      into = o.values.data();
+    } else if (s.values_into) {
+      into = s.values_into(first + l);
+      std::fill(into, into + g.original_V, static_cast<long long>(infinity));
+    }
+    lanes[l] = BatchLane{o.result.source, into, 0};
   }
   Timer t;
   t.start();
@@ -70,6 +79,8 @@ BatchOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettin
   for (std::size_t l = 0; l < count; ++l) {
     out[l].result.run_time = share;
     out[l].result.visited = lanes[l].visited;
+    if (values && s.values_into)
+      std::copy(out[l].values.begin(), out[l].values.end(), s.values_into(first + l));
   }
   return out;
 }

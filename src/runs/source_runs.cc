@@ -227,6 +227,8 @@ void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinishe
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
     return [&g, &s, text_out, w = std::move(w)](std::size_t index) {
       SourceOutput o = run_one_source(*w, s, g.sources[index], text_out);
+      if (s.values_into)
+        std::copy(w->values.begin(), w->values.begin() + g.original_V, s.values_into(index));
       if (s.inspect) s.inspect(index, *w);
       return o;
     };

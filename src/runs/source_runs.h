@@ -46,13 +46,18 @@ struct SourceRunSettings {
   // The same for the walk rows, with one thread: handed the rows so far
   // whenever they pass a chunk, and expected to take (and clear) them.
   std::function<void(std::string& rows)> walk_rows_out;
+  // Where source `index`'s values go (original_V entries), for a caller
+  // that holds arrays of its own (the Python module's numpy arrays): the
+  // batched foremost search writes them there as it runs, a source run on
+  // its own has them copied there from its workspace. Called on the thread
+  // that runs the source, once per index. Unlike keep_values, it does not
+  // narrow the batches.
+  std::function<long long*(std::size_t index)> values_into;
   // Called on the thread that ran source `index`, right after it, with the
-  // workspace that still holds its values and records: for callers that
-  // take more than SourceOutput holds (the Python module writes the values
-  // straight into its arrays and rebuilds the walks there). Each index is
-  // inspected once, by one thread. Sources run in batches (runs_in_batches
-  // in runs/batch_runs.h) have no workspace of their own and are not
-  // inspected: their values come in SourceOutput::values.
+  // workspace that still holds its values and records (the Python module
+  // rebuilds the walks there). Each index is inspected once, by one
+  // thread. Sources run in batches (runs_in_batches in runs/batch_runs.h),
+  // which never keep records, have no workspace and are not inspected.
   std::function<void(std::size_t index, const Workspace& w)> inspect;
 };
 

@@ -148,6 +148,35 @@ TEST(SourceRuns, InspectionSeesEachSourcesWorkspace) {
   }
 }
 
+// Values into the caller's arrays: the same values as kept ones, from
+// sources run on their own and from the batched foremost search alike.
+TEST(SourceRuns, ValuesIntoTheCallersArray) {
+  Graph g;
+  g.read_input(testutil::write_file("g.txt", "5 4 4\n0 1 2 0\n1 2 4 0\n2 3 5 0\n3 4 6 0\n"), false,
+               false);
+  g.dwell_for_number(infinity);
+  for (int k = 0; k < 150; ++k) g.sources.push_back(k % 5);
+  for (const char* name : {"foremost", "fastest"}) {
+    SourceRunSettings s;
+    s.criterion = find_criterion(name);
+    s.keep_values = true;
+    const Collected kept = run_all(g, s, 3);
+    std::vector<long long> into(g.sources.size() * 4, -1);
+    s.keep_values = false;
+    s.values_into = [&](std::size_t index) { return into.data() + index * 4; };
+    for (unsigned threads : {1u, 3u}) {
+      std::fill(into.begin(), into.end(), -1);
+      const Collected got = run_all(g, s, threads);
+      for (std::size_t i = 0; i < g.sources.size(); ++i) {
+        EXPECT_TRUE(got.outputs[i].values.empty());
+        EXPECT_EQ(std::vector<long long>(into.begin() + 4 * i, into.begin() + 4 * i + 4),
+                  kept.outputs[i].values)
+            << name << ", index " << i << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 // With one thread a source's text goes out while it grows; with several it
 // is held whole. Either way the bytes and their order are those of the
 // sources one after another. The star's optimum lines (about 1.7 MB per
