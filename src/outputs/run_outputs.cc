@@ -1,5 +1,8 @@
 #include "outputs/run_outputs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +15,7 @@
 #include "graph/graph.h"
 #include "util/csv.h"
 #include "util/output.h"
+#include "util/output_file.h"
 
 namespace {
 
@@ -36,7 +40,10 @@ void refuse_overwrite(const std::string& path, const char* what, const RunSetup&
 }
 
 std::FILE* create(const std::string& path, const char* what) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  const int fd = clear_of_standard_descriptors(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (f == nullptr && fd >= 0) ::close(fd);
   if (f == nullptr)
     throw input_error(path, 0, std::string("cannot create ") + what + ": " + std::strerror(errno));
   return f;
@@ -58,6 +65,18 @@ void close(File& f, const std::string& path, const char* what) {
 
 const char* const per_source_name = "per-source file";
 const char* const values_name = "values file";
+
+// Where an output goes, by the rule every tool's outputs follow; the rows
+// are written in place as sources finish, so the file is not replaced by
+// rename. Null without the option.
+std::unique_ptr<OutputTarget> checked_target(const std::string& path, const char* what) {
+  if (path.empty()) return nullptr;
+  auto t = std::make_unique<OutputTarget>(resolve_output(path, what));
+  // The report line would be written into the file too.
+  if (is_standard_output_file(*t))
+    throw input_error(path, 0, std::string("the ") + what + " is the file standard output goes to");
+  return t;
+}
 
 void append_int(std::string& out, long long x) {
   char text[24];
@@ -105,17 +124,19 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     : setup_(setup), options_(options) {
   // First, so that an error below clears the line before its message shows.
   if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
-  // One name for both outputs is refused before either file is created.
-  if (!options_.values.empty() && options_.values == options_.per_source)
+  // Both outputs are checked before either file is created or emptied.
+  const std::unique_ptr<OutputTarget> per_source = checked_target(options_.per_source, per_source_name);
+  const std::unique_ptr<OutputTarget> values = checked_target(options_.values, values_name);
+  if (per_source != nullptr && values != nullptr && same_target(*per_source, *values))
     throw input_error(options_.values, 0,
                       std::string("the ") + values_name + " would overwrite the other output file");
-  if (!options_.per_source.empty()) {
-    refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
+  if (per_source != nullptr) refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
+  if (values != nullptr) refuse_overwrite(options_.values, values_name, setup_, options_.per_source);
+  if (per_source != nullptr) {
     per_source_.reset(create(options_.per_source, per_source_name));
     put(per_source_.get(), per_source_header() + "\n", options_.per_source, per_source_name);
   }
-  if (!options_.values.empty()) {
-    refuse_overwrite(options_.values, values_name, setup_, options_.per_source);
+  if (values != nullptr) {
     values_.reset(create(options_.values, values_name));
     put(values_.get(), "source,vertex,value\n", options_.values, values_name);
   }

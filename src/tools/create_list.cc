@@ -9,15 +9,11 @@
 #include <iterator>
 #include <string>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "tools/lindrak.h"
 #include "util/error.h"
 #include "io/header.h"
 #include "io/scanner.h"
+#include "util/output_file.h"
 
 namespace {
 // The list's name replaces this many leading characters of the edge file's name.
@@ -28,86 +24,25 @@ int read_vertex_count(const std::string& edge_path) {
   return read_edge_list_header(in, HeaderUse::source_list).V;
 }
 
-// The temporary list being written, for the signal handler to remove.
-char pending_path[8192];
-volatile sig_atomic_t pending = 0;
-const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void remove_pending_and_die(int sig) {
-  if (pending) unlink(pending_path);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// While it lives, a signal that ends the process removes the temporary
-// list first; afterwards the previous dispositions are back.
-class RemoveOnSignal {
- public:
-  explicit RemoveOnSignal(const std::string& path) {
-    path.copy(pending_path, sizeof pending_path - 1);
-    pending_path[std::min(path.size(), sizeof pending_path - 1)] = '\0';
-    struct sigaction action {};
-    action.sa_handler = remove_pending_and_die;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(fatal_signals); ++i) {
-      sigaction(fatal_signals[i], nullptr, &previous_[i]);
-      // A signal the caller ignores stays ignored.
-      if (previous_[i].sa_handler != SIG_IGN) sigaction(fatal_signals[i], &action, nullptr);
-    }
-    pending = 1;
-  }
-  ~RemoveOnSignal() {
-    disarm();
-    for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
-      sigaction(fatal_signals[i], &previous_[i], nullptr);
-  }
-  // The file has been renamed: its temporary name may be another's now.
-  void disarm() { pending = 0; }
-  RemoveOnSignal(const RemoveOnSignal&) = delete;
-  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
-
- private:
-  struct sigaction previous_[std::size(fatal_signals)] {};
-};
-
-mode_t creation_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Writes `amount` sources drawn from [0, n) to a temporary file beside
-// `name` and renames it into place, so that `name` holds a whole list or
+// Writes `amount` sources drawn from [0, n) to `target` by the rule of
+// every output (util/output_file.h): a regular file holds a whole list or
 // its previous content, whatever happens: an error, a signal, another run
 // writing the same list at the same time. A cut list would be read back as
 // a valid, shorter one.
-void write_whole(const std::string& name, std::string temp, int amount, int n) {
-  const int fd = mkstemp(temp.data());
-  if (fd < 0)
-    throw input_error(name, 0, std::string("cannot create source list: ") + std::strerror(errno));
-  RemoveOnSignal cleanup(temp);
-  auto give_up = [&](const char* what, int error) {
-    unlink(temp.c_str());
-    throw input_error(name, 0, std::string(what) + std::strerror(error));
-  };
-  std::FILE* out = fdopen(fd, "w");
-  if (out == nullptr) {
-    const int error = errno;
-    close(fd);
-    give_up("cannot create source list: ", error);
+void write_whole(const OutputTarget& target, int amount, int n) {
+  constexpr std::size_t chunk = 1 << 16;
+  OutputFile out(target, "source list");
+  std::string text;
+  for (int i = 0; i < amount; ++i) {
+    text += std::to_string(std::rand() % n);
+    text += '\n';
+    if (text.size() >= chunk) {
+      out.write(text.data(), text.size());
+      text.clear();
+    }
   }
-  bool written = fchmod(fd, creation_mode()) == 0;
-  for (int i = 0; i < amount && written; ++i)
-    written = std::fprintf(out, "%d\n", std::rand() % n) > 0;
-  written = written && std::fflush(out) == 0 && fsync(fd) == 0;
-  int error = errno;
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) give_up("cannot write source list: ", error);
-  if (std::rename(temp.c_str(), name.c_str()) != 0) give_up("cannot create source list: ", errno);
-  cleanup.disarm();
+  out.write(text.data(), text.size());
+  put_all_in_place({&out});
 }
 }  // namespace
 
@@ -135,12 +70,11 @@ std::string create_list(char* filePath, int amount) {
 
   const std::string name =
       path + "source_" + std::to_string(amount) + "." + s.substr(dropped_characters);
-  // An edge file named like its own list would be replaced by it. lstat:
-  // the rename below replaces a symbolic link, never its target.
-  struct stat edge_stat {}, list_stat {};
-  if (lstat(edge_path.c_str(), &edge_stat) == 0 && lstat(name.c_str(), &list_stat) == 0 &&
-      edge_stat.st_dev == list_stat.st_dev && edge_stat.st_ino == list_stat.st_ino)
+  const OutputTarget target = resolve_output(name, "source list");
+  // An edge file named like its own list, or linked to from it, would be
+  // replaced by it.
+  if (is_input_file(target, edge_path))
     throw input_error(name, 0, "the source list would overwrite the edge file");
-  write_whole(name, path + ".lindrak-list-XXXXXX", amount, n);
+  write_whole(target, amount, n);
   return name;
 }

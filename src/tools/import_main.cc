@@ -1,6 +1,11 @@
 // lindrak-import: converts a published temporal network (SNAP, KONECT,
 // SocioPatterns, csv; plain or compressed) into lindrak's edge-list format.
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include <chrono>
 #include <cxxopts.hpp>
@@ -13,7 +18,7 @@
 #include "import/import_parse.h"
 #include "import/import_source.h"
 #include "import/import_write.h"
-#include "util/output.h"
+#include "util/output_file.h"
 
 namespace {
 
@@ -123,12 +128,51 @@ class Progress {
   std::chrono::steady_clock::time_point next_{};
 };
 
+// Where the edge list and the id map go, both decided and created before
+// the input is read, so that a destination that cannot be written fails at
+// once; neither replaces its old file until both are complete.
+struct Outputs {
+  std::unique_ptr<OutputFile> edges;
+  std::unique_ptr<OutputFile> ids;  // null without --idmap
+};
+
+void refuse_empty_name(const cxxopts::ParseResult& args, const char* option) {
+  if (args.count(option) > 0 && args[option].as<std::string>().empty())
+    throw command_line_error(std::string("--") + option + ": the file name is empty");
+}
+
 // The input is read whole before the outputs take their names, so an output
-// naming the input would replace the data it came from.
-void refuse_overwriting_input(const std::string& input, const std::string& path,
-                              const char* what) {
-  if (input != "-" && path != "-" && same_file(input, path))
-    throw command_line_error(std::string(what) + " '" + path + "' is the input file");
+// naming the input would replace the data it came from; an output that
+// standard output also writes would be mixed with what goes there.
+void refuse_clash(const OutputTarget& t, const std::string& input, const char* what) {
+  if (input != "-" && is_input_file(t, input))
+    throw command_line_error(std::string(what) + " '" + t.path + "' is the input file");
+  if (is_standard_output_file(t))
+    throw command_line_error(std::string(what) + " '" + t.path + "' is the file standard output goes to");
+}
+
+Outputs open_outputs(const std::string& input, const std::string& output, const std::string& idmap) {
+  // A closed standard output would take the first file opened (as the
+  // product's descriptor) or lose the edge list.
+  if (output == "-" && fcntl(1, F_GETFD) < 0)
+    throw input_error("", 0, std::string("standard output: ") + std::strerror(EBADF));
+  std::unique_ptr<OutputTarget> edges_target;
+  if (output != "-") {
+    edges_target = std::make_unique<OutputTarget>(resolve_output(output, "the edge list"));
+    refuse_clash(*edges_target, input, "the output");
+  }
+  std::unique_ptr<OutputTarget> ids_target;
+  if (!idmap.empty()) {
+    ids_target = std::make_unique<OutputTarget>(resolve_output(idmap, "the id map"));
+    refuse_clash(*ids_target, input, "--idmap");
+    if (edges_target != nullptr && same_target(*edges_target, *ids_target))
+      throw command_line_error("--idmap and the output are the same file");
+  }
+  Outputs out;
+  out.edges = edges_target != nullptr ? std::make_unique<OutputFile>(*edges_target, "the edge list")
+                                      : OutputFile::standard_output();
+  if (ids_target != nullptr) out.ids = std::make_unique<OutputFile>(*ids_target, "the id map");
+  return out;
 }
 
 int run(int argc, char** argv) {
@@ -142,24 +186,18 @@ int run(int argc, char** argv) {
     throw command_line_error("one input only, but also '" + args.unmatched().front() + "'");
   if (args.count("input") == 0)
     throw command_line_error("no input file (- reads standard input); see --help");
+  refuse_empty_name(args, "output");
+  refuse_empty_name(args, "idmap");
   const ImportFormat format = format_from(args);
   const std::string output = args["output"].as<std::string>();
   const std::string idmap = args.count("idmap") > 0 ? args["idmap"].as<std::string>() : "";
-  if (!idmap.empty() && idmap == output)
-    throw command_line_error("--idmap and the output are the same file");
-
   const std::string input = args["input"].as<std::string>();
-  refuse_overwriting_input(input, output, "the output");
-  refuse_overwriting_input(input, idmap, "--idmap");
 
   ImportSource in(input,
                   args.count("member") > 0 ? args["member"].as<std::string>() : "");
-  // Created first, so a destination that cannot be written fails at once.
-  OutputFile out(output);
-  std::unique_ptr<OutputFile> ids;
-  if (!idmap.empty()) ids = std::make_unique<OutputFile>(idmap);
+  Outputs out = open_outputs(input, output, idmap);
 
-  EdgeImporter edges(format, in.name(), ids != nullptr);
+  EdgeImporter edges(format, in.name(), out.ids != nullptr);
   {
     Progress progress(in);
     const char* data = nullptr;
@@ -175,10 +213,14 @@ int run(int argc, char** argv) {
       throw;
     }
   }
-  write_edge_list(edges, out);
-  if (ids != nullptr) write_id_map(edges, *ids);
-  out.commit();
-  if (ids != nullptr) ids->commit();
+  const std::vector<std::uint64_t> order = edges.time_order();
+  write_edge_list(edges, order, *out.edges);
+  std::vector<OutputFile*> files{out.edges.get()};
+  if (out.ids != nullptr) {
+    write_id_map(edges, *out.ids);
+    files.push_back(out.ids.get());
+  }
+  put_all_in_place(files);
   return 0;
 }
 

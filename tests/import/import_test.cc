@@ -545,9 +545,9 @@ std::string convert(const ImportFormat& format, const std::string& text, std::si
   edges.finish();
   const std::string path = testutil::temp_dir() + "/convert.txt";
   {
-    OutputFile out(path);
-    write_edge_list(edges, out);
-    out.commit();
+    OutputFile out(resolve_output(path, "the edge list"), "the edge list");
+    write_edge_list(edges, edges.time_order(), out);
+    out.put_in_place();
   }
   return testutil::read_file(path);
 }
