@@ -186,6 +186,8 @@ void EdgeImporter::parse_line(const char* begin, const char* end) {
   e.u = token_of(fields[format_.u], "u");
   e.v = token_of(fields[format_.v], "v");
   e.line = line_;
+  note_shape(shapes_[0], e.u);
+  note_shape(shapes_[1], e.v);
   // Equal tokens are the one vertex: a loop.
   const bool loop = e.u.is_number && e.v.is_number
                         ? e.u.number == e.v.number
@@ -197,6 +199,21 @@ void EdgeImporter::parse_line(const char* begin, const char* end) {
   // A field unquoted into scratch space is overwritten by the next line.
   if (pending_.size() == batch_size || scratch_used_) resolve_pending();
   scratch_used_ = false;
+}
+
+void EdgeImporter::note_shape(ColumnShape& shape, const Token& t) {
+  constexpr std::uint64_t year_2000 = 946684800, year_2100 = 4102444800;
+  if (!t.is_number) {
+    shape.rising = false;
+    return;
+  }
+  if (t.number >= year_2000 && t.number < year_2100) {
+    shape.example = t.number;
+    ++shape.unix_like;
+  }
+  if (t.number < shape.last) shape.rising = false;
+  if (t.number > shape.last) ++shape.rises;
+  shape.last = t.number;
 }
 
 EdgeImporter::Token EdgeImporter::token_of(const Field& f, const char* role) {

@@ -39,6 +39,16 @@ struct ImportedEdge {
   std::int32_t u, v, t, w;  // t as stored: the time minus time_base()
 };
 
+// How the numbers of a vertex column run, to tell a time column read as
+// one: times rise through a file and look like Unix times, ids do not.
+struct ColumnShape {
+  bool rising = true;          // every token a number, none below the one before
+  std::int64_t rises = 0;      // tokens above the one before
+  std::int64_t unix_like = 0;  // tokens that read as a Unix time of 2000 to 2099
+  std::uint64_t example = 0;   // one of them
+  std::uint64_t last = 0;
+};
+
 class EdgeImporter {
  public:
   static constexpr int max_columns = 64;  // that --columns may name
@@ -57,6 +67,10 @@ class EdgeImporter {
   // Edges to write: with --symmetric, two for each non-loop edge read.
   std::int64_t edge_count() const { return edges_out_; }
   const VertexIds& ids() const { return ids_; }
+  // The tail (0) or head (1) column's shape.
+  const ColumnShape& shape(int column) const { return shapes_[column]; }
+  // Whether the times as read never went back.
+  bool times_in_order() const { return sorted_; }
   bool symmetric() const { return format_.symmetric; }
 
   std::size_t stored_edges() const { return stored_; }
@@ -101,6 +115,7 @@ class EdgeImporter {
   std::int64_t vertex_of(const Token& t, long long line);
   std::int32_t stored_time(std::int64_t t, const Field& f);
   void add(const ImportedEdge& e);
+  static void note_shape(ColumnShape& shape, const Token& t);
   void resolve_pending();
   [[noreturn]] void fail(const std::string& what) const;
 
@@ -117,6 +132,7 @@ class EdgeImporter {
   bool scratch_used_ = false;          // by the line being parsed
 
   std::vector<Pending> pending_;
+  ColumnShape shapes_[2];
 
   std::vector<std::unique_ptr<ImportedEdge[]>> chunks_;
   std::size_t stored_ = 0;

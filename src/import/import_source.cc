@@ -32,15 +32,6 @@ bool member_matches(const std::string& path, const std::string& wanted) {
   return path == wanted || base_name(path) == wanted;
 }
 
-std::string with_thousands(long long n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return n < 0 ? "-" + out : out;
-}
 }  // namespace
 
 ImportSource::ImportSource(const std::string& path, const std::string& member)
@@ -187,6 +178,16 @@ bool ImportSource::next_block(const char*& data, std::size_t& size) {
 std::uint64_t ImportSource::bytes_read() const {
   const la_int64_t n = archive_filter_bytes(archive_, -1);
   return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
+
+std::string with_thousands(long long n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
 }
 
 bool progress_wanted(bool stderr_is_terminal, std::uint64_t file_size, std::uint64_t bytes_read) {

@@ -59,6 +59,9 @@ class ImportSource {
 // large input, known by its size or, from a pipe, by the bytes read so far.
 bool progress_wanted(bool stderr_is_terminal, std::uint64_t file_size, std::uint64_t bytes_read);
 
+// 6543210 as "6,543,210".
+std::string with_thousands(long long n);
+
 // "123.4 MB read (45 %), 6,543,210 lines, 6,500,000 edges"; without the
 // percentage when the size is unknown (0).
 std::string progress_text(std::uint64_t bytes, std::uint64_t size, long long lines,

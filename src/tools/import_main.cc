@@ -17,6 +17,7 @@
 #include "util/error.h"
 #include "import/import_parse.h"
 #include "import/import_source.h"
+#include "import/import_summary.h"
 #include "import/import_write.h"
 #include "util/output_file.h"
 
@@ -48,7 +49,12 @@ const char* const usage_text =
     "  --weights file|one    weights from the w column (default), or all 1\n"
     "  --rebase-time         subtract the smallest time from every time\n"
     "  --float-times MODE    error (default), floor or round non-integer times\n"
-    "  -h, --help            print this text\n";
+    "  --quiet               no progress line and no summary on standard error\n"
+    "  -h, --help            print this text\n"
+    "\n"
+    "At the end a summary goes to standard error (vertices, edges, distinct times,\n"
+    "time and weight range, self-loops, repeated edges), with warnings where the\n"
+    "times lie before 0 or the columns look swapped.\n";
 
 cxxopts::Options build_options() {
   cxxopts::Options options("lindrak-import", "");
@@ -65,6 +71,7 @@ cxxopts::Options build_options() {
       ("weights", "", cxxopts::value<std::string>()->default_value("file"))
       ("rebase-time", "", cxxopts::value<bool>()->default_value("false"))
       ("float-times", "", cxxopts::value<std::string>()->default_value("error"))
+      ("quiet", "", cxxopts::value<bool>()->default_value("false"))
       ("h,help", "", cxxopts::value<bool>()->default_value("false"));
   options.parse_positional({"input"});
   return options;
@@ -105,7 +112,7 @@ ImportFormat format_from(const cxxopts::ParseResult& args) {
 // in place; erased at the end, so nothing stays behind on the terminal.
 class Progress {
  public:
-  explicit Progress(const ImportSource& in) : in_(in), terminal_(isatty(2) == 1) {}
+  Progress(const ImportSource& in, bool quiet) : in_(in), terminal_(!quiet && isatty(2) == 1) {}
   ~Progress() {
     if (shown_) std::cerr << "\r\033[K" << std::flush;
   }
@@ -192,6 +199,7 @@ int run(int argc, char** argv) {
   const std::string output = args["output"].as<std::string>();
   const std::string idmap = args.count("idmap") > 0 ? args["idmap"].as<std::string>() : "";
   const std::string input = args["input"].as<std::string>();
+  const bool quiet = args["quiet"].as<bool>();
 
   ImportSource in(input,
                   args.count("member") > 0 ? args["member"].as<std::string>() : "");
@@ -199,7 +207,7 @@ int run(int argc, char** argv) {
 
   EdgeImporter edges(format, in.name(), out.ids != nullptr);
   {
-    Progress progress(in);
+    Progress progress(in, quiet);
     const char* data = nullptr;
     std::size_t size = 0;
     try {
@@ -221,6 +229,10 @@ int run(int argc, char** argv) {
     files.push_back(out.ids.get());
   }
   put_all_in_place(files);
+  const ImportSummary summary = summarize(edges, order);
+  for (const std::string& w : import_warnings(summary, edges))
+    std::cerr << "lindrak-import: warning: " << w << "\n";
+  if (!quiet) std::cerr << "lindrak-import: " << summary_text(summary) << "\n";
   return 0;
 }
 

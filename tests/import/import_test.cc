@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -90,7 +91,11 @@ TEST_P(Conversions, WriteTheEdgeListOnStandardOutput) {
   const Conversion& c = GetParam();
   const RunResult r = run_import(c.args);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The summary ends standard error (Summaries checks its figures).
+  ASSERT_FALSE(testutil::lines(r.err).empty());
+  const std::string last = testutil::lines(r.err).back();
+  EXPECT_EQ(last.rfind("lindrak-import: ", 0), 0u) << r.err;
+  EXPECT_NE(last.find(" vertices, "), std::string::npos) << r.err;
   EXPECT_EQ(r.out, c.out);
 }
 
@@ -196,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Import, IdMapNamesEveryVertexInOrder) {
   const std::string dir = testutil::temp_dir();
   const RunResult r = run_import({fixtures + "names.csv", "--format", "csv", "--header", "-o",
-                                  "out.txt", "--idmap", "ids.txt"},
+                                  "out.txt", "--idmap", "ids.txt", "--quiet"},
                                  "", dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -503,6 +508,187 @@ TEST(Import, ClosedOutputPipeLeavesNoFile) {
   waitpid(pid, &wstatus, 0);
   EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGPIPE);
   EXPECT_EQ(files_in(dir), std::vector<std::string>{"in.txt"});
+}
+
+// --- what standard error tells at the end --------------------------------
+
+struct SummaryCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> args;
+  std::string err;  // every line after "lindrak-import: "
+};
+
+// A summary line, and warnings where the data looks wrong: times before 0
+// (lindrak's label-setting criteria skip them) or columns in the wrong order.
+std::string contacts_i_j_t() {
+  std::mt19937 rng(3);
+  std::string text;
+  for (int t = 20; t <= 2000; t += 20) text += std::to_string(rng() % 40) + " " + std::to_string(40 + rng() % 40) + " " + std::to_string(t) + "\n";
+  return text;
+}
+
+class Summaries : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(Summaries, TellTheFiguresAndWarn) {
+  const SummaryCase& c = GetParam();
+  testutil::write_file("in.txt", c.content);
+  std::vector<std::string> args{"in.txt", "-o", "out.txt"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const RunResult r = run_import(args, "", testutil::temp_dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::string expected;
+  for (const std::string& line : testutil::lines(c.err)) expected += "lindrak-import: " + line + "\n";
+  EXPECT_EQ(r.err, expected);
+}
+
+const char* const before_zero =
+    "warning: 2 edges have times before 0, which lindrak's criteria other than foremost leave "
+    "out; --rebase-time shifts the times to start at 0\n";
+const char* const swapped =
+    ": are the columns in the right order? (--format, --columns)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Summaries,
+    ::testing::Values(
+        SummaryCase{"Figures", "1 2 5 3\n2 1 5 -1\n1 2 5 7\n3 3 9 2\n", {},
+                    "3 vertices, 4 edges, 2 distinct times from 5 to 9, weights -1 to 7, 1 self-loop, "
+                    "1 repeated edge\n"},
+        SummaryCase{"SymmetricCountsWrittenEdges", "1 2 5\n1 1 6\n", {"--symmetric"},
+                    "2 vertices, 3 edges, 2 distinct times from 5 to 6, weights 1 to 1, 1 self-loop, "
+                    "0 repeated edges\n"},
+        SummaryCase{"QuietSaysNothing", "1 2 5\n", {"--quiet"}, ""},
+        SummaryCase{"TimesBeforeZero", "1 2 -5\n2 3 -1\n3 1 0\n", {},
+                    std::string(before_zero) +
+                        "3 vertices, 3 edges, 3 distinct times from -5 to 0, weights 1 to 1, "
+                        "0 self-loops, 0 repeated edges\n"},
+        SummaryCase{"TimesBeforeZeroWarnEvenQuiet", "1 2 -5\n2 3 -1\n", {"--quiet"}, before_zero},
+        SummaryCase{"RebasedTimesAreNotBeforeZero", "1 2 -5\n2 3 -1\n", {"--rebase-time", "--quiet"}, ""},
+        // An i j t file read as t i j: the times are person ids.
+        SummaryCase{"TimeColumnReadAsAVertex", contacts_i_j_t(), {"--format", "sociopatterns", "--quiet"},
+                    std::string("warning: the times go back and forth while the head (v) column only "
+                                "rises, as times do") + swapped},
+        SummaryCase{"UnixTimesReadAsVertices",
+                    "1082040961 1 2\n1082040981 2 1\n1082041001 1 3\n", {"--quiet"},
+                    std::string("warning: most tail (u) ids look like Unix times (such as 1082041001) "
+                                "while the times do not") + swapped},
+        SummaryCase{"RightOrderNoWarning", contacts_i_j_t(), {"--quiet"}, ""}),
+    [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+
+// --- where the outputs go ----------------------------------------------
+
+// A FIFO, a character device, or a link to either is written straight
+// through; the node stays what it was.
+TEST(ImportOutputs, DevicesAndFifosAreWrittenStraightThrough) {
+  const std::string dir = testutil::temp_dir();
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("fifo", (dir + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir + "/null").c_str()), 0);
+  for (const std::string option : {"-o", "--idmap"}) {
+    for (const std::string target : {"fifo", "link"}) {
+      // A reader that does not block, so the run's open does not wait.
+      const int reader = open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      std::vector<std::string> args{fixtures + "snap.txt", "--quiet", option, target};
+      if (option == "--idmap") args.insert(args.end(), {"-o", "/dev/null"});
+      const RunResult r = run_import(args, "", dir);
+      EXPECT_EQ(r.status, 0) << option << " " << target << ": " << r.err;
+      char text[4096];
+      const ssize_t n = read(reader, text, sizeof text);
+      close(reader);
+      EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+                option == "-o" ? snap_out : "0 10\n1 20\n2 30\n")
+          << option << " " << target;
+      struct stat st {};
+      ASSERT_EQ(lstat((dir + "/fifo").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode)) << option << " " << target;
+      ASSERT_EQ(lstat((dir + "/link").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << option << " " << target;
+    }
+    const RunResult r = run_import({fixtures + "snap.txt", "--quiet", option, "null"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/null"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  }
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"fifo", "link", "null"}));
+}
+
+// A link to a regular file is followed: the file is replaced, keeping its
+// mode, and the link stays.
+TEST(ImportOutputs, LinksAreFollowedAndModesKept) {
+  const std::string dir = testutil::temp_dir();
+  testutil::write_file("priv.el", "old\n");
+  testutil::write_file("ids.txt", "old\n");
+  ASSERT_EQ(chmod((dir + "/priv.el").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((dir + "/ids.txt").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("priv.el", (dir + "/link.el").c_str()), 0);
+  const RunResult r =
+      run_import({fixtures + "snap.txt", "--quiet", "-o", "link.el", "--idmap", "ids.txt"}, "", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testutil::read_file(dir + "/priv.el"), snap_out);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.el"));
+  struct stat st {};
+  ASSERT_EQ(stat((dir + "/priv.el").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((dir + "/ids.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"ids.txt", "link.el", "priv.el"}));
+}
+
+// Refused before anything is written: two outputs that are one file, an
+// output that is standard output's file, a closed standard output, an
+// output that cannot be written; the old files stay as they were.
+TEST(ImportOutputs, ClashesAndUnwritableTargetsReplaceNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    testutil::Stdout stdout_to;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"IdMapIsTheOutputByPath", {"-o", "o.el", "--idmap", "./o.el"}, testutil::Stdout::file, 2,
+       "--idmap and the output are the same file"},
+      {"IdMapIsTheOutputByLink", {"-o", "o.el", "--idmap", "o.link"}, testutil::Stdout::file, 2,
+       "--idmap and the output are the same file"},
+      {"NewFileTwiceByPath", {"-o", "new.el", "--idmap", "./new.el"}, testutil::Stdout::file, 2,
+       "--idmap and the output are the same file"},
+      {"IdMapIsStandardOutput", {"--idmap", ".stdout"}, testutil::Stdout::file, 2,
+       "--idmap '.stdout' is the file standard output goes to"},
+      {"OutputIsStandardOutput", {"-o", ".stdout"}, testutil::Stdout::file, 2,
+       "the output '.stdout' is the file standard output goes to"},
+      {"IdMapIsAFolder", {"-o", "o.el", "--idmap", "d"}, testutil::Stdout::file, 1,
+       "d: cannot create the id map: Is a directory"},
+      {"OutputInAMissingFolder", {"-o", "o.el", "--idmap", "none/ids"}, testutil::Stdout::file, 1,
+       "none/ids: cannot create the id map: No such file or directory"},
+      {"ClosedStandardOutput", {"--idmap", "ids"}, testutil::Stdout::closed, 1,
+       "standard output: Bad file descriptor"},
+      {"EmptyOutputName", {"-o", "", "--idmap", "ids"}, testutil::Stdout::file, 2,
+       "--output: the file name is empty"},
+      {"EmptyIdMapName", {"-o", "o.el", "--idmap", ""}, testutil::Stdout::file, 2,
+       "--idmap: the file name is empty"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = testutil::temp_dir();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/d");
+    testutil::write_file("o.el", "OLD\n");
+    testutil::write_file("in.txt", testutil::read_file(fixtures + "snap.txt"));
+    ASSERT_EQ(symlink("o.el", (dir + "/o.link").c_str()), 0);
+    std::vector<std::string> args{"in.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testutil::RunOptions options;
+    options.binary = LINDRAK_IMPORT_BIN;
+    options.stdout_to = c.stdout_to;
+    const RunResult r = testutil::run_lindrak_with(args, options);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, "lindrak-import: error: " + c.err + "\n") << c.name;
+    EXPECT_EQ(testutil::read_file(dir + "/o.el"), "OLD\n") << c.name;
+    std::vector<std::string> left = files_in(dir);
+    left.erase(std::remove(left.begin(), left.end(), ".stdout"), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"d", "in.txt", "o.el", "o.link"})) << c.name;
+  }
 }
 
 // --- the library --------------------------------------------------------
