@@ -135,6 +135,23 @@ class Progress {
   std::chrono::steady_clock::time_point next_{};
 };
 
+// Feeds the whole input to the importer, a progress line on a terminal.
+void read_all(ImportSource& in, EdgeImporter& edges, bool quiet) {
+  Progress progress(in, quiet);
+  const char* data = nullptr;
+  std::size_t size = 0;
+  try {
+    while (in.next_block(data, size)) {
+      edges.feed(data, size);
+      progress.update(edges);
+    }
+    edges.finish();
+  } catch (const Error&) {
+    in.explain_bad_text();
+    throw;
+  }
+}
+
 // Where the edge list and the id map go, both decided and created before
 // the input is read, so that a destination that cannot be written fails at
 // once; neither replaces its old file until both are complete.
@@ -205,22 +222,12 @@ int run(int argc, char** argv) {
                   args.count("member") > 0 ? args["member"].as<std::string>() : "");
   Outputs out = open_outputs(input, output, idmap);
 
-  EdgeImporter edges(format, in.name(), out.ids != nullptr);
-  {
-    Progress progress(in, quiet);
-    const char* data = nullptr;
-    std::size_t size = 0;
-    try {
-      while (in.next_block(data, size)) {
-        edges.feed(data, size);
-        progress.update(edges);
-      }
-      edges.finish();
-    } catch (const Error&) {
-      in.reject_if_ambiguous();
-      throw;
-    }
-  }
+  std::unique_ptr<EdgeImporter> read;
+  do {
+    read = std::make_unique<EdgeImporter>(format, in.name(), out.ids != nullptr);
+    read_all(in, *read, quiet);
+  } while (in.restart_at_exact_member());
+  const EdgeImporter& edges = *read;
   const std::vector<std::uint64_t> order = edges.time_order();
   write_edge_list(edges, order, *out.edges);
   std::vector<OutputFile*> files{out.edges.get()};

@@ -26,6 +26,7 @@
 #include "import/import_parse.h"
 #include "import/import_source.h"
 #include "import/import_write.h"
+#include "support/archives.h"
 #include "support/test_util.h"
 
 extern char** environ;
@@ -106,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"Bzip2", {"snap.txt.bz2"}, snap_out},
                       Conversion{"Xz", {"snap.txt.xz"}, snap_out},
                       Conversion{"ZipOfOne", {"snap.zip"}, snap_out},
+                      Conversion{"Zstd", {"snap.txt.zst"}, snap_out},
                       Conversion{"ZipMember", {"two.zip", "--member", "snap.txt"}, snap_out},
                       Conversion{"ZipOtherMember",
                                  {"two.zip", "--member", "konect.txt", "--format", "konect"},
@@ -508,6 +510,152 @@ TEST(Import, ClosedOutputPipeLeavesNoFile) {
   waitpid(pid, &wstatus, 0);
   EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGPIPE);
   EXPECT_EQ(files_in(dir), std::vector<std::string>{"in.txt"});
+}
+
+// --- damaged, cut and ambiguous inputs --------------------------------
+
+std::string lines_of_edges(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i) + "\n";
+  return text;
+}
+
+std::string with_byte_changed(std::string data, std::size_t at, char mask) {
+  data[at] = static_cast<char>(data[at] ^ mask);
+  return data;
+}
+
+// A stored zip whose member text has one digit changed: the CRC no longer
+// matches.
+std::string zip_with_bad_crc() {
+  std::string zip = testutil::stored_zip_of({{"e.txt", "1 2 3\n1 2 4\n"}});
+  zip[zip.find("1 2 4") + 4] = '5';
+  return zip;
+}
+
+// Many members, one with escape bytes in its name.
+std::string tar_of_many() {
+  testutil::Members members{{"\x1b[31mred.txt", "1 2 3\n"}};
+  for (int i = 0; i < 2000; ++i) members.push_back({"m" + std::to_string(i) + ".txt", "1 2 3\n"});
+  return testutil::tar_of(members);
+}
+
+struct DamagedInput {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> args;
+  std::string err;  // after "lindrak-import: error: in"
+};
+
+class DamagedInputs : public ::testing::TestWithParam<DamagedInput> {};
+
+// Exit 1 naming the fault; no output file and no temporary file left, an
+// old output kept.
+TEST_P(DamagedInputs, AreRefusedAndReplaceNothing) {
+  const DamagedInput& c = GetParam();
+  const std::string dir = testutil::temp_dir();
+  testutil::write_file("in", c.bytes);
+  testutil::write_file("old.el", "OLD\n");
+  for (const std::string out : {"out.el", "old.el"}) {
+    std::vector<std::string> args{"in", "-o", out, "--idmap", "ids"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_import(args, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lindrak-import: error: in" + c.err + "\n");
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"in", "old.el"}));
+    EXPECT_EQ(testutil::read_file(dir + "/old.el"), "OLD\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedInputs,
+    ::testing::Values(
+        DamagedInput{"GzipCutInItsTrailer", testutil::gzip_of("1 2 3\n").substr(0, 22), {},
+                     ": cannot read: truncated gzip data"},
+        DamagedInput{"LargeGzipCutInItsTrailer",
+                     [] { const std::string gz = testutil::gzip_of(lines_of_edges(100000));
+                          return gz.substr(0, gz.size() - 4); }(),
+                     {}, ": cannot read: truncated gzip data"},
+        DamagedInput{"GzipCrcAltered",
+                     [] { const std::string gz = testutil::gzip_of("1 2 3\n");
+                          return with_byte_changed(gz, gz.size() - 8, 1); }(),
+                     {}, ": cannot read: damaged gzip data: incorrect data check"},
+        DamagedInput{"GzipLengthAltered",
+                     [] { const std::string gz = testutil::gzip_of("1 2 3\n");
+                          return with_byte_changed(gz, gz.size() - 4, 1); }(),
+                     {}, ": cannot read: damaged gzip data: incorrect length check"},
+        DamagedInput{"GzipWithTrailingBytes", testutil::gzip_of("1 2 3\n") + "junk", {},
+                     ": cannot read: data after the end of the gzip stream"},
+        // The text goes bad before the CRC is checked: the CRC is the fault named.
+        DamagedInput{"GzipTextAlteredBeforeItsEnd",
+                     testutil::gzip_of("1 2 3\n1 2 4\n").substr(0, 10) + std::string("\x03\0", 2), {},
+                     ": cannot read: truncated gzip data"},
+        DamagedInput{"ZipCrcAltered", zip_with_bad_crc(), {},
+                     ": cannot read: ZIP bad CRC: 0x1d6c4ecb should be 0x4777f8a"},
+        DamagedInput{"TwoMembersMatchByName",
+                     testutil::tar_of({{"x/e.txt", "1 2 3\n"}, {"y/e.txt", "4 5 6\n"}}),
+                     {"--member", "e.txt"},
+                     ": --member e.txt matches x/e.txt, y/e.txt; give the member's whole path"},
+        DamagedInput{"ManyMembersListedInShort", tar_of_many(), {},
+                     ": the archive holds 2,001 files (\\x1b[31mred.txt, m0.txt, m1.txt, m2.txt, "
+                     "m3.txt and 1,996 more); choose one with --member"},
+        DamagedInput{"MissingMemberListedInShort", tar_of_many(), {"--member", "none"},
+                     ": the archive holds no file none (it holds \\x1b[31mred.txt, m0.txt, m1.txt, "
+                     "m2.txt, m3.txt and 1,996 more)"}),
+    [](const ::testing::TestParamInfo<DamagedInput>& info) { return std::string(info.param.name); });
+
+// --member NAME: a member whose whole path is NAME wins over one that has
+// NAME as its file name, whichever comes first; from a pipe, where the
+// archive cannot be read again, a later exact match is an error.
+TEST(ImportMembers, ExactPathWinsOverFileName) {
+  const std::string dir = testutil::temp_dir();
+  const std::string exact_out = "2 1 2\n0 1 9 1\n";
+  for (const testutil::Members& members :
+       {testutil::Members{{"x/e.txt", "1 2 3\n"}, {"e.txt", "7 8 9\n"}},
+        testutil::Members{{"e.txt", "7 8 9\n"}, {"x/e.txt", "1 2 3\n"}}}) {
+    testutil::write_file("m.tar", testutil::tar_of(members));
+    RunResult r = run_import({"m.tar", "--member", "e.txt", "--quiet"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, exact_out);
+    r = run_import({"m.tar", "--member", "x/e.txt", "--quiet"}, "", dir);
+    EXPECT_EQ(r.out, "2 1 2\n0 1 3 1\n");
+    // Standard input from a file can be read again; a pipe cannot.
+    r = run_import({"-", "--member", "e.txt", "--quiet"}, dir + "/m.tar", dir);
+    EXPECT_EQ(r.out, exact_out);
+    const std::string fifo = dir + "/fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string tar = testutil::read_file(dir + "/m.tar");
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      for (std::size_t done = 0; done < tar.size();) {
+        const ssize_t n = write(fd, tar.data() + done, tar.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+    r = run_import({"fifo", "--member", "e.txt", "--quiet"}, "", dir);
+    writer.join();
+    if (members[0].first == "e.txt") {
+      EXPECT_EQ(r.out, exact_out);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "lindrak-import: error: fifo: --member e.txt: x/e.txt matched by its file "
+                       "name, but the member e.txt itself comes later, and the input cannot be read "
+                       "again; give it as a file\n");
+    }
+  }
+}
+
+// gzip files may be concatenated: every member is read, each checked.
+TEST(ImportMembers, ConcatenatedGzipMembersAreOneText) {
+  const std::string path =
+      testutil::write_file("two.gz", testutil::gzip_of("1 2 5\n") + testutil::gzip_of("2 3 4\n"));
+  const RunResult r = run_import({path, "--quiet"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 2 3\n1 2 4 1\n0 1 5 1\n");
 }
 
 // --- what standard error tells at the end --------------------------------
