@@ -10,6 +10,8 @@
 namespace {
 constexpr std::int64_t int32_min = -2147483647LL - 1;
 constexpr std::int64_t int32_max = 2147483647LL;
+// lindrak reads 2147483647 as "unreached": every time must stay below it.
+constexpr std::int64_t largest_time = int32_max - 1;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -31,6 +33,8 @@ Parsed parse_integer(const char* p, const char* end, std::int64_t& value) {
     ++p;
   }
   if (p == end) return Parsed::not_integer;
+  // Leading zeros add no magnitude; a long run of them is still small.
+  while (end - p > 1 && *p == '0') ++p;
   std::uint64_t magnitude = 0;
   int digits = 0;
   for (; p < end; ++p) {
@@ -50,7 +54,11 @@ Parsed parse_integer(const char* p, const char* end, std::int64_t& value) {
 
 // A decimal number such as "12.5" or "1.2e9", the whole field.
 bool parse_real(const char* p, const char* end, double& value) {
-  if (p < end && *p == '+') ++p;
+  // from_chars takes a '-' but no '+': one sign at most, either one.
+  if (p < end && *p == '+') {
+    ++p;
+    if (p < end && (*p == '-' || *p == '+')) return false;
+  }
   const std::from_chars_result r = std::from_chars(p, end, value);
   return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
 }
@@ -131,6 +139,7 @@ void EdgeImporter::feed(const char* data, std::size_t size) {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', size));
     if (nl == nullptr) {
       carry_.append(p, size);
+      refuse_long_carry();
       return;
     }
     carry_.append(p, nl);
@@ -147,6 +156,15 @@ void EdgeImporter::feed(const char* data, std::size_t size) {
   }
   resolve_pending();
   carry_.assign(p, end);
+  refuse_long_carry();
+}
+
+// The start of a line cut by a piece's end is already too long: refused
+// as the whole line would be, before it takes more memory.
+void EdgeImporter::refuse_long_carry() {
+  if (carry_.size() <= max_line_bytes) return;
+  ++line_;
+  refuse_long_line();
 }
 
 void EdgeImporter::finish() {
@@ -159,8 +177,14 @@ void EdgeImporter::finish() {
   if (stored_ == 0) throw input_error(name_, 0, "no edges: only comments, blank lines or a header");
 }
 
+void EdgeImporter::refuse_long_line() const {
+  fail("the line is longer than " + std::to_string(max_line_bytes) +
+       " bytes (is the input a text file with line ends?)");
+}
+
 void EdgeImporter::parse_line(const char* begin, const char* end) {
   ++line_;
+  if (static_cast<std::size_t>(end - begin) > max_line_bytes) refuse_long_line();
   if (end > begin && end[-1] == '\r') --end;
   // A byte-order mark, as spreadsheet programs write at the start of csv.
   if (line_ == 1 && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
@@ -374,9 +398,13 @@ std::int32_t EdgeImporter::stored_time(std::int64_t t, const Field& f) {
     if (t < int32_min || t > int32_max)
       fail("time " + text_of(f.begin, f.end) +
            " is outside the 32-bit range (--rebase-time shifts the times to start at 0)");
-  } else if (t_max_ - t_min_ > int32_max) {
+    if (t > largest_time)
+      fail("time " + text_of(f.begin, f.end) + " is beyond lindrak's largest time " +
+           std::to_string(largest_time) + " (2147483647 marks an unreached vertex)");
+  } else if (t_max_ - t_min_ > largest_time) {
     fail("time " + text_of(f.begin, f.end) + " widens the time span to " +
-         std::to_string(t_max_ - t_min_) + ", beyond the 32-bit range");
+         std::to_string(t_max_ - t_min_) + ", beyond lindrak's largest time " +
+         std::to_string(largest_time));
   }
   const std::int32_t stored = static_cast<std::int32_t>(t - time_base_);
   if (!first && stored < last_stored_t_) sorted_ = false;

@@ -52,6 +52,9 @@ struct ColumnShape {
 class EdgeImporter {
  public:
   static constexpr int max_columns = 64;  // that --columns may name
+  // A longer line is an error: a file without line ends (binary data, one
+  // huge record) would otherwise be held whole in memory.
+  static constexpr std::size_t max_line_bytes = 1 << 20;
 
   // `name` is the input's name for messages; with `keep_tokens` the vertex
   // tokens are kept for an id map.
@@ -106,6 +109,8 @@ class EdgeImporter {
   static constexpr std::size_t chunk_mask = (std::size_t{1} << chunk_bits) - 1;
 
   void parse_line(const char* begin, const char* end);
+  [[noreturn]] void refuse_long_line() const;
+  void refuse_long_carry();
   int split_blanks(const char* p, const char* end, Field* fields);
   int split_delimited(const char* p, const char* end, Field* fields);
   int count_columns(const char* begin, const char* end);

@@ -195,8 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Millisecond Unix times exceed 32 bits but their span may not.
         TextCase{"RebaseBringsLargeTimesIn", "1 2 1400000000500\n2 1 1400000000000\n",
                  {"--rebase-time"}, "2 2 2\n1 0 0 1\n0 1 500 1\n"},
-        TextCase{"ExtremesOfThirtyTwoBits", "1 2 2147483647 -2147483648\n2 1 -2147483648 2147483647\n",
-                 {}, "2 2 2\n1 0 -2147483648 2147483647\n0 1 2147483647 -2147483648\n"},
+        // 2147483647 is lindrak's mark of an unreached vertex, no time.
+        TextCase{"ExtremesOfThirtyTwoBits", "1 2 2147483646 -2147483648\n2 1 -2147483648 2147483647\n",
+                 {}, "2 2 2\n1 0 -2147483648 2147483647\n0 1 2147483646 -2147483648\n"},
+        TextCase{"LongestSpanRebased", "1 2 -5\n2 1 2147483641\n", {"--rebase-time"},
+                 "2 2 2\n0 1 0 1\n1 0 2147483646 1\n"},
+        TextCase{"LeadingZerosAreNoMagnitude", "1 2 0000000000000000000005 00000000000000000000007\n", {},
+                 "2 1 2\n0 1 5 7\n"},
         TextCase{"SelfLoopWrittenOnceWhenSymmetric", "1 1 5\n", {"--symmetric"}, "1 1 1\n0 0 5 1\n"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
@@ -288,7 +293,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TimeBeyond64Bits", "1 2 99999999999999999999\n", {"--rebase-time"},
                  ":1: time 99999999999999999999 is outside the 32-bit range"},
         BadInput{"SpanBeyond32BitsEvenRebased", "1 2 0\n1 2 -1\n1 2 2147483647\n", {"--rebase-time"},
-                 ":3: time 2147483647 widens the time span to 2147483648, beyond the 32-bit range"},
+                 ":3: time 2147483647 widens the time span to 2147483648, beyond lindrak's largest "
+                 "time 2147483646"},
+        BadInput{"TimeIsTheUnreachedMark", "1 2 5\n1 2 2147483647\n", {},
+                 ":2: time 2147483647 is beyond lindrak's largest time 2147483646 (2147483647 marks "
+                 "an unreached vertex)"},
+        BadInput{"RebasedSpanReachesTheMark", "1 2 0\n1 2 2147483647\n", {"--rebase-time"},
+                 ":2: time 2147483647 widens the time span to 2147483647, beyond lindrak's largest "
+                 "time 2147483646"},
+        BadInput{"RoundedUpToTheMark", "1 2 2147483647.4\n", {"--float-times", "round"},
+                 ":1: time 2147483647.4 is beyond lindrak's largest time 2147483646 (2147483647 marks "
+                 "an unreached vertex)"},
+        BadInput{"TwoSignsUnderFloatTimes", "1 2 +-5\n", {"--float-times", "round"},
+                 ":1: time '+-5' is not a number"},
+        BadInput{"LineBeyondTheLimit", "1 2 3\n1 2 " + std::string(EdgeImporter::max_line_bytes, '7') + "\n",
+                 {}, ":2: the line is longer than 1048576 bytes (is the input a text file with line ends?)"},
         BadInput{"WeightNotInteger", "1 2 3 1.5\n", {}, ":1: weight '1.5' is not an integer"},
         BadInput{"WeightAbove32Bits", "1 2 3 2147483648\n", {},
                  ":1: weight 2147483648 is outside the 32-bit range"},
@@ -590,6 +609,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedInput{"GzipTextAlteredBeforeItsEnd",
                      testutil::gzip_of("1 2 3\n1 2 4\n").substr(0, 10) + std::string("\x03\0", 2), {},
                      ": cannot read: truncated gzip data"},
+        DamagedInput{"GzipLineWithoutEnd", testutil::gzip_of("1 2 3\n" + std::string(3 << 20, '7')), {},
+                     ":2: the line is longer than 1048576 bytes (is the input a text file with line ends?)"},
         DamagedInput{"ZipCrcAltered", zip_with_bad_crc(), {},
                      ": cannot read: ZIP bad CRC: 0x1d6c4ecb should be 0x4777f8a"},
         DamagedInput{"TwoMembersMatchByName",
@@ -897,6 +918,24 @@ TEST(EdgeImporter, PiecesCutAnywhereGiveTheSameResult) {
     EXPECT_EQ(whole.substr(0, header.size()), header) << name;
     for (std::size_t piece = 1; piece < text.size(); ++piece)
       ASSERT_EQ(convert(format, text, piece), whole) << name << ", piece " << piece;
+  }
+}
+
+// A line beyond the limit is refused at its number whether it arrives
+// whole or cut into pieces, before the pieces pile up in memory.
+TEST(EdgeImporter, LongLineIsRefusedAtItsLineInAnyPieces) {
+  const std::string text = "1 2 3\n" + std::string(EdgeImporter::max_line_bytes + 1, '7') + "\n1 2 3\n";
+  for (std::size_t piece : {text.size(), std::size_t{1} << 16, std::size_t{4093}}) {
+    EdgeImporter edges(format_named("snap"), "in.txt", false);
+    try {
+      for (std::size_t i = 0; i < text.size(); i += piece)
+        edges.feed(text.data() + i, std::min(piece, text.size() - i));
+      edges.finish();
+      ADD_FAILURE() << "accepted in pieces of " << piece;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.line, 2) << piece;
+      EXPECT_EQ(e.what, "the line is longer than 1048576 bytes (is the input a text file with line ends?)");
+    }
   }
 }
 
