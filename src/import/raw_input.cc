@@ -11,7 +11,8 @@ constexpr std::size_t block_size = 1 << 20;
 constexpr int gzip_window_bits = 15 + 16;
 }  // namespace
 
-RawInput::RawInput(int fd, bool seekable) : fd_(fd), seekable_(seekable), in_(block_size) {}
+RawInput::RawInput(int fd, bool seekable)
+    : fd_(fd), seekable_(seekable), in_(new unsigned char[block_size]) {}
 
 RawInput::~RawInput() {
   if (inflating_) inflateEnd(&z_);
@@ -24,11 +25,11 @@ long RawInput::failed(const std::string& what) {
 
 long RawInput::fill() {
   for (;;) {
-    const ssize_t n = ::read(fd_, in_.data(), in_.size());
+    const ssize_t n = ::read(fd_, in_.get(), block_size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failed(std::strerror(errno));
     consumed_ += static_cast<std::uint64_t>(n);
-    z_.next_in = in_.data();
+    z_.next_in = in_.get();
     z_.avail_in = static_cast<uInt>(n);
     return n;
   }
@@ -43,7 +44,7 @@ long RawInput::read(const void** block) {
     if (gzip_) {
       if (inflateInit2(&z_, gzip_window_bits) != Z_OK) return failed("cannot start gzip decompression");
       inflating_ = true;
-      out_.resize(block_size);
+      if (!out_) out_.reset(new unsigned char[block_size]);
     }
   }
   if (gzip_) return inflate_block(block);
@@ -91,8 +92,8 @@ long RawInput::inflate_block(const void** block) {
       if (n < 0) return -1;
       if (n == 0) return failed("truncated gzip data");
     }
-    z_.next_out = out_.data();
-    z_.avail_out = static_cast<uInt>(out_.size());
+    z_.next_out = out_.get();
+    z_.avail_out = static_cast<uInt>(block_size);
     const int r = inflate(&z_, Z_NO_FLUSH);
     if (r == Z_STREAM_END) {
       member_done_ = true;
@@ -104,9 +105,9 @@ long RawInput::inflate_block(const void** block) {
     } else if (r != Z_OK && r != Z_BUF_ERROR) {
       return failed("damaged gzip data");
     }
-    const std::size_t produced = out_.size() - z_.avail_out;
+    const std::size_t produced = block_size - z_.avail_out;
     if (produced > 0) {
-      *block = out_.data();
+      *block = out_.get();
       return static_cast<long>(produced);
     }
   }

@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 class RawInput {
  public:
@@ -45,7 +45,8 @@ class RawInput {
   bool gzip_ = false;
   bool member_done_ = false;
   bool inflating_ = false;  // z_ initialised
-  std::vector<unsigned char> in_, out_;
+  // Not zeroed: a small input should not cost two megabytes of clearing.
+  std::unique_ptr<unsigned char[]> in_, out_;
   z_stream z_{};
   std::string error_;
   std::uint64_t consumed_ = 0;
