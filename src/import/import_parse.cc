@@ -25,6 +25,21 @@ std::string text_of(const char* b, const char* e) {
 
 enum class Parsed { ok, not_integer, too_large };
 
+// The digits [p, end) of a number longer than 18 digits, off the fast path:
+// small after all when most are leading zeros, else beyond any 64-bit time
+// (only its being all digits matters then).
+[[gnu::noinline]] Parsed parse_long_digits(const char* p, const char* end, bool negative,
+                                           std::int64_t& value) {
+  for (const char* q = p; q < end; ++q)
+    if (static_cast<unsigned char>(*q) - static_cast<unsigned>('0') > 9) return Parsed::not_integer;
+  while (end - p > 1 && *p == '0') ++p;
+  if (end - p > 18) return Parsed::too_large;
+  std::uint64_t magnitude = 0;
+  for (; p < end; ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return Parsed::ok;
+}
+
 // A decimal integer with an optional sign, the whole field.
 Parsed parse_integer(const char* p, const char* end, std::int64_t& value) {
   bool negative = false;
@@ -33,19 +48,11 @@ Parsed parse_integer(const char* p, const char* end, std::int64_t& value) {
     ++p;
   }
   if (p == end) return Parsed::not_integer;
-  // Leading zeros add no magnitude; a long run of them is still small.
-  while (end - p > 1 && *p == '0') ++p;
+  if (end - p > 18) return parse_long_digits(p, end, negative, value);
   std::uint64_t magnitude = 0;
-  int digits = 0;
   for (; p < end; ++p) {
     const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
     if (d > 9) return Parsed::not_integer;
-    if (++digits > 18) {
-      // Beyond any 64-bit time: only its being all digits matters now.
-      for (++p; p < end; ++p)
-        if (static_cast<unsigned char>(*p) - static_cast<unsigned>('0') > 9) return Parsed::not_integer;
-      return Parsed::too_large;
-    }
     magnitude = magnitude * 10 + d;
   }
   value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);

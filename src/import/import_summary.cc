@@ -12,13 +12,18 @@ std::string counted(std::int64_t n, const char* one, const char* many) {
   return with_thousands(n) + " " + (n == 1 ? one : many);
 }
 
-// Folds the edges of one time step into the summary: loops, repeats.
-void add_step(ImportSummary& s, std::vector<std::uint64_t>& pairs) {
-  ++s.distinct_times;
+// Counts the repeats among one time step's (tail, head) pairs.
+std::int64_t repeats_in(std::vector<std::uint64_t>& pairs) {
+  if (pairs.size() < 2) return 0;
   std::sort(pairs.begin(), pairs.end());
+  std::int64_t n = 0;
   for (std::size_t i = 1; i < pairs.size(); ++i)
-    if (pairs[i] == pairs[i - 1]) ++s.repeated;
-  pairs.clear();
+    if (pairs[i] == pairs[i - 1]) ++n;
+  return n;
+}
+
+std::uint64_t pair_of(const ImportedEdge& e) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.u)) << 32 | static_cast<std::uint32_t>(e.v);
 }
 
 // Why the columns look swapped, or empty when they do not.
@@ -45,24 +50,38 @@ ImportSummary summarize(const EdgeImporter& edges, const std::vector<std::uint64
   const std::size_t n = edges.stored_edges();
   if (n == 0) return s;
   const std::int64_t shift = edges.time_shift();
-  auto at = [&](std::size_t i) -> const ImportedEdge& {
-    return edges.edge(order.empty() ? i : static_cast<std::size_t>(order[i] & 0xFFFFFFFFu));
-  };
-  s.t_first = at(0).t + shift;
-  s.t_last = at(n - 1).t + shift;
-  s.w_min = s.w_max = at(0).w;
-  std::vector<std::uint64_t> pairs;  // (tail, head) of the current step
+  // What needs no order, in the order stored.
+  s.w_min = s.w_max = edges.edge(0).w;
+  std::int32_t t_min = edges.edge(0).t, t_max = t_min;
   for (std::size_t i = 0; i < n; ++i) {
-    const ImportedEdge& e = at(i);
-    if (i > 0 && e.t != at(i - 1).t) add_step(s, pairs);
-    pairs.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.u)) << 32 |
-                    static_cast<std::uint32_t>(e.v));
+    const ImportedEdge& e = edges.edge(i);
     s.w_min = std::min(s.w_min, e.w);
     s.w_max = std::max(s.w_max, e.w);
+    t_min = std::min(t_min, e.t);
+    t_max = std::max(t_max, e.t);
     if (e.u == e.v) ++s.self_loops;
     if (e.t + shift < 0) ++s.before_zero;
   }
-  add_step(s, pairs);
+  s.t_first = t_min + shift;
+  s.t_last = t_max + shift;
+  // Steps in time order; only a step of several edges looks at their ends.
+  auto index = [&](std::size_t i) {
+    return order.empty() ? i : static_cast<std::size_t>(order[i] & 0xFFFFFFFFu);
+  };
+  std::vector<std::uint64_t> pairs;
+  std::size_t begin = 0;
+  while (begin < n) {
+    const std::int32_t t = edges.edge(index(begin)).t;
+    std::size_t end = begin + 1;
+    while (end < n && edges.edge(index(end)).t == t) ++end;
+    ++s.distinct_times;
+    if (end - begin > 1) {
+      pairs.clear();
+      for (std::size_t i = begin; i < end; ++i) pairs.push_back(pair_of(edges.edge(index(i))));
+      s.repeated += repeats_in(pairs);
+    }
+    begin = end;
+  }
   return s;
 }
 
