@@ -139,7 +139,7 @@ void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
 void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o, std::ostream* text_out) {
   w.walk_targets.clear();
   for (int j = 0; j < w.graph.original_V; ++j)
-    if (j != source && !is_unreached(w.arr_time[static_cast<std::size_t>(j)]))
+    if (j != source && !is_unreached(w.values[static_cast<std::size_t>(j)]))
       w.walk_targets.push_back(j);
   o.result.cycles = 0;
   if (print)
@@ -155,7 +155,7 @@ void append_optimum_values(std::string& out, const Workspace& w) {
     out += "i: ";
     append_number(out, i);
     out += " opt: ";
-    append_number(out, w.arr_time[i]);
+    append_number(out, w.values[i]);
     out += '\n';
   }
 }
@@ -170,7 +170,7 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
     o.result.visited = w.count_visited();
   }
   if (s.keep_values)
-    o.values.assign(w.arr_time.begin(), w.arr_time.begin() + w.graph.original_V);
+    o.values.assign(w.values.begin(), w.values.begin() + w.graph.original_V);
   if (s.print) append_optimum_values(o.text, w);
   pass_on(o.text, text_out);
   if (s.backtracking) rebuild_walks(w, source, s.print, o, text_out);

@@ -5,7 +5,7 @@
 void Workspace::initial_algo1(int var) {
   const int V = graph.V;
   for (int i = 0; i < V; ++i) {
-    arr_time[i] = infinity;
+    values[i] = infinity;
     f_time[i] = infinity;
     backtracking_opt[i] = Record(0, 0, 0);
   }
@@ -16,5 +16,5 @@ void Workspace::initial_algo1(int var) {
 
 void Workspace::single_source_optimal_walk(int source) {
   foremost_search.run(graph.time_major, source, graph.backtracking,
-                      ForemostOutput{arr_time, f_time, backtracking_opt, predecessor, nodes_to_reach});
+                      ForemostOutput{values, f_time, backtracking_opt, predecessor, nodes_to_reach});
 }

@@ -281,7 +281,7 @@ void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool 
     node[v].rank = next_rank++;
     out.arr_time[v] = T;
     out.f_time[v] = T;
-    if (records) out.backtracking_opt[v] = std::tuple<int, int, int>(T, static_cast<int>(from), a);
+    if (records) out.backtracking_opt[v] = Record(T, static_cast<int>(from), a);
     return --to_reach != 0;
   };
   auto enter = [&](std::uint32_t x, std::uint32_t from) {

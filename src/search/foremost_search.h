@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,7 +16,7 @@
 struct ForemostOutput {
   std::vector<long long>& arr_time;
   std::vector<long long>& f_time;
-  std::vector<std::tuple<int, int, int>>& backtracking_opt;
+  std::vector<Record>& backtracking_opt;
   RecordStore& predecessor;
   int& nodes_to_reach;
 };

@@ -60,10 +60,10 @@ bool LabelSearch::plain_from_front(const Workspace& w, const Criterion& c) {
 }
 
 void LabelSearch::plain_values(Workspace& w, const Criterion& c, int source) {
-  std::vector<long long>& arr_time = w.arr_time;
+  std::vector<long long>& values = w.values;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   if (!plain_from_front(w, c)) {
-    for (const std::uint32_t x : settled_) arr_time[x] = opt_[x];
+    for (const std::uint32_t x : settled_) values[x] = opt_[x];
     return;
   }
   const bool reverse = c.cost == &reverse_foremost_function;
@@ -71,7 +71,7 @@ void LabelSearch::plain_values(Workspace& w, const Criterion& c, int source) {
   for (const std::uint32_t x : settled_) {
     if (x == source_id) continue;  // folded as it went (run() writes it)
     const long long none = c.unreached;
-    arr_time[x] = reverse ? reverse_foremost_value(none, front_cost_[x], t_last)
+    values[x] = reverse ? reverse_foremost_value(none, front_cost_[x], t_last)
                           : least_cost_value(none, front_cost_[x]);
   }
 }

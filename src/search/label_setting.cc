@@ -48,7 +48,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   const std::size_t V = static_cast<std::size_t>(g.V);
   const std::vector<int>& timestamps = g.timestamps;
   const long long none = c.unreached;
-  w.arr_time.assign(V, none);
+  w.values.assign(V, none);
   w.f_time.assign(V, unreached);
   w.backtracking_opt.assign(V, Record(0, 0, 0));
   w.reset_records();
@@ -188,15 +188,15 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   w.predecessor.flush();
   // Only a settled vertex (or the source) has a value other than the
   // unreached mark prepare() wrote.
-  std::vector<long long>& arr_time = w.arr_time;
+  std::vector<long long>& values = w.values;
   if (plain_) {
     plain_values(w, c, source);
   } else if (wide_values_) {
-    for (const std::uint32_t x : settled_) arr_time[x] = wide_[x].opt;
+    for (const std::uint32_t x : settled_) values[x] = wide_[x].opt;
   } else {
-    for (const std::uint32_t x : settled_) arr_time[x] = opt_[x];
+    for (const std::uint32_t x : settled_) values[x] = opt_[x];
   }
-  arr_time[static_cast<std::size_t>(source)] = source_opt;
+  values[static_cast<std::size_t>(source)] = source_opt;
 }
 
 // One instance of a step per cost function and cost layout, so that the

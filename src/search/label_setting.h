@@ -28,7 +28,7 @@ class LabelSearch {
   // the measured time).
   void prepare(Workspace& w, const Criterion& c, int source);
   // The search itself: every step from the source's first edge on; the
-  // values go to w.arr_time, w.f_time, and with records to w.predecessor
+  // values go to w.values, w.f_time, and with records to w.predecessor
   // and w.backtracking_opt.
   void run(Workspace& w, const Criterion& c, int source);
 
@@ -53,7 +53,7 @@ class LabelSearch {
   // list's other labels never become the front (see store_label), so only
   // the front is kept; otherwise the whole list is kept in lists_, the
   // front is a copy and deadline_ says until when it is usable. The value
-  // (arr_time) is kept apart, in opt_: most arrivals cannot change it (see
+  // (Workspace::values) is kept apart, in opt_: most arrivals cannot change it (see
   // settle in label_steps.h), and the smaller state stays in the cache.
   // The linear combination folds every arrival, and keeps its value beside
   // the front instead (in wide_).
@@ -167,7 +167,7 @@ class LabelSearch {
   bool plain_branchless_ = false;
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
-  // arr_time: the plain and the general steps' values, but the linear
+  // The values: the plain and the general steps' values, but the linear
   // combination's in the general steps, which are in wide_.
   std::vector<long long> opt_;
   // The step's local costs (Local's cost and dist, side by side) and

@@ -10,7 +10,7 @@ void Workspace::size_for_graph() {
   const Graph& g = graph;
   const std::size_t n = static_cast<std::size_t>(g.V);
   fresh(f_time, n, 0LL);
-  fresh(arr_time, n, 0LL);
+  fresh(values, n, 0LL);
   // No records and no room yet: the first run with records makes it.
   predecessor.lay_out(std::vector<std::uint32_t>(n, 0));
   records_laid_out_ = false;
@@ -39,6 +39,6 @@ void Workspace::reset_records() {
 int Workspace::count_visited() const {
   int count = 0;
   for (int i = 0; i < graph.original_V; ++i)
-    if (!is_unreached(arr_time[i])) ++count;
+    if (!is_unreached(values[i])) ++count;
   return count;
 }

@@ -48,12 +48,14 @@ class Workspace {
   long long span = 0;          // source edges cost span * (t_last - t) more
 
   // ---- Per-vertex values, both searches ----------------------------------
-  std::vector<long long> arr_time;  // the criterion's value: time, cost or hop count
+  // Each vertex's value under the criterion: an arrival or departure
+  // time, a span, a cost or a hop count (the old code's arr_time).
+  std::vector<long long> values;
   std::vector<long long> f_time;    // first step reached; infinity while unreached
 
   // ---- Walk records (-p) ---------------------------------------------------
   RecordStore predecessor;               // every arrival of each vertex
-  std::vector<Record> backtracking_opt;  // the arrival that set arr_time
+  std::vector<Record> backtracking_opt;  // the arrival that set values
   // Leaves every vertex without records, with room for the most either
   // search makes (most_records in graph.h). The room is laid out at the
   // first call after size_for_graph(); only records written cost memory.

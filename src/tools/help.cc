@@ -1,7 +1,10 @@
-// The tool's own usage text; the option parser's help output is never shown.
+// The tool's own usage text: the historic text as it always was (scripts
+// and users compare it), then every option from the one option table.
 #include <iostream>
 
 #include "tools/lindrak.h"
+#include "tools/lindrak_options.h"
+#include "tools/options.h"
 
 namespace {
 // The text as the user sees it, one entry per line, tabs included.
@@ -69,4 +72,5 @@ const char* const help_lines[] = {
 
 void print_help() {
   for (const char* line : help_lines) std::cout << line << std::endl;
+  std::cout << "All options:\n" << option_list(lindrak_options()) << std::flush;
 }

@@ -2,13 +2,14 @@
 
 #include <malloc.h>
 
-#include <cxxopts.hpp>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "tools/arguments.h"
+#include "tools/lindrak_options.h"
+#include "tools/options.h"
 #include "tools/outputs_from_run.h"
 #include "tools/program.h"
 #include "outputs/report.h"
@@ -18,7 +19,6 @@
 #include "search/criteria.h"
 #include "util/error.h"
 #include "graph/graph.h"
-#include "io/lexer.h"
 #include "outputs/measurements.h"
 #include "outputs/statistics.h"
 #include "search/workspace.h"
@@ -26,72 +26,6 @@
 #include "util/timer.h"
 
 namespace {
-
-const char* const int_options[] = {"beta",    "source",  "numsource", "createList",
-                                   "foremost", "reverse", "fastest",   "weight",
-                                   "hopcount", "waiting", "threads"};
-
-cxxopts::Options build_options() {
-  cxxopts::Options options("MyProgram", "One line description of MyProgram");
-  options.allow_unrecognised_options();
-  options.add_options()
-      ("b,beta", "Number to indicate the dwell time of all vertices",
-       cxxopts::value<int>()->default_value("2147483647"))
-      ("h,help", "Use the help list",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-      ("p,backtracking", "Enable pathing for the graph",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-      ("e,edge", "File containing all edges of a graph", cxxopts::value<std::string>())
-      ("n,node", "File containing all dwell times of a graph", cxxopts::value<std::string>())
-      ("f,sourcefile", "File containing a set of sources for a graph",
-       cxxopts::value<std::string>())
-      ("s,source", "Source node of the graph", cxxopts::value<int>()->default_value("0"))
-      ("numsource", "Random number of sources", cxxopts::value<int>())
-      ("a,algo", "String containing the flag of the algorithm to use.",
-       cxxopts::value<std::string>()->default_value("algo1"))
-      ("createList", "Create a list of sources.", cxxopts::value<int>())
-      ("l,linear", "Linear Combination",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-      ("u,foremost", "Weight Foremost", cxxopts::value<int>()->default_value("1"))
-      ("v,reverse", "Weight Reverse-Foremost", cxxopts::value<int>()->default_value("1"))
-      ("w,fastest", "Weight Fastest", cxxopts::value<int>()->default_value("1"))
-      ("x,weight", "Weight Weight", cxxopts::value<int>()->default_value("1"))
-      ("y,hopcount", "Weight Hopcount", cxxopts::value<int>()->default_value("1"))
-      ("z,waiting", "Weight Waiting", cxxopts::value<int>()->default_value("1"))
-      ("print", "Prints optimum values of algorithm as output [Scales badly]",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-      ("per-source", "CSV file with one row per source", cxxopts::value<std::string>())
-      ("values", "CSV file with every source's value of every vertex",
-       cxxopts::value<std::string>())
-      ("header", "Print a line naming the report's fields before it",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-      ("progress", "Show progress on standard error even when it is no terminal",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-      ("quiet", "Never show progress",
-       cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-      ("j,threads", "Number of sources run at once, 0 for one per core",
-       cxxopts::value<int>()->default_value("1"));
-  return options;
-}
-
-// True when `text`, as the parser reads an integer (decimal, or hexadecimal
-// after "0x"), lies in the 32-bit signed range.
-bool fits_32_bits(const std::string& text) {
-  std::int64_t value = 0;
-  return lex_integer(text.data(), text.size(), int32_min, int32_max, value, true) ==
-         IntegerLexer::ok;
-}
-
-// The parser silently wraps some integers beyond 32 bits; reject them here.
-void check_int_ranges(const cxxopts::ParseResult& result) {
-  for (const cxxopts::KeyValue& kv : result.arguments()) {
-    for (const char* name : int_options) {
-      if (kv.key() == name && !fits_32_bits(kv.value()))
-        throw command_line_error("Argument '" + kv.value() + "' for option '--" + name +
-                                 "' is not a 32-bit integer");
-    }
-  }
-}
 
 void print_report(const Graph& g, const Measurements& m, const std::string& edge,
                   const std::string& algo, int beta, const Timer& readin, bool backtracking) {
@@ -128,37 +62,36 @@ const Criterion* chosen_criterion(const std::string& algo, bool linear) {
 }
 
 int run(int argc, char** argv) {
-  cxxopts::Options options = build_options();
-  cxxopts::ParseResult result = options.parse(argc, argv);
-  check_int_ranges(result);
-  const unsigned threads = thread_count(result["threads"].as<int>());
+  const ParsedOptions result =
+      parse_options("lindrak", lindrak_options(), OptionRules{true, {}}, argc, argv);
+  const unsigned threads = thread_count(result.int32("threads"));
 
-  if (result.arguments().empty()) {
+  if (result.none_recognised()) {
     std::cout << "Run ./lindrak --help for a documentation." << std::endl;
     return 0;
   }
-  if (result["help"].as<bool>()) {
+  if (result.flag("help")) {
     print_help();
     return 0;
   }
   int beta = infinity;
-  if (result.count("beta") > 0) beta = result["beta"].as<int>();
-  if (result.count("edge") == 0) {
+  if (result.given("beta")) beta = result.int32("beta");
+  if (!result.given("edge")) {
     std::cout << "No input file detected! Run ./lindrak -e edgefile." << std::endl;
     return 0;
   }
-  const std::string edge = result["edge"].as<std::string>();
-  if (result.count("createList") > 0) {
+  const std::string edge = result.text("edge");
+  if (result.given("createList")) {
     std::vector<char> writable(edge.begin(), edge.end());
     writable.push_back('\0');
-    std::cerr << create_list(writable.data(), result["createList"].as<int>()) << std::endl;
+    std::cerr << create_list(writable.data(), result.int32("createList")) << std::endl;
     return 0;
   }
 
   check_report_path(edge);
   const OutputOptions outputs_wanted = output_options(result);
-  const std::string algo = result["algo"].as<std::string>();
-  const bool linear = result.count("linear") > 0;
+  const std::string algo = result.text("algo");
+  const bool linear = result.given("linear");
   const Criterion* criterion = chosen_criterion(algo, linear);
   // The six weights of the linear combination, in the order it takes them.
   Weights weights;
@@ -166,26 +99,26 @@ int run(int argc, char** argv) {
                      &weights.c_weight,   &weights.c_hopcount, &weights.c_waiting};
   const char* const weight_names[6] = {"foremost", "reverse", "fastest",
                                        "weight",   "hopcount", "waiting"};
-  for (int k = 0; k < 6; ++k) *c[k] = result[weight_names[k]].as<int>();
+  for (int k = 0; k < 6; ++k) *c[k] = result.int32(weight_names[k]);
 
-  const bool backtracking = result["backtracking"].as<bool>();
-  const bool print = result["print"].as<bool>();
+  const bool backtracking = result.flag("backtracking");
+  const bool print = result.flag("print");
   Graph g;
   Timer readin;
   readin.start();
   g.read_input(edge, false, backtracking, CostPlan{criterion, &weights});
-  if (result.count("node") > 0)
-    g.dwell_for_file(result["node"].as<std::string>());
+  if (result.given("node"))
+    g.dwell_for_file(result.text("node"));
   else
     g.dwell_for_number(beta);
   readin.stop();
 
-  if (result.count("sourcefile") > 0) {
-    g.initial_file_query(result["sourcefile"].as<std::string>());
-  } else if (result.count("numsource") > 0) {
-    g.initial_query(result["numsource"].as<int>());
+  if (result.given("sourcefile")) {
+    g.initial_file_query(result.text("sourcefile"));
+  } else if (result.given("numsource")) {
+    g.initial_query(result.int32("numsource"));
   } else {
-    const int source = result["source"].as<int>();
+    const int source = result.int32("source");
     if (source < 0 || source >= g.V)
       throw input_error("", 0,
                         "source " + std::to_string(source) + " is outside the vertices 0 to " +
@@ -216,7 +149,7 @@ int run(int argc, char** argv) {
   };
   run_sources(g, settings, source_finished);
   outputs.finish();
-  if (result["header"].as<bool>()) std::cout << report_header(backtracking) << '\n';
+  if (result.flag("header")) std::cout << report_header(backtracking) << '\n';
   print_report(g, m, edge, algo, beta, readin, backtracking);
   return 0;
 }

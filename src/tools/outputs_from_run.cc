@@ -7,19 +7,19 @@
 
 #include "util/error.h"
 
-RunSetup run_setup(const cxxopts::ParseResult& result, const Graph& g, const Timer& readin,
+RunSetup run_setup(const ParsedOptions& result, const Graph& g, const Timer& readin,
                    bool linear, const Weights& weights) {
   RunSetup s;
-  s.edge = result["edge"].as<std::string>();
-  s.algo = result["algo"].as<std::string>();
-  if (result.count("node") > 0) s.node_file = result["node"].as<std::string>();
-  if (result.count("sourcefile") > 0) s.source_file = result["sourcefile"].as<std::string>();
+  s.edge = result.text("edge");
+  s.algo = result.text("algo");
+  if (result.given("node")) s.node_file = result.text("node");
+  if (result.given("sourcefile")) s.source_file = result.text("sourcefile");
   s.linear = linear;
   const int in_order[6] = {weights.c_foremost, weights.c_reverse,  weights.c_fastest,
                            weights.c_weight,   weights.c_hopcount, weights.c_waiting};
   std::copy(in_order, in_order + 6, s.weights);
-  s.beta = result.count("beta") > 0 ? result["beta"].as<int>() : infinity;
-  s.backtracking = result["backtracking"].as<bool>();
+  s.beta = result.given("beta") ? result.int32("beta") : infinity;
+  s.backtracking = result.flag("backtracking");
   s.V = g.V;
   s.E = g.dynamic_E;
   s.original_V = g.original_V;
@@ -33,20 +33,20 @@ RunSetup run_setup(const cxxopts::ParseResult& result, const Graph& g, const Tim
 
 namespace {
 // An empty name would mean no file and hide the request.
-std::string file_name(const cxxopts::ParseResult& result, const char* option) {
-  if (result.count(option) == 0) return "";
-  std::string name = result[option].as<std::string>();
+std::string file_name(const ParsedOptions& result, const char* option) {
+  if (!result.given(option)) return "";
+  std::string name = result.text(option);
   if (name.empty())
     throw command_line_error(std::string("option '--") + option + "' needs a file name");
   return name;
 }
 }  // namespace
 
-OutputOptions output_options(const cxxopts::ParseResult& result) {
+OutputOptions output_options(const ParsedOptions& result) {
   OutputOptions o;
   o.per_source = file_name(result, "per-source");
   o.values = file_name(result, "values");
-  o.progress = (result["progress"].as<bool>() || isatty(2) == 1) && !result["quiet"].as<bool>();
+  o.progress = (result.flag("progress") || isatty(2) == 1) && !result.flag("quiet");
   return o;
 }
 

@@ -2,13 +2,13 @@
 // run of the lindrak command.
 #pragma once
 
-#include <cxxopts.hpp>
+#include "tools/options.h"
 
 #include "outputs/run_outputs.h"
 #include "search/criteria.h"
 #include "graph/graph.h"
 #include "util/timer.h"
 
-RunSetup run_setup(const cxxopts::ParseResult& result, const Graph& g, const Timer& readin,
+RunSetup run_setup(const ParsedOptions& result, const Graph& g, const Timer& readin,
                    bool linear, const Weights& weights);
-OutputOptions output_options(const cxxopts::ParseResult& result);
+OutputOptions output_options(const ParsedOptions& result);

@@ -16,8 +16,8 @@ void Workspace::pathing(int target, int source) {
   if (f_time[target] == infinity) return;
 
   path.push_back(target);
-  int next = record_from(backtracking_opt[target]);
-  int next_time = record_from_time(backtracking_opt[target]);
+  int next = backtracking_opt[target].from;
+  int next_time = backtracking_opt[target].from_time;
   path.push_back(next);
   while (next != source) {
     if (visit[next] == 0) visited_in_walk.push_back(next);
@@ -29,8 +29,8 @@ void Workspace::pathing(int target, int source) {
     if (static_cast<std::size_t>(visit[next]) > records.size()) break;
     const std::size_t match = walks::first_record_at(records, next_time);
     if (match == records.size()) break;  // no record continues the walk: it ends here
-    next_time = record_from_time(records[match]);
-    next = record_from(records[match]);
+    next_time = records[match].from_time;
+    next = records[match].from;
     path.push_back(next);
   }
 }

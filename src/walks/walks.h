@@ -19,7 +19,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -33,12 +32,12 @@ template <class Records>
 std::size_t first_record_between(const Records& records, int time, std::size_t lo, std::size_t hi) {
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (std::get<0>(records[mid]) < time)
+    if (records[mid].time < time)
       lo = mid + 1;
     else
       hi = mid;
   }
-  return lo < records.size() && std::get<0>(records[lo]) == time ? lo : records.size();
+  return lo < records.size() && records[lo].time == time ? lo : records.size();
 }
 
 // The same over the whole list, halving it from the middle.
@@ -57,7 +56,7 @@ std::size_t first_record_from_front(const Records& records, int time) {
   const std::size_t n = records.size();
   std::size_t lo = 0;
   std::size_t bound = 0;
-  while (bound < n && std::get<0>(records[bound]) < time) {
+  while (bound < n && records[bound].time < time) {
     lo = bound + 1;
     bound = 2 * bound + 1;
   }
@@ -141,7 +140,7 @@ void append_path(std::string& out, const std::vector<int>& path);
 class CycleCounter {
  public:
   // Marks has_cycle()[k] for targets[k], reached from `source`, whose first
-  // state is (std::get<1>(opt[t]), std::get<2>(opt[t])) for t = targets[k];
+  // state is (opt[t].from, opt[t].from_time) for t = targets[k];
   // returns the number of marked targets. Vertices lie in [0, V).
   template <class Predecessors, class Opt>
   int count(const Predecessors& predecessor, const Opt& backtracking_opt,
@@ -373,8 +372,8 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
   for (std::size_t k = 0; k < n; ++k) {
     const auto& opt = backtracking_opt[static_cast<std::size_t>(targets[k])];
     target_state_[k] = none;  // stays so when the walk is target, source
-    if (std::get<1>(opt) != source)
-      lookups_.push_back(Lookup{std::get<1>(opt), std::get<2>(opt), ~static_cast<int>(k)});
+    if (opt.from != source)
+      lookups_.push_back(Lookup{opt.from, opt.from_time, ~static_cast<int>(k)});
   }
   using Record = std::remove_cv_t<std::remove_reference_t<decltype(predecessor[0][0])>>;
   struct Span {
@@ -469,11 +468,11 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
         }
         int next = none;  // the walk ends here unless a record continues it
         if (match < records.size()) {
-          const int from = std::get<1>(records[match]);
+          const int from = records[match].from;
           if (from == source)
             next = to_source;
           else
-            next_lookups_.push_back(Lookup{from, std::get<2>(records[match]), state});
+            next_lookups_.push_back(Lookup{from, records[match].from_time, state});
         }
         state_.push_back(State{l.vertex, next, none, none});
       }

@@ -51,7 +51,7 @@ TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
     EXPECT_EQ(g.edge_matrix.step_of(g.timestamps, c.timestamps[k]), int(k)) << k;
   EXPECT_EQ(g.t_start, c.t_start);
   EXPECT_EQ(g.t_last, c.t_last);
-  EXPECT_EQ(g.arr_time.size(), std::size_t(g.V));
+  EXPECT_EQ(g.values.size(), std::size_t(g.V));
   EXPECT_EQ(g.dwell_time.size(), std::size_t(g.V));
 }
 

@@ -93,7 +93,7 @@ TEST(CountVisited, CountsOwnVerticesWithoutSentinels) {
   TestRun g;
   g.V = 5;
   g.original_V = 4;
-  g.arr_time = {-2147483647, 5, 2147483647, -3, 7};  // vertex 4 is auxiliary
+  g.values = {-2147483647, 5, 2147483647, -3, 7};  // vertex 4 is auxiliary
   g.count_visited();
   EXPECT_EQ(g.visited, (std::vector<double>{2}));
 }
@@ -582,19 +582,19 @@ WalkFindings check_rebuilt_walks(unsigned seed, const Criterion& c) {
 // from the same records that pathing follows; source first. Empty when the
 // records do not lead back to the source.
 std::vector<brute::TimedVertex> timed_rebuild(const TestRun& g, int target, int source) {
-  std::vector<brute::TimedVertex> back{{target, std::get<0>(g.backtracking_opt[target])}};
-  int next = std::get<1>(g.backtracking_opt[target]);
-  int next_time = std::get<2>(g.backtracking_opt[target]);
+  std::vector<brute::TimedVertex> back{{target, g.backtracking_opt[target].time}};
+  int next = g.backtracking_opt[target].from;
+  int next_time = g.backtracking_opt[target].from_time;
   std::size_t budget = 0;
   for (const auto& r : g.predecessor) budget += r.size();
   while (next != source) {
     back.push_back({next, next_time});
     const auto& records = g.predecessor[static_cast<std::size_t>(next)];
     auto match = std::find_if(records.begin(), records.end(),
-                              [&](const Record& r) { return std::get<0>(r) == next_time; });
+                              [&](const Record& r) { return r.time == next_time; });
     if (match == records.end() || budget-- == 0) return {};
-    next_time = std::get<2>(*match);
-    next = std::get<1>(*match);
+    next_time = match->from_time;
+    next = match->from;
   }
   back.push_back({source, next_time});
   return {back.rbegin(), back.rend()};
@@ -632,7 +632,7 @@ WalkFindings check_timed_walks(unsigned seed, const Criterion& c, const Weights*
       continue;  // a cost outside the 32-bit range: no values to check
     }
     for (int j = 0; j < g.original_V; ++j) {
-      const long long value = g.arr_time[static_cast<std::size_t>(j)];
+      const long long value = g.values[static_cast<std::size_t>(j)];
       if (j == s || value == infinity || value == reverse_unreached) continue;
       g.pathing(j, s);
       ++found.walks;

@@ -20,7 +20,7 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
 
 void initial_algo1(Workspace& w, State& st, int var) {
   const Graph& graph = w.graph;
-  auto& arr_time = w.arr_time;
+  auto& arr_time = w.values;
   auto& reached_algo1 = st.reached_algo1;
   auto& edge_track = st.edge_track;
   auto& predecessor = w.predecessor;
@@ -51,7 +51,7 @@ void initial_algo1(Workspace& w, State& st, int var) {
 
 void single_source_optimal_walk(Workspace& w, State& st, int source) {
   const Graph& graph = w.graph;
-  auto& arr_time = w.arr_time;
+  auto& arr_time = w.values;
   auto& nodes_to_reach = w.nodes_to_reach;
   int counter = 0;
   std::vector<int> q;
@@ -67,7 +67,7 @@ void single_source_optimal_walk(Workspace& w, State& st, int source) {
 
 void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::vector<int>& q) {
   const Graph& graph = w.graph;
-  auto& arr_time = w.arr_time;
+  auto& arr_time = w.values;
   auto& reached_algo1 = st.reached_algo1;
   auto& edge_track = st.edge_track;
   auto& predecessor = w.predecessor;

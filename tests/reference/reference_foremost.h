@@ -24,7 +24,7 @@ struct State {
 // a difference.
 void fresh_records(Workspace& w);
 
-// A foremost run from `source`: resets the run state and fills arr_time,
+// A foremost run from `source`: resets the run state and fills values,
 // f_time, nodes_to_reach and with backtracking the records, as the old search
 // did.
 void run_foremost(Workspace& w, State& st, int source);

@@ -39,12 +39,12 @@ LabelSetting::LabelSetting(Workspace& w) : w_(w), graph_(w.graph) {
 void LabelSetting::run(const Criterion& c, int source) {
   initial_variations(source);
   if (c.unreached != infinity) {
-    for (long long& value : w_.arr_time) value = c.unreached;
-    w_.arr_time[static_cast<std::size_t>(source)] = 0;
+    for (long long& value : w_.values) value = c.unreached;
+    w_.values[static_cast<std::size_t>(source)] = 0;
   }
   int counter = 0;
   for (int time : graph_.timestamps) {
-    if (time >= w_.arr_time[static_cast<std::size_t>(source)]) {
+    if (time >= w_.values[static_cast<std::size_t>(source)]) {
       mod_dijkstra(time, source, counter, c.cheapest, c.minwait, c.cost);
       node_list[static_cast<std::size_t>(counter)].clear();
     }
@@ -55,7 +55,7 @@ void LabelSetting::run(const Criterion& c, int source) {
 
 void LabelSetting::initial_variations(int var) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(graph_.V); ++i) {
-    w_.arr_time[i] = infinity;
+    w_.values[i] = infinity;
     edge_track[i] = 0;
     distance[i] = infinity;
     w_.f_time[i] = infinity;
@@ -68,7 +68,7 @@ void LabelSetting::initial_variations(int var) {
   int min = infinity;
   for (const Edge& e : graph_.edge_matrix[static_cast<std::size_t>(var)]) min = std::min(min, e.t);
   distance[static_cast<std::size_t>(var)] = 0;
-  w_.arr_time[static_cast<std::size_t>(var)] = 0;
+  w_.values[static_cast<std::size_t>(var)] = 0;
   w_.f_time[static_cast<std::size_t>(var)] = min;
   source_length = static_cast<int>(graph_.edge_matrix[static_cast<std::size_t>(var)].size());
   for (std::vector<int>& list : node_list) list.clear();
@@ -125,7 +125,7 @@ void LabelSetting::leave_source(int time, int source, bool cheapest, bool minwai
     const int o = static_cast<int>(static_cast<unsigned>(e.o) + source_charge_);
     const int v = e.v;
     Record& record = reached_algo2[v];
-    if (record_value(record) == infinity) {
+    if (record.time == infinity) {
       int leave = o;
       int arrived = time;
       if (cheapest && usable_front(v, time)) {
@@ -148,7 +148,7 @@ void LabelSetting::leave_source(int time, int source, bool cheapest, bool minwai
         register_wakeups(v, time);
       }
     } else {
-      if (o < record_value(record)) record_value(record) = o;
+      if (o < record.time) record.time = o;
       if (o < distance[v]) {
         distance[v] = o;
         dijkstra_queue_.push_back({o, v});
@@ -202,8 +202,8 @@ void LabelSetting::expand_step(int time, int source) {
         std::push_heap(q.begin(), q.end(), later);
       }
       Record& record = reached_algo2[v];
-      if (s < record_value(record)) {
-        if (record_value(record) == infinity) dijkstra_nodes_.push_back(v);
+      if (s < record.time) {
+        if (record.time == infinity) dijkstra_nodes_.push_back(v);
         record = Record(s, e.u, backtracking_tmp[e.u]);
       }
     }
@@ -214,12 +214,12 @@ void LabelSetting::expand_step(int time, int source) {
 void LabelSetting::settle_arrivals(int time, bool minwait, CostFunction fptr) {
   for (int x : dijkstra_nodes_) {
     Record& record = reached_algo2[x];
-    const int c = record_value(record);
-    const int from = record_from(record);
-    const int from_time = record_from_time(record);
-    const long long r = fptr(w_, w_.arr_time[x], c, time);
-    if (r != w_.arr_time[x]) {
-      w_.arr_time[x] = r;
+    const int c = record.time;
+    const int from = record.from;
+    const int from_time = record.from_time;
+    const long long r = fptr(w_, w_.values[x], c, time);
+    if (r != w_.values[x]) {
+      w_.values[x] = r;
       w_.backtracking_opt[x] = Record(time, from, from_time);
     }
     if (graph_.backtracking) w_.predecessor.push(static_cast<std::uint32_t>(x), Record(time, from, from_time));
@@ -251,7 +251,7 @@ void LabelSetting::mod_dijkstra(int time, int source, int counter, bool cheapest
   dijkstra_nodes_.clear();
   source_charge_ = static_cast<unsigned>(w_.span) *
                    static_cast<unsigned>(static_cast<long long>(graph_.t_last) - time);
-  distance[source] = saturate(w_.arr_time[source]);
+  distance[source] = saturate(w_.values[source]);
   leave_source(time, source, cheapest, minwait);
   wake_stored_labels(time, counter, minwait);
   expand_step(time, source);

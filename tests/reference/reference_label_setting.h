@@ -15,7 +15,7 @@ namespace reference {
 
 class LabelSetting {
  public:
-  // Writes the run's results into `w` (arr_time, f_time, predecessor,
+  // Writes the run's results into `w` (values, f_time, predecessor,
   // backtracking_opt) as the product search does; reads w.graph, whose edge
   // costs must be prepared for the criterion, and w's criterion settings.
   explicit LabelSetting(Workspace& w);

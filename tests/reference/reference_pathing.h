@@ -27,8 +27,8 @@ RebuiltWalk pathing(const Predecessors& predecessor,
   std::vector<int> visit(static_cast<std::size_t>(V), 0);
   if (f_time[static_cast<std::size_t>(target)] == infinity) return w;
   w.path.push_back(target);
-  int next = std::get<1>(backtracking_opt[static_cast<std::size_t>(target)]);
-  int next_time = std::get<2>(backtracking_opt[static_cast<std::size_t>(target)]);
+  int next = backtracking_opt[static_cast<std::size_t>(target)].from;
+  int next_time = backtracking_opt[static_cast<std::size_t>(target)].from_time;
   w.path.push_back(next);
   while (next != source) {
     if (visit[static_cast<std::size_t>(next)] > 0) ++w.cycle;
@@ -36,10 +36,10 @@ RebuiltWalk pathing(const Predecessors& predecessor,
     const auto& records = predecessor[static_cast<std::size_t>(next)];
     if (static_cast<std::size_t>(visit[static_cast<std::size_t>(next)]) > records.size()) break;
     auto match = std::find_if(records.begin(), records.end(),
-                              [&](const Record& r) { return std::get<0>(r) == next_time; });
+                              [&](const Record& r) { return r.time == next_time; });
     if (match == records.end()) break;
-    next_time = std::get<2>(*match);
-    next = std::get<1>(*match);
+    next_time = match->from_time;
+    next = match->from;
     w.path.push_back(next);
   }
   return w;

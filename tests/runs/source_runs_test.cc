@@ -22,7 +22,7 @@ TEST(SourceText, OptimumLinesOfTheInputVertices) {
   Graph g;
   g.read_input(testutil::write_file("g.txt", "4 1 3\n0 1 0 0\n"), false, false);
   Workspace w(g);
-  w.arr_time = {0, -2147483647, 9000000000LL, 5};  // vertex 3 is auxiliary
+  w.values = {0, -2147483647, 9000000000LL, 5};  // vertex 3 is auxiliary
   std::string text = "before\n";
   append_optimum_values(text, w);
   EXPECT_EQ(text, "before\ni: 0 opt: 0\ni: 1 opt: -2147483647\ni: 2 opt: 9000000000\n");

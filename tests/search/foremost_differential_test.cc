@@ -156,7 +156,7 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
               << " mode " << static_cast<int>(mode) << " as if large " << pass.as_if_large << "\n"
               << brute::describe(bg);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        EXPECT_EQ(fresh->arr_time, old->arr_time) << where.str();
+        EXPECT_EQ(fresh->values, old->values) << where.str();
         EXPECT_EQ(fresh->f_time, old->f_time) << where.str();
         EXPECT_EQ(fresh->nodes_to_reach, old->nodes_to_reach) << where.str();
         EXPECT_EQ(fresh->predecessor, old->predecessor) << where.str();
@@ -166,7 +166,7 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
           for (int v = 0; v < bg.V; ++v) {
             if (v == source) continue;
             const long long want = best[static_cast<std::size_t>(v)].value_or(brute::unreached);
-            EXPECT_EQ(fresh->arr_time[static_cast<std::size_t>(v)], want)
+            EXPECT_EQ(fresh->values[static_cast<std::size_t>(v)], want)
                 << where.str() << "vertex " << v;
           }
         }

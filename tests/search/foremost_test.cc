@@ -80,7 +80,7 @@ TEST(BruteForce, ParsesOptimumLinesAndPaths) {
 
 using testgraph::load;
 
-std::vector<long long> arrivals(const TestRun& g) { return g.arr_time; }
+std::vector<long long> arrivals(const TestRun& g) { return g.values; }
 
 TEST(Foremost, SourceWithoutOutEdgeReachesNothing) {
   // Vertex 2 has no out-edge; the others reach each other.

@@ -223,10 +223,10 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally, int sour
         ++tally.errors;
         break;  // a run stops at its first error
       }
-      for (std::size_t v = 0; v < fresh->arr_time.size(); ++v) {
-        if (fresh->arr_time[v] != old->arr_time[v] || fresh->f_time[v] != old->f_time[v]) {
-          ADD_FAILURE() << "vertex " << v << ": value " << fresh->arr_time[v] << ", first reach "
-                        << fresh->f_time[v] << "; before " << old->arr_time[v] << ", "
+      for (std::size_t v = 0; v < fresh->values.size(); ++v) {
+        if (fresh->values[v] != old->values[v] || fresh->f_time[v] != old->f_time[v]) {
+          ADD_FAILURE() << "vertex " << v << ": value " << fresh->values[v] << ", first reach "
+                        << fresh->f_time[v] << "; before " << old->values[v] << ", "
                         << old->f_time[v] << "\n"
                         << where;
           return false;
@@ -250,8 +250,8 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally, int sour
       for (int v = 0; v < k.g.original_V; ++v) {
         if (v == source) continue;
         const std::optional<long long>& b = best[static_cast<std::size_t>(v)];
-        if (fresh->arr_time[static_cast<std::size_t>(v)] != (b ? *b : none)) {
-          ADD_FAILURE() << "vertex " << v << ": " << fresh->arr_time[static_cast<std::size_t>(v)]
+        if (fresh->values[static_cast<std::size_t>(v)] != (b ? *b : none)) {
+          ADD_FAILURE() << "vertex " << v << ": " << fresh->values[static_cast<std::size_t>(v)]
                         << ", exhaustive " << (b ? *b : none) << "\n"
                         << where;
           return false;

@@ -422,7 +422,7 @@ TEST(RunAlgo, EveryNameRunsOnceAndCounts) {
   for (const auto& [name, values] : expected) {
     g->run_algo(name, 0);
     ++runs;
-    EXPECT_EQ(g->arr_time, values) << name;
+    EXPECT_EQ(g->values, values) << name;
     EXPECT_EQ(g->run_time.size(), runs);
     EXPECT_EQ(g->visited.size(), runs);
     EXPECT_EQ(g->visited.back(), 3.0) << name;
@@ -447,7 +447,7 @@ TEST(RunAlgo, LinearCombinationSetsWeightsAndCounts) {
   EXPECT_EQ(g->run_time.size(), 1u);
   EXPECT_EQ(g->visited, (std::vector<double>{3.0}));
   // Vertex 2: arrival 2, departure 1, 2 edges, weight 4, waiting 1.
-  EXPECT_EQ(g->arr_time[2], 1 * 2 + 3 * 1 - 2 * 1 + 5 * 2 + 4 * 4 + 6 * 1);
+  EXPECT_EQ(g->values[2], 1 * 2 + 3 * 1 - 2 * 1 + 5 * 2 + 4 * 4 + 6 * 1);
 }
 
 // ---- The search's own state, step by step -----------------------------
@@ -468,16 +468,16 @@ void step_through(TestRun& g, reference::LabelSetting& ref, bool cheapest, bool 
   ref.initial_variations(0);
   for (std::size_t k = 0; k < g.timestamps.size(); ++k) {
     const int time = g.timestamps[k];
-    if (time >= g.arr_time[0]) {
+    if (time >= g.values[0]) {
       ref.mod_dijkstra(time, 0, static_cast<int>(k), cheapest, minwait, f);
       ref.node_list[k].clear();
     }
     after_step(k);
   }
-  const std::vector<long long> values = g.arr_time;
+  const std::vector<long long> values = g.values;
   const std::vector<long long> first_reach = g.f_time;
   run_source(g, c, 0);
-  EXPECT_EQ(g.arr_time, values);
+  EXPECT_EQ(g.values, values);
   EXPECT_EQ(g.f_time, first_reach);
   bool expiring = false;
   for (long long bound : g.dwell_time) expiring = expiring || bound < g.t_last - g.t_start;
@@ -554,7 +554,7 @@ TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
   step_through(*g, ref, true, false, &cheapest_function, &initial_cheapest,
                [&](std::size_t) { seen.push_back(labels_of(ref.d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{2, 10}, {5, 12}}, {{5, 12}}}));
-  EXPECT_EQ(g->arr_time[2], 12);
+  EXPECT_EQ(g->values[2], 12);
 }
 
 TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
@@ -567,7 +567,7 @@ TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
                    EXPECT_EQ(ref.reached_algo2[static_cast<std::size_t>(v)], Record(infinity, 0, 0));
                  }
                });
-  EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 3, 3}));
+  EXPECT_EQ(g->values, (std::vector<long long>{0, 2, 3, 3}));
 }
 
 TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
@@ -584,7 +584,7 @@ TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
 TEST(RepeatedArrivals, SettledOncePerStep) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n", true);
   g->run_algo("cheapest", 0);
-  EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 2, 1}));
+  EXPECT_EQ(g->values, (std::vector<long long>{0, 2, 1}));
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}}));
   EXPECT_EQ(g->backtracking_opt[1], Record(1, 2, 1));
   EXPECT_EQ(g->labels.labels(1), (Labels{{1, 2}}));
@@ -595,7 +595,7 @@ TEST(RepeatedArrivals, SettledOncePerStepWithWaiting) {
   // waiting, and a later arrival at 1 that compares with 1's labels.
   std::unique_ptr<TestRun> g = load("3 4 3\n0 1 1 5\n0 2 1 1\n2 1 1 1\n0 1 3 0\n", true);
   g->run_algo_linear_combination(0, 0, 0, 0, 1, 0, 1);
-  EXPECT_EQ(g->arr_time, (std::vector<long long>{0, 0, 1}));
+  EXPECT_EQ(g->values, (std::vector<long long>{0, 0, 1}));
   EXPECT_EQ(g->predecessor[1], (std::vector<Record>{{1, 2, 1}, {3, 0, 3}}));
   EXPECT_EQ(g->labels.labels(1), (Labels{{3, 0}}));
 }
@@ -636,7 +636,7 @@ TEST(Queue, EqualCostsComeOutInVertexOrder) {
   const std::string edges = "4 4 4\n0 2 1 1\n0 1 1 1\n2 3 1 1\n1 3 1 1\n";
   std::unique_ptr<TestRun> g = load(edges, true);
   g->run_algo("cheapest", 0);
-  EXPECT_EQ(g->arr_time[3], 2);
+  EXPECT_EQ(g->values[3], 2);
   EXPECT_EQ(g->backtracking_opt[3], Record(1, 1, 1));
   EXPECT_EQ(g->predecessor[3], (std::vector<Record>{{1, 1, 1}}));
   testutil::write_file("g.txt", edges);
@@ -665,8 +665,8 @@ TEST(ParallelSourceEdges, RecordAndLeavingStep) {
   for (const Case& c : cases) {
     std::unique_ptr<TestRun> g = load(c.edges, true);
     g->run_algo("cheapest", 0);
-    EXPECT_EQ(g->arr_time[1], c.arr1) << c.edges;
-    EXPECT_EQ(g->arr_time[2], c.arr2) << c.edges;
+    EXPECT_EQ(g->values[1], c.arr1) << c.edges;
+    EXPECT_EQ(g->values[2], c.arr2) << c.edges;
     ASSERT_EQ(g->predecessor[1].size(), 2u) << c.edges;
     EXPECT_EQ(g->predecessor[1][1], c.via1_at_1) << c.edges;
     EXPECT_EQ(g->backtracking_opt[2], c.opt2) << c.edges;
@@ -677,11 +677,11 @@ TEST(SourceValue, ClampedAtTheStartOfAStep) {
   std::unique_ptr<TestRun> g =
       load("3 3 3\n0 1 1600000000 0\n1 0 1600000000 0\n2 1 1600000005 0\n", false);
   g->run_algo_linear_combination(0, 0, 2, 0, 0, 0, 0);
-  EXPECT_EQ(g->arr_time[0], -3200000000LL);
+  EXPECT_EQ(g->values[0], -3200000000LL);
   // The clamped start as the search before the step layout kept it.
   reference::LabelSetting ref(*g);
   ref.run(linear_criterion(), 0);
-  EXPECT_EQ(g->arr_time[0], -3200000000LL);
+  EXPECT_EQ(g->values[0], -3200000000LL);
   EXPECT_EQ(ref.distance[0], INT_MIN);
 }
 
@@ -796,7 +796,7 @@ TEST(Workspaces, ShareOneReadOnlyGraph) {
         Workspace w(g);
         w.set_criterion(c, weights);
         run_source(w, c, s);
-        return w.arr_time;
+        return w.values;
       };
       Workspace a(g), b(g);
       a.set_criterion(c, weights);
@@ -808,7 +808,7 @@ TEST(Workspaces, ShareOneReadOnlyGraph) {
         } catch (const Error&) {
           continue;  // a cost beyond 32 bits: no values to compare
         }
-        EXPECT_EQ(w.arr_time, fresh_run(s)) << c.name << " case " << i << " source " << s;
+        EXPECT_EQ(w.values, fresh_run(s)) << c.name << " case " << i << " source " << s;
       }
       std::vector<int> after;
       for (const Edge& e : g.edge_matrix) after.push_back(e.o);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/test_util.h"
+#include "tools/lindrak_options.h"
 
 using testutil::lines;
 using testutil::read_file;
@@ -14,10 +15,14 @@ namespace {
 
 using testutil::operator<<;
 
-std::string expected_help() { return read_file(LINDRAK_SOURCE_DIR "/tests/data/help.txt"); }
+std::string historic_help() { return read_file(LINDRAK_SOURCE_DIR "/tests/data/help.txt"); }
+// The historic text, byte for byte, then the list of every option.
+std::string expected_help() {
+  return historic_help() + "All options:\n" + option_list(lindrak_options());
+}
 
 TEST(Help, FixtureHoldsTheFiftyEightLines) {
-  const std::string text = expected_help();
+  const std::string text = historic_help();
   ASSERT_FALSE(text.empty());
   ASSERT_EQ(text.back(), '\n');
   std::vector<std::string> l = lines(text);
@@ -67,6 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"WithCreateList", {"-e", "xxxxxxxxxroad.txt", "--createList", "4", "-h"}},
         HelpCase{"WithoutEdgeOption", {"-b", "5", "-h", "--linear"}}),
     [](const ::testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
+
+TEST(Help, StartsWithTheHistoricTextAndListsEveryOption) {
+  testutil::RunResult r = run_lindrak({"--help"});
+  ASSERT_EQ(r.out.compare(0, historic_help().size(), historic_help()), 0);
+  const std::vector<std::string> list = lines(r.out.substr(historic_help().size()));
+  ASSERT_EQ(list.size(), lindrak_options().size() + 1);
+  EXPECT_EQ(list[0], "All options:");
+  for (std::size_t i = 0; i < lindrak_options().size(); ++i) {
+    const OptionSpec& o = lindrak_options()[i];
+    const std::string& line = list[i + 1];
+    EXPECT_NE(line.find(std::string("--") + o.name + " "), std::string::npos) << line;
+    if (o.short_name != 0) {
+      EXPECT_EQ(line.rfind(std::string("  -") + o.short_name + ", --", 0), 0u) << line;
+    }
+    EXPECT_NE(line.find(o.help), std::string::npos) << line;
+  }
+}
 
 TEST(Help, WithCreateListWritesNoList) {
   testutil::write_file("xxxxxxxxxroad.txt", "3 2 3\n0 1 1 1\n1 2 2 1\n");

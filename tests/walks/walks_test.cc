@@ -20,6 +20,7 @@
 #include "runs/source_runs.h"
 #include "search/criteria.h"
 #include "util/error.h"
+#include "walks/timed_walk.h"
 #include "walks/walks.h"
 #include "search/workspace.h"
 #include "reference/reference_pathing.h"
@@ -97,6 +98,33 @@ std::string path_text(const std::vector<int>& path) {
   return out.str();
 }
 
+// Empty when timed_walk's steps to `target` are pathing's walk (g.path,
+// rebuilt just before) from its far end forwards, each step a chain link and
+// the step into the target at the time its record names; else what differs.
+std::string timed_walk_differences(const Workspace& g, int target, int source) {
+  std::vector<WalkStep> steps;
+  timed_walk(g, target, source, steps);
+  std::vector<int> forwards;
+  if (!steps.empty()) forwards.push_back(steps[0].tail);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    if (k > 0 && steps[k].tail != steps[k - 1].head) return "steps that do not link up";
+    forwards.push_back(steps[k].head);
+  }
+  std::vector<int> backwards(forwards.rbegin(), forwards.rend());
+  if (backwards != g.path) return "timed walk" + path_text(backwards) + " backwards";
+  if (!steps.empty() && steps.back().time != g.backtracking_opt[target].time)
+    return "last step at " + std::to_string(steps.back().time);
+  return "";
+}
+
+// The timed walk as the brute force checks one: source first, then each
+// head at the time it is reached.
+std::vector<brute::TimedVertex> timed_vertices(const std::vector<WalkStep>& steps) {
+  std::vector<brute::TimedVertex> walk{{steps.front().tail, 0}};
+  for (const WalkStep& s : steps) walk.push_back({s.head, s.time});
+  return walk;
+}
+
 // Runs `search` from every vertex of random graph `seed` and checks, per
 // source: the records of every vertex in nondecreasing field 0; pathing's
 // walk and cycle count for every reached vertex against the reference; the
@@ -121,6 +149,8 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
   } catch (const Error&) {
     return;  // costs the search refuses: nothing to rebuild
   }
+  const bool no_negative_bound =
+      std::none_of(bg.dwell.begin(), bg.dwell.end(), [](long long d) { return d < 0; });
   walks::CycleCounter counter;
   for (int s = 0; s < g.V; ++s) {
     try {
@@ -137,14 +167,14 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
         found.fail("source " + std::to_string(s) + ": " + std::to_string(records.size()) +
                    " records of " + std::to_string(v) + " beyond the room laid out for them; " + where);
       for (std::size_t k = 1; k < records.size(); ++k)
-        if (std::get<0>(records[k - 1]) > std::get<0>(records[k]))
+        if (records[k - 1].time > records[k].time)
           found.fail("source " + std::to_string(s) + ": records of " + std::to_string(v) +
                      " not sorted by field 0 at " + std::to_string(k) + "; " + where);
     }
     std::vector<int> targets;
     std::vector<char> expected;
     for (int j = 0; j < g.original_V; ++j) {
-      if (j == s || is_unreached(g.arr_time[static_cast<std::size_t>(j)])) continue;
+      if (j == s || is_unreached(g.values[static_cast<std::size_t>(j)])) continue;
       const reference::RebuiltWalk ref =
           reference::pathing(g.predecessor, g.backtracking_opt, g.f_time, g.V, j, s);
       g.pathing(j, s);
@@ -153,7 +183,20 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
         found.fail("source " + std::to_string(s) + ", target " + std::to_string(j) + ": walk" +
                    path_text(g.path) + " cycle " + std::to_string(g.cycle) + ", reference" +
                    path_text(ref.path) + " cycle " + std::to_string(ref.cycle) + "; " + where);
+      const std::string timed = timed_walk_differences(g, j, s);
+      if (!timed.empty())
+        found.fail("source " + std::to_string(s) + ", target " + std::to_string(j) + ": " +
+                   timed + ", pathing" + path_text(g.path) + "; " + where);
       if (g.f_time[static_cast<std::size_t>(j)] == infinity) continue;
+      // (The brute force's model forbids leaving a vertex of negative bound
+      // even within the step it was reached in, which the searches allow.)
+      if (g.path.back() == s && no_negative_bound) {
+        std::vector<WalkStep> steps;
+        timed_walk(g, j, s, steps);
+        if (!brute::timed_walk(bg, timed_vertices(steps)))
+          found.fail("source " + std::to_string(s) + ", target " + std::to_string(j) +
+                     ": the timed walk" + path_text(g.path) + " is no walk of the graph; " + where);
+      }
       targets.push_back(j);
       expected.push_back(ref.cycle != 0);
     }
@@ -217,11 +260,11 @@ struct RecordSet {
     out << "V " << V << ", source " << source << "\n";
     for (int v = 0; v < V; ++v) {
       const Record& o = backtracking_opt[static_cast<std::size_t>(v)];
-      out << v << ": opt (" << std::get<0>(o) << ',' << std::get<1>(o) << ',' << std::get<2>(o)
+      out << v << ": opt (" << o.time << ',' << o.from << ',' << o.from_time
           << ")" << (f_time[static_cast<std::size_t>(v)] == infinity ? " unreached" : "")
           << ", records";
       for (const Record& r : predecessor[static_cast<std::size_t>(v)])
-        out << " (" << std::get<0>(r) << ',' << std::get<1>(r) << ',' << std::get<2>(r) << ')';
+        out << " (" << r.time << ',' << r.from << ',' << r.from_time << ')';
       out << '\n';
     }
     return out.str();
@@ -272,6 +315,10 @@ void check_records(unsigned seed, Findings& found) {
                  path_text(g.path) + " cycle " + std::to_string(g.cycle) + ", reference" +
                  path_text(ref.path) + " cycle " + std::to_string(ref.cycle) + "\n" +
                  r.describe());
+    const std::string timed = timed_walk_differences(g, j, r.source);
+    if (!timed.empty())
+      found.fail("seed " + std::to_string(seed) + ", target " + std::to_string(j) + ": " + timed +
+                 ", pathing" + path_text(g.path) + "\n" + r.describe());
     if (r.f_time[static_cast<std::size_t>(j)] == infinity) continue;
     targets.push_back(j);
     expected.push_back(ref.cycle != 0);
@@ -433,7 +480,7 @@ std::string expected_print(const testgraph::TestRun& g, int source, int& cycles)
   append_optimum_values(text, g);
   cycles = 0;
   for (int j = 0; j < g.original_V; ++j) {
-    if (j == source || is_unreached(g.arr_time[static_cast<std::size_t>(j)])) continue;
+    if (j == source || is_unreached(g.values[static_cast<std::size_t>(j)])) continue;
     const reference::RebuiltWalk ref =
         reference::pathing(g.predecessor, g.backtracking_opt, g.f_time, g.V, j, source);
     walks::append_path(text, ref.path);
