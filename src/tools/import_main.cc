@@ -8,11 +8,11 @@
 #include <vector>
 
 #include <chrono>
-#include <cxxopts.hpp>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "tools/options.h"
 #include "tools/program.h"
 #include "util/error.h"
 #include "import/import_parse.h"
@@ -23,58 +23,51 @@
 
 namespace {
 
-const char* const usage_text =
-    "usage: lindrak-import [options] INPUT\n"
-    "\n"
-    "Converts a temporal edge list into lindrak's edge-list format: the header\n"
-    "'V E V', then one 'u v t w' line per edge, sorted by time (equal times keep\n"
-    "their input order). Vertices are renumbered 0 to V-1 in order of first\n"
-    "appearance; their ids in the input may be any tokens.\n"
-    "\n"
-    "INPUT is a file or - for standard input: plain text, gzip, bzip2, xz, or a\n"
-    "zip or tar archive. Lines starting with # or % and blank lines are skipped.\n"
-    "\n"
-    "  -o, --output FILE     write to FILE (default: standard output)\n"
-    "  --format NAME         snap: u v t [w]  (the default)\n"
-    "                        konect: u v w t\n"
-    "                        sociopatterns: t i j\n"
-    "                        csv: u,v,t[,w] split at --delimiter\n"
-    "  --columns LIST        the role of each column: u, v, t, w, or _ to skip,\n"
-    "                        e.g. u,v,_,t; overrides the format's order\n"
-    "  --delimiter C         the csv field delimiter (default ','; 'tab' for a tab)\n"
-    "  --header              skip the first line that is not a comment\n"
-    "  --member NAME         the file to read in a zip or tar archive\n"
-    "  --idmap FILE          write 'new_id original_id' for every vertex to FILE\n"
-    "  --symmetric           write every non-loop edge in both directions\n"
-    "  --weights file|one    weights from the w column (default), or all 1\n"
-    "  --rebase-time         subtract the smallest time from every time\n"
-    "  --float-times MODE    error (default), floor or round non-integer times\n"
-    "  --quiet               no progress line and no summary on standard error\n"
-    "  -h, --help            print this text\n"
-    "\n"
-    "At the end a summary goes to standard error (vertices, edges, distinct times,\n"
-    "time and weight range, self-loops, repeated edges), with warnings where the\n"
-    "times lie before 0 or the columns look swapped.\n";
+// Every option, once: the parser and the help's list come from it.
+const std::vector<OptionSpec>& option_table() {
+  static const std::vector<OptionSpec> table = {
+      {"output", 'o', OptionValue::text, "-", "FILE", "write to FILE; - is standard output"},
+      {"format", 0, OptionValue::text, "snap", "NAME",
+       "snap, konect, sociopatterns or csv (below)"},
+      {"columns", 0, OptionValue::text, nullptr, "LIST",
+       "each column's role: u, v, t, w or _ to skip, e.g. u,v,_,t"},
+      {"delimiter", 0, OptionValue::text, nullptr, "C", "the csv delimiter (',' unless given; 'tab' for a tab)"},
+      {"header", 0, OptionValue::flag, nullptr, nullptr, "skip the first line that is not a comment"},
+      {"member", 0, OptionValue::text, nullptr, "NAME", "the file to read in a zip or tar archive"},
+      {"idmap", 0, OptionValue::text, nullptr, "FILE", "write 'new_id original_id' for every vertex"},
+      {"symmetric", 0, OptionValue::flag, nullptr, nullptr, "write every non-loop edge in both directions"},
+      {"weights", 0, OptionValue::text, "file", "file|one", "weights from the w column, or all 1"},
+      {"rebase-time", 0, OptionValue::flag, nullptr, nullptr, "subtract the smallest time from every time"},
+      {"float-times", 0, OptionValue::text, "error", "MODE", "error, floor or round non-integer times"},
+      {"quiet", 0, OptionValue::flag, nullptr, nullptr, "no progress line and no summary"},
+      {"help", 'h', OptionValue::flag, nullptr, nullptr, "print this text"},
+      {"input", 0, OptionValue::text_list, nullptr, "INPUT", "the input (the word that is no option)"},
+  };
+  return table;
+}
 
-cxxopts::Options build_options() {
-  cxxopts::Options options("lindrak-import", "");
-  options.add_options()
-      ("input", "", cxxopts::value<std::string>())
-      ("o,output", "", cxxopts::value<std::string>()->default_value("-"))
-      ("format", "", cxxopts::value<std::string>()->default_value("snap"))
-      ("columns", "", cxxopts::value<std::string>())
-      ("delimiter", "", cxxopts::value<std::string>())
-      ("header", "", cxxopts::value<bool>()->default_value("false"))
-      ("member", "", cxxopts::value<std::string>())
-      ("idmap", "", cxxopts::value<std::string>())
-      ("symmetric", "", cxxopts::value<bool>()->default_value("false"))
-      ("weights", "", cxxopts::value<std::string>()->default_value("file"))
-      ("rebase-time", "", cxxopts::value<bool>()->default_value("false"))
-      ("float-times", "", cxxopts::value<std::string>()->default_value("error"))
-      ("quiet", "", cxxopts::value<bool>()->default_value("false"))
-      ("h,help", "", cxxopts::value<bool>()->default_value("false"));
-  options.parse_positional({"input"});
-  return options;
+std::string usage_text() {
+  std::vector<OptionSpec> listed = option_table();
+  listed.pop_back();  // the input is the usage line's INPUT
+  return "usage: lindrak-import [options] INPUT\n"
+         "\n"
+         "Converts a temporal edge list into lindrak's edge-list format: the header\n"
+         "'V E V', then one 'u v t w' line per edge, sorted by time (equal times keep\n"
+         "their input order). Vertices are renumbered 0 to V-1 in order of first\n"
+         "appearance; their ids in the input may be any tokens.\n"
+         "\n"
+         "INPUT is a file or - for standard input: plain text, gzip, bzip2, xz, zstd,\n"
+         "lz4, or a zip or tar archive. Lines starting with # or % and blank lines are\n"
+         "skipped; a line may hold at most 1 MiB.\n"
+         "\n" +
+         option_list(listed) +
+         "\n"
+         "Formats: snap u v t [w], konect u v w t, sociopatterns t i j (fields split at\n"
+         "runs of blanks); csv u,v,t[,w] split at --delimiter, fields may be quoted.\n"
+         "\n"
+         "At the end a summary goes to standard error (vertices, edges, distinct times,\n"
+         "time and weight range, self-loops, repeated edges), with warnings where the\n"
+         "times lie before 0 or the columns look swapped.\n";
 }
 
 char delimiter_named(const std::string& text) {
@@ -85,22 +78,22 @@ char delimiter_named(const std::string& text) {
   return text[0];
 }
 
-ImportFormat format_from(const cxxopts::ParseResult& args) {
-  const std::string name = args["format"].as<std::string>();
+ImportFormat format_from(const ParsedOptions& args) {
+  const std::string name = args.text("format");
   ImportFormat f = format_named(name);
-  if (args.count("columns") > 0) set_columns(f, args["columns"].as<std::string>());
-  if (args.count("delimiter") > 0) {
+  if (args.given("columns")) set_columns(f, args.text("columns"));
+  if (args.given("delimiter")) {
     if (!f.csv) throw command_line_error("--delimiter needs --format csv");
-    f.delimiter = delimiter_named(args["delimiter"].as<std::string>());
+    f.delimiter = delimiter_named(args.text("delimiter"));
   }
-  f.header_line = args["header"].as<bool>();
-  f.symmetric = args["symmetric"].as<bool>();
-  f.rebase_time = args["rebase-time"].as<bool>();
-  const std::string weights = args["weights"].as<std::string>();
+  f.header_line = args.flag("header");
+  f.symmetric = args.flag("symmetric");
+  f.rebase_time = args.flag("rebase-time");
+  const std::string weights = args.text("weights");
   if (weights != "file" && weights != "one")
     throw command_line_error("--weights '" + weights + "' (file or one)");
   f.weights_one = weights == "one";
-  const std::string floats = args["float-times"].as<std::string>();
+  const std::string floats = args.text("float-times");
   if (floats == "floor") f.float_times = FloatTimes::floor;
   else if (floats == "round") f.float_times = FloatTimes::round;
   else if (floats != "error")
@@ -160,8 +153,8 @@ struct Outputs {
   std::unique_ptr<OutputFile> ids;  // null without --idmap
 };
 
-void refuse_empty_name(const cxxopts::ParseResult& args, const char* option) {
-  if (args.count(option) > 0 && args[option].as<std::string>().empty())
+void refuse_empty_name(const ParsedOptions& args, const char* option) {
+  if (args.given(option) && args.text(option).empty())
     throw command_line_error(std::string("--") + option + ": the file name is empty");
 }
 
@@ -200,26 +193,26 @@ Outputs open_outputs(const std::string& input, const std::string& output, const 
 }
 
 int run(int argc, char** argv) {
-  cxxopts::Options options = build_options();
-  const cxxopts::ParseResult args = options.parse(argc, argv);
-  if (args["help"].as<bool>()) {
-    std::cout << usage_text;
+  OptionRules rules;
+  rules.positional = {"input"};
+  const ParsedOptions args = parse_options("lindrak-import", option_table(), rules, argc, argv);
+  if (args.flag("help")) {
+    std::cout << usage_text();
     return 0;
   }
-  if (!args.unmatched().empty())
-    throw command_line_error("one input only, but also '" + args.unmatched().front() + "'");
-  if (args.count("input") == 0)
-    throw command_line_error("no input file (- reads standard input); see --help");
+  const std::vector<std::string> inputs = args.texts("input");
+  if (inputs.size() > 1) throw command_line_error("one input only, but also '" + inputs[1] + "'");
+  if (inputs.empty()) throw command_line_error("no input file (- reads standard input); see --help");
   refuse_empty_name(args, "output");
   refuse_empty_name(args, "idmap");
   const ImportFormat format = format_from(args);
-  const std::string output = args["output"].as<std::string>();
-  const std::string idmap = args.count("idmap") > 0 ? args["idmap"].as<std::string>() : "";
-  const std::string input = args["input"].as<std::string>();
-  const bool quiet = args["quiet"].as<bool>();
+  const std::string output = args.text("output");
+  const std::string idmap = args.given("idmap") ? args.text("idmap") : "";
+  const std::string input = inputs[0];
+  const bool quiet = args.flag("quiet");
 
   ImportSource in(input,
-                  args.count("member") > 0 ? args["member"].as<std::string>() : "");
+                  args.given("member") ? args.text("member") : "");
   Outputs out = open_outputs(input, output, idmap);
 
   std::unique_ptr<EdgeImporter> read;
