@@ -3,6 +3,7 @@
 // so that no error, signal or concurrent run leaves a cut or mixed list; a
 // symbolic link at the list's path is followed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -387,6 +388,28 @@ TEST(CreateListWhole, NewListHasTheModeOfANewFile) {
   umask(mask);
   const fs::perms expected = static_cast<fs::perms>(0666 & ~mask);
   EXPECT_EQ(fs::status(list_path(3)).permissions() & fs::perms::all, expected);
+}
+
+// A list that replaces an old one keeps the old one's mode; a FIFO at the
+// list's path is written straight through and stays a FIFO.
+TEST(CreateListWhole, ReplacedListKeepsItsModeAndAFifoStays) {
+  put(edge, graph7);
+  put("graphs/source_3.road.txt", "old\n");
+  fs::permissions(list_path(3), static_cast<fs::perms>(0600));
+  ASSERT_EQ(testutil::run_lindrak({"-e", edge, "--createList", "3"}).status, 0);
+  EXPECT_EQ(fs::status(list_path(3)).permissions() & fs::perms::all, static_cast<fs::perms>(0600));
+  EXPECT_EQ(read_file(list_path(3)), expected_list(7, 3));
+
+  ASSERT_EQ(mkfifo(list_path(4).c_str(), 0600), 0);
+  const int reader = open(list_path(4).c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const RunResult r = testutil::run_lindrak({"-e", edge, "--createList", "4"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  char text[256];
+  const ssize_t n = read(reader, text, sizeof text);
+  close(reader);
+  EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), expected_list(7, 4));
+  EXPECT_TRUE(fs::is_fifo(list_path(4)));
 }
 
 TEST(CreateListWhole, FailedWriteKeepsTheOldListAndNoTemporaryFile) {
