@@ -658,7 +658,10 @@ TEST(ImportMembers, ExactPathWinsOverFileName) {
       close(fd);
     });
     r = run_import({"fifo", "--member", "e.txt", "--quiet"}, "", dir);
+    // A run that never opened the FIFO leaves the writer waiting for a reader.
+    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
+    close(unblock);
     if (members[0].first == "e.txt") {
       EXPECT_EQ(r.out, exact_out);
     } else {
