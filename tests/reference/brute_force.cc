@@ -156,6 +156,13 @@ long long duration_of(const Walk& w) { return w.arrival - w.departure; }
 long long edges_of(const Walk& w) { return w.edges; }
 long long weight_of(const Walk& w) { return w.weight; }
 long long waiting_of(const Walk& w) { return w.waiting; }
+Objective linear_objective(long long foremost, long long reverse, long long fastest,
+                           long long weight, long long hopcount, long long waiting) {
+  return [=](const Walk& w) {
+    return foremost * w.arrival + fastest * (w.arrival - w.departure) - reverse * w.departure +
+           hopcount * w.edges + weight * w.weight + waiting * w.waiting;
+  };
+}
 
 Graph random_graph(std::mt19937& rng, const GraphOptions& o) {
   auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

@@ -130,6 +130,9 @@ long long duration_of(const Walk& w);   // fastest: min (arrival - departure)
 long long edges_of(const Walk& w);      // minimum hop count: min
 long long weight_of(const Walk& w);     // cheapest: min
 long long waiting_of(const Walk& w);    // minimum waiting time: min
+// The linear combination with the weights of -u ... -z: min.
+Objective linear_objective(long long foremost, long long reverse, long long fastest,
+                           long long weight, long long hopcount, long long waiting);
 
 // Random small graphs.
 struct GraphOptions {
