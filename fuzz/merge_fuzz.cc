@@ -1,7 +1,7 @@
-// lindrak-merge on arbitrary per-source files: the first byte says whether
-// the input is one file or two (cut at the first form feed). Merging either
-// throws Error with a message or gives a report whose statistics are in
-// order.
+// lindrak-merge on arbitrary per-source (or values) files: the first byte
+// says whether the input is one file or two (cut at the first form feed).
+// Merging either throws Error with a message or gives reports whose
+// statistics are in order.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,13 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     paths.push_back(fuzz::write_input("a.csv", text));
   }
   try {
-    const RunReport report = merge_per_source_files(paths);
-    check_order(report.visited);
-    check_order(report.search_time);
-    check_order(report.cycles);
-    check_order(report.walk_time);
+    MergeRequest request;
+    request.files = paths;
+    const MergeResult merged = merge_files(request);
     fuzz::QuietCout quiet;
-    print_report(std::cout, report);
+    for (const RunReport& report : merged.reports) {
+      check_order(report.visited);
+      check_order(report.search_time);
+      check_order(report.cycles);
+      check_order(report.walk_time);
+      print_report(std::cout, report);
+    }
   } catch (const Error& e) {
     FUZZ_CHECK(!e.message().empty());
   }
