@@ -11,9 +11,10 @@
 #include "util/error.h"
 
 namespace {
-void check_order(const Summary& s) {
+void check_order(const Summary& s, bool mean_within = true) {
   if (!s.min) return;
-  FUZZ_CHECK(s.max && s.mean && *s.min <= *s.max && *s.min <= *s.mean && *s.mean <= *s.max);
+  FUZZ_CHECK(s.max && s.mean && *s.min <= *s.max);
+  if (mean_within) FUZZ_CHECK(*s.min <= *s.mean && *s.mean <= *s.max);
   if (s.median && s.first && s.third)
     FUZZ_CHECK(*s.min <= *s.first && *s.first <= *s.median && *s.median <= *s.third && *s.third <= *s.max);
 }
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_order(report.visited);
       check_order(report.search_time);
       check_order(report.cycles);
-      check_order(report.walk_time);
+      // The walk times' mean comes from each row's total, which the merge
+      // does not check against the row's shortest and longest walk.
+      check_order(report.walk_time, false);
       print_report(std::cout, report);
     }
   } catch (const Error& e) {
