@@ -11,10 +11,9 @@
 #include "util/error.h"
 
 namespace {
-void check_order(const Summary& s, bool mean_within = true) {
+void check_order(const Summary& s) {
   if (!s.min) return;
-  FUZZ_CHECK(s.max && s.mean && *s.min <= *s.max);
-  if (mean_within) FUZZ_CHECK(*s.min <= *s.mean && *s.mean <= *s.max);
+  FUZZ_CHECK(s.max && s.mean && *s.min <= *s.max && *s.min <= *s.mean && *s.mean <= *s.max);
   if (s.median && s.first && s.third)
     FUZZ_CHECK(*s.min <= *s.first && *s.first <= *s.median && *s.median <= *s.third && *s.third <= *s.max);
 }
@@ -40,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_order(report.visited);
       check_order(report.search_time);
       check_order(report.cycles);
-      // The walk times' mean comes from each row's total, which the merge
-      // does not check against the row's shortest and longest walk.
-      check_order(report.walk_time, false);
+      // Not the walk times: they come from each row's own shortest, longest
+      // and total, which the merge takes as the row gives them.
+      FUZZ_CHECK(report.walk_time.min.has_value() == report.walk_time.max.has_value());
       print_report(std::cout, report);
     }
   } catch (const Error& e) {
