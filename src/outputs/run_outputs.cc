@@ -199,7 +199,6 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
   }
   if (!options_.per_vertex.empty())
     per_vertex_ = std::make_unique<PerVertexFile>(options_.per_vertex, setup_.original_V);
-  }
 }
 
 ReachTally* RunOutputs::per_vertex_tally() { return per_vertex_ ? &per_vertex_->tally() : nullptr; }
