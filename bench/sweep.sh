@@ -9,7 +9,8 @@
 # (250,000 vertices, 5M edges, 20,000 steps).
 # LIMIT is a built reference program (run as `LIMIT GRAPH -f SOURCES -j 1
 # [-b N]`, printing "search_s_per_src=.. avg_reached=.."), LINDRAK the binary
-# measured. Each graph GRAPH.txt uses the sources GRAPH.src5 beside it, or,
+# measured. Each graph GRAPH.txt uses the sources GRAPH.src5 (SOURCES=src1:
+# GRAPH.src1 and so on) beside it, or,
 # when there is none, vertex (i*7919+13) mod V for i = 0..4, written to
 # bench/out. For every bound, round after round, the yardstick runs and then
 # each criterion in turn; the least search seconds per source of the rounds
@@ -23,9 +24,10 @@
 #   BOUNDS    dwell bounds (default "1 10 100 1000 10000 inf"; inf: no -b)
 #   CRITERIA  (default "foremost fastest reverse hopcount cheapest minwait
 #             linear"; linear is --linear)
-#   RECORDS=1 also whole runs of foremost and fastest (wall seconds, standard
-#             output to /dev/null) with -p and with -p --print, as ratios to
-#             the same run without -p
+#   SOURCES   the suffix of the source files (default src5)
+#   RECORDS=1 also whole runs of RECORD_CRITERIA (default "foremost fastest";
+#             wall seconds, standard output to /dev/null) with -p and with
+#             -p --print, as ratios to the same run without -p
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: bench/sweep.sh LIMIT LINDRAK [GRAPH...]" >&2; exit 2; }
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -35,7 +37,8 @@ rounds=${ROUNDS:-3}
 bounds=${BOUNDS:-1 10 100 1000 10000 inf}
 criteria=${CRITERIA:-foremost fastest reverse hopcount cheapest minwait linear}
 records=${RECORDS:-0}
-record_criteria="foremost fastest"
+record_criteria=${RECORD_CRITERIA:-foremost fastest}
+suffix=${SOURCES:-src5}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -47,11 +50,11 @@ algo_options() {
   if [ "$1" = linear ]; then echo --linear; else echo "-a $1"; fi
 }
 
-# sources_for GRAPH: its .src5 file, or five made as above.
+# sources_for GRAPH: its source file, or five made as above.
 sources_for() {
-  local graph=$1 file=${1%.txt}.src5
+  local graph=$1 file=${1%.txt}.$suffix
   if [ ! -s "$file" ]; then
-    file=$out/$(basename "${graph%.txt}").src5
+    file=$out/$(basename "${graph%.txt}").$suffix
     if [ ! -s "$file" ]; then
       local V
       V=$(head -1 "$graph" | awk '{print $3}')

@@ -51,16 +51,21 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   reset(pending_, n, none);
   size_only(entry_next_, n);
   reset(bucket_, S, none);
+  reset(bucket_count_, S, 0u);
   entries_ = 0;
   if (deadlines_) {
     const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
     reset(deadline_, n, never);
     size_only(bound_, n);
-    unbounded_ = true;
+    bool unbounded = true, uniform = true;
+    max_bound_ = 0;
     for (std::size_t x = 0; x < n; ++x) {
       bound_[x] = static_cast<std::uint32_t>(std::min<long long>(dwell[x], span));
-      unbounded_ = unbounded_ && dwell[x] >= span;
+      max_bound_ = std::max<std::int64_t>(max_bound_, bound_[x]);
+      unbounded = unbounded && dwell[x] >= span;
+      uniform = uniform && bound_[x] == bound_[0];
     }
+    bounds_ = unbounded ? Bounds::none : uniform ? Bounds::uniform : Bounds::per_vertex;
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
     size_only(node_, n);
@@ -80,7 +85,17 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
   out.nodes_to_reach = g.V - 1;
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
   if (deadlines_)
-    unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
+    switch (bounds_) {
+      case Bounds::none:
+        run_deadlines<Bounds::none>(g, src, out);
+        break;
+      case Bounds::uniform:
+        run_deadlines<Bounds::uniform>(g, src, out);
+        break;
+      case Bounds::per_vertex:
+        run_deadlines<Bounds::per_vertex>(g, src, out);
+        break;
+    }
   else if (uniform_)
     run_exact<true>(g, src, records, out);
   else
@@ -94,7 +109,7 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
 // iff T <= r + dwell; the latest reach decides, so one deadline per vertex
 // holds all that matters, and the order of a step's edges does not.
 
-template <bool unbounded>
+template <ForemostSearch::Bounds bounds>
 void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
   const std::size_t S = g.steps();
   const std::int64_t t_max = g.times.back();
@@ -103,6 +118,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::uint32_t* head = g.head.data();
   std::int32_t* deadline = deadline_.data();
   const std::uint32_t* bound = bound_.data();
+  const std::int64_t common_bound = max_bound_;
   long long* arr_time = out.arr_time.data();
   long long* f_time = out.f_time.data();
   const std::uint32_t first_step = g.step_of(g.groups_begin(src)->first_head);
@@ -110,107 +126,270 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   int target = g.with_in_edges - g.has_in_edge[src];
   int reached = 0;
   std::int32_t max_deadline = never;  // over the vertices other than the source
-  bool scanning = false;
   push_entry(src, first_step);
 
   std::uint32_t s = first_step;
   std::int32_t T = 0;
-  bool sparse_step = true;
+  bool scanning = false;
+  std::uint32_t* log = nullptr;  // while scanning with a log: its buffer
+  std::size_t logged = 0;        // and its length
   // Raises v's deadline for a reach at T. `streamed_to`: heads before it
   // have been streamed at this step; a vertex that can newly leave and whose
-  // group lies there has its group streamed from the chain list.
+  // group lies there has its group streamed from the chain list. At a woken
+  // step a vertex without an entry is noted in touched_ (its pending_ the
+  // step) to get one at the end of the step; while scanning, raises are
+  // logged for stop_scanning while the log is shorter than a pass over the
+  // vertices.
   const std::uint32_t vertex_mask = g.vertex_mask;
+  // v (in w) can leave again from a reach at T, its deadline having been
+  // `old`: its first reach, or its group at this step to stream.
+  auto became_live = [&](std::uint32_t w, std::int32_t old, std::uint32_t streamed_to) {
+    const std::uint32_t v = w & vertex_mask;
+    if (old == never) {
+      arr_time[v] = T;
+      f_time[v] = T;
+      ++reached;
+    }
+    if (g.is_tail_now(w)) {
+      const Group* c = group_from(g, v, s);
+      if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
+    }
+  };
   auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
     const std::uint32_t v = w & vertex_mask;
     const std::int32_t old = deadline[v];
     if (old >= t_max) return;  // may leave until the end already
     // Without bounds short of the time span a reach lasts to the end.
-    const std::int32_t d = unbounded ? static_cast<std::int32_t>(t_max)
-                                     : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
+    const std::int64_t b = bounds == Bounds::uniform ? common_bound : bound[v];
+    const std::int32_t d = bounds == Bounds::none ? static_cast<std::int32_t>(t_max)
+                                                  : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + b, t_max));
     if (d <= old) return;
     deadline[v] = d;
     max_deadline = std::max(max_deadline, d);
-    if (old < T) {
-      if (old == never) {
-        arr_time[v] = T;
-        f_time[v] = T;
-        ++reached;
-      }
-      if (g.is_tail_now(w)) {
-        const Group* c = group_from(g, v, s);
-        if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
-      }
-    }
-    if (sparse_step && pending_[v] == none) {
+    if (old < T) became_live(w, old, streamed_to);
+    if (scanning) {
+      if (log != nullptr) log[logged++] = v;
+    } else if (pending_[v] == none) {
       pending_[v] = s;
       touched_.push_back(v);
     }
   };
-  auto stream_group = [&](std::uint32_t h, std::uint32_t streamed_to) {
+  auto stream_group = [&](std::uint32_t h) {
     std::uint32_t w;
     do {
       w = head[h++];
-      relax(w, streamed_to);
+      relax(w, UINT32_MAX);
     } while ((w & last_of_group) == 0);
   };
-  auto enter = [&](std::uint32_t x, std::uint32_t from) {
-    const Group* c = group_from(g, x, from);
-    if (c == g.groups_end(x)) return;
-    const std::uint32_t at = g.step_of(c->first_head);
-    if (deadline[x] >= g.times[at]) push_entry(x, at);
+  auto stream_chain = [&]() {
+    while (!chain_.empty()) {
+      const std::uint32_t h0 = chain_.back();
+      chain_.pop_back();
+      stream_group(h0);
+    }
+  };
+  // Both loads issue at every edge and the branch is rarely taken: the
+  // scattered loads of successive edges overlap (fetching them ahead
+  // measured no faster). Returns the groups whose tail may leave: the
+  // entries that waking would have cost.
+  auto scan_step = [&]() {
+    // relax() in line, on local copies that stay in registers.
+    const std::uint32_t end = g.step_heads[s + 1];
+    const std::int32_t now = T;
+    const std::int32_t last = static_cast<std::int32_t>(t_max);
+    const std::uint32_t mask = vertex_mask;
+    std::int32_t* const dl = deadline;
+    std::int32_t step_max = max_deadline;
+    std::uint32_t* const to_log = log;
+    std::size_t n_logged = logged;
+    std::uint32_t live_groups = 0;
+    std::uint32_t group_starts = last_of_group;  // the flag of the head before
+    for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
+      const std::uint32_t w = head[i];
+      const bool leaves = dl[tail[i]] >= now;
+      live_groups += leaves & (group_starts >> 31);
+      group_starts = w;
+      const std::uint32_t v = w & mask;
+      const std::int32_t old = dl[v];
+      if (leaves & (old < last)) {
+        const std::int32_t d =
+            bounds == Bounds::none
+                ? last
+                : static_cast<std::int32_t>(std::min<std::int64_t>(
+                      std::int64_t{now} + (bounds == Bounds::uniform ? common_bound : bound[v]), last));
+        if (d > old) {
+          dl[v] = d;
+          step_max = std::max(step_max, d);
+          if (old < now) became_live(w, old, i);
+          if (to_log != nullptr) to_log[n_logged++] = v;
+        }
+      }
+    }
+    max_deadline = step_max;
+    logged = n_logged;
+    stream_chain();
+    return live_groups;
+  };
+  // Wakes the step's entries, streams their groups, and gives every vertex
+  // woken or touched its next entry. Returns the vertices touched.
+  auto wake_step = [&]() {
+    const std::uint32_t first_entry = bucket_[s];
+    bucket_[s] = none;
+    bucket_count_[s] = 0;
+    for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+      --entries_;
+      stream_group(g.vertex_groups[cursor_[x]].first_head);
+    }
+    stream_chain();
+    for (std::uint32_t x = first_entry; x != none;) {
+      const std::uint32_t next = entry_next_[x];
+      pending_[x] = none;
+      enter_deadline(g, x, s + 1);
+      x = next;
+    }
+    for (std::uint32_t x : touched_) {
+      if (pending_[x] != s) continue;  // entered again above
+      pending_[x] = none;
+      enter_deadline(g, x, s + 1);
+    }
+    const std::size_t touched = touched_.size();
+    touched_.clear();
+    return touched;
   };
 
+  // Each step either wakes its entries or scans all its edges, whichever
+  // the entries it would wake (and the vertices it would touch) cost against
+  // its edges; the entries of a step are known while waking, and estimated
+  // from the step before while scanning.
+  std::uint64_t expected = 0;     // entries the last step woke, or would have
+  std::uint64_t scanned_edges = 0;  // since the scan started
   for (; s < S && reached < target; ++s) {
     T = g.times[s];
     if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
-    if (!scanning && use_scan(g, s)) scanning = true;
-    sparse_step = !scanning;
+    const std::uint64_t edges = g.step_heads[s + 1] - g.step_heads[s];
+    // Leaving a scan without a log passes over every vertex once: not
+    // before the scan has paid for it.
+    const bool scan = scan_now(scanning, scanning ? expected : bucket_count_[s] + expected, edges, s) ||
+                      (mode == Mode::adaptive && scanning && !log_open_ &&
+                       scanned_edges * min_scan_per_vertex < static_cast<std::uint64_t>(g.V));
+    if (scanning && !scan) stop_scanning(g, s);
+    if (!scanning && scan) {
+      start_scanning(s);
+      scanned_edges = 0;
+    }
+    scanning = scan;
     if (scanning) {
-      // Both loads issue at every edge and the branch is rarely taken: the
-      // scattered loads of successive edges overlap.
-      const std::uint32_t end = g.step_heads[s + 1];
-      const std::int32_t now = T;
-      const std::int32_t last = static_cast<std::int32_t>(t_max);
-      const std::uint32_t mask = vertex_mask;
-      for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
-        const std::uint32_t w = head[i];
-        if ((deadline[tail[i]] >= now) & (deadline[w & mask] < last)) relax(w, i);
-      }
-      while (!chain_.empty()) {
-        const std::uint32_t h0 = chain_.back();
-        chain_.pop_back();
-        stream_group(h0, UINT32_MAX);
-      }
+      scanned_edges += edges;
+      log_scan_step(g, T, edges);
+      log = log_open_ ? scan_log_.data() : nullptr;
+      logged = log_size_;
+      expected = scan_step() + (logged - log_size_);
+      log_size_ = logged;
     } else {
-      std::uint32_t first_entry = bucket_[s];
-      bucket_[s] = none;
-      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
-        --entries_;
-        stream_group(g.vertex_groups[cursor_[x]].first_head, UINT32_MAX);
-      }
-      while (!chain_.empty()) {
-        const std::uint32_t h0 = chain_.back();
-        chain_.pop_back();
-        stream_group(h0, UINT32_MAX);
-      }
-      for (std::uint32_t x = first_entry; x != none;) {
-        const std::uint32_t next = entry_next_[x];
-        pending_[x] = none;
-        enter(x, s + 1);
-        x = next;
-      }
-      for (std::uint32_t x : touched_) {
-        if (pending_[x] != s) continue;  // entered again above
-        pending_[x] = none;
-        enter(x, s + 1);
-      }
-      touched_.clear();
+      expected = wake_step();
     }
   }
-  touched_.clear();
+  touched_.clear();  // prepare() clears the entries for the next source
 
   out.arr_time[src] = g.times[first_step];
   out.nodes_to_reach = g.V - 1 - reached;
+}
+
+bool ForemostSearch::scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const {
+  switch (mode) {
+    case Mode::entries:
+      return false;
+    case Mode::scan:
+      return true;
+    case Mode::alternate:
+    case Mode::alternate_without_log:
+      return (s & 1) != 0;
+    case Mode::adaptive:
+      break;
+  }
+  const std::uint64_t entries_cost = entries * entry_cost_in_edges;
+  // Leaving a scan gives every vertex raised during it its entry: stay
+  // until the entries are clearly cheaper.
+  return scanning ? entries_cost * scan_hysteresis > edges : entries_cost > edges;
+}
+
+void ForemostSearch::enter_deadline(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t from) {
+  if (from >= g.steps() || deadline_[x] < g.times[from]) return;  // cannot leave any more
+  const Group* c = group_from(g, x, from);
+  if (c == g.groups_end(x)) return;
+  const std::uint32_t at = g.step_of(c->first_head);
+  if (deadline_[x] >= g.times[at]) push_entry(x, at);
+}
+
+void ForemostSearch::stop_scanning(const TimeMajorEdges& g, std::uint32_t s) {
+  // Every vertex that may still leave and has no entry gets one.
+  const std::int32_t T = g.times[s];
+  auto renew = [&](std::uint32_t x) {
+    if (deadline_[x] >= T && pending_[x] == none) enter_deadline(g, x, s);
+  };
+  // Entries of the scanned steps are stale: their vertices start again
+  // from s (their pending_ are reset first, as renewing one may push).
+  for (std::uint32_t k = scan_from_; k < s; ++k) {
+    std::uint32_t x = bucket_[k];
+    bucket_[k] = none;
+    entries_ -= bucket_count_[k];
+    bucket_count_[k] = 0;
+    while (x != none) {
+      const std::uint32_t next = entry_next_[x];
+      pending_[x] = none;
+      renew(x);
+      x = next;
+    }
+  }
+  // The others were raised during the scan, no longer than the longest
+  // bound ago: from the log while there is one, else from one pass over the
+  // vertices.
+  if (log_open_) {
+    const std::int64_t oldest = std::int64_t{T} - max_bound_;
+    std::size_t m = first_mark_;
+    while (m < scan_marks_.size() && scan_marks_[m].first < oldest) ++m;
+    const std::size_t from = m < scan_marks_.size() ? scan_marks_[m].second : log_size_;
+    for (std::size_t i = from; i < log_size_; ++i) renew(scan_log_[i]);
+  } else {
+    for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(g.V); ++x) renew(x);
+  }
+}
+
+void ForemostSearch::start_scanning(std::uint32_t s) {
+  scan_from_ = s;
+  log_size_ = 0;
+  scan_marks_.clear();
+  first_mark_ = 0;
+  log_open_ = true;
+}
+
+void ForemostSearch::log_scan_step(const TimeMajorEdges& g, std::int32_t T, std::size_t edges) {
+  if (!log_open_) return;
+  // Raises longer ago than the longest bound are of no use any more: drop
+  // them once they are most of the log (amortised over the appends).
+  const std::int64_t oldest = std::int64_t{T} - max_bound_;
+  while (first_mark_ < scan_marks_.size() && scan_marks_[first_mark_].first < oldest) ++first_mark_;
+  if (first_mark_ < scan_marks_.size()) {
+    const std::size_t drop = scan_marks_[first_mark_].second;
+    if (drop > min_log_drop && drop * 2 > log_size_) {
+      std::copy(scan_log_.begin() + static_cast<std::ptrdiff_t>(drop),
+                scan_log_.begin() + static_cast<std::ptrdiff_t>(log_size_), scan_log_.begin());
+      log_size_ -= drop;
+      scan_marks_.erase(scan_marks_.begin(), scan_marks_.begin() + static_cast<std::ptrdiff_t>(first_mark_));
+      first_mark_ = 0;
+      for (auto& mark : scan_marks_) mark.second -= drop;
+    }
+  }
+  // A log longer than the vertices costs more than one pass over them.
+  const std::size_t in_window = log_size_ - (first_mark_ < scan_marks_.size() ? scan_marks_[first_mark_].second : 0);
+  if (mode == Mode::alternate_without_log || (mode != Mode::alternate && in_window > static_cast<std::size_t>(g.V))) {
+    log_open_ = false;
+    scan_marks_.clear();
+    return;
+  }
+  // Room for the step: a head is raised at most once per step.
+  if (scan_log_.size() < log_size_ + edges) scan_log_.resize(2 * (log_size_ + edges));
+  scan_marks_.emplace_back(T, log_size_);
 }
 
 // ---- Exact search ---------------------------------------------------------
