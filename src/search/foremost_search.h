@@ -63,6 +63,8 @@ class ForemostSearch {
   // makes them; also used for arrival times where deadlines cannot be used.
   // `uniform`: every vertex has the same dwell bound.
   template <bool uniform>
+  class ExactRun;
+  template <bool uniform>
   void run_exact(const TimeMajorEdges& g, std::uint32_t source, bool records, ForemostOutput& out);
 
   // The group of x at step s or later, moving x's cursor there.
