@@ -22,17 +22,18 @@ std::string shortest(T x) {
   return std::string(text, r.ptr);
 }
 
-// An output must not replace a file the run reads or the other output.
+// An output must not replace a file the run reads or another output.
 void refuse_overwrite(const std::string& path, const char* what, const RunSetup& s,
-                      const std::string& other_output) {
+                      const std::vector<const std::string*>& other_outputs) {
   const std::pair<const std::string*, const char*> inputs[] = {
-      {&s.edge, "edge file"},
-      {&s.node_file, "dwell-time file"},
-      {&s.source_file, "source file"},
-      {&other_output, "other output file"}};
+      {&s.edge, "edge file"}, {&s.node_file, "dwell-time file"}, {&s.source_file, "source file"}};
   for (const auto& [input, name] : inputs)
     if (same_file(path, *input))
       throw input_error(path, 0, std::string("the ") + what + " would overwrite the " + name);
+  for (const std::string* other : other_outputs)
+    if (same_file(path, *other))
+      throw input_error(path, 0,
+                        std::string("the ") + what + " would overwrite the other output file");
 }
 
 std::FILE* create(const std::string& path, const char* what) {
@@ -58,6 +59,7 @@ void close(File& f, const std::string& path, const char* what) {
 
 const char* const per_source_name = "per-source file";
 const char* const values_name = "values file";
+const char* const walks_name = "walks file";
 
 void append_int(std::string& out, long long x) {
   char text[24];
@@ -76,12 +78,19 @@ std::string per_source_header() {
          "walk_max_s";
 }
 
+std::string run_columns_header() {
+  return "criterion,c_foremost,c_reverse,c_fastest,c_weight,c_hopcount,c_waiting,beta,node_file";
+}
+
+std::string run_columns(const RunSetup& s) {
+  std::string columns = csv_field(s.linear ? "linear" : s.algo) + ",";
+  for (int w : s.weights) columns += (s.linear ? std::to_string(w) : "") + ",";
+  return columns + std::to_string(s.beta) + "," + csv_field(s.node_file);
+}
+
 std::string per_source_row(const RunSetup& s, std::size_t index, const SourceResult& r) {
-  std::string row = csv_field(s.edge) + "," + csv_field(s.algo) + "," +
-                    csv_field(s.linear ? "linear" : s.algo) + ",";
-  for (int w : s.weights) row += (s.linear ? std::to_string(w) : "") + ",";
-  row += std::to_string(s.beta) + "," + csv_field(s.node_file) + "," +
-         (s.backtracking ? "1" : "0") + ",";
+  std::string row = csv_field(s.edge) + "," + csv_field(s.algo) + "," + run_columns(s) + "," +
+                    (s.backtracking ? "1" : "0") + ",";
   for (long long x : {static_cast<long long>(s.V), static_cast<long long>(s.E),
                       static_cast<long long>(s.original_V), static_cast<long long>(s.t_start),
                       static_cast<long long>(s.t_last), static_cast<long long>(s.steps)})
@@ -104,33 +113,58 @@ std::string per_source_row(const RunSetup& s, std::size_t index, const SourceRes
 RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     : setup_(setup), options_(options) {
   // First, so that an error below clears the line before its message shows.
-  if (options_.progress) progress_ = std::make_unique<Progress>(setup_.sources);
-  // One name for both outputs is refused before either file is created.
-  if (!options_.values.empty() && options_.values == options_.per_source)
-    throw input_error(options_.values, 0,
-                      std::string("the ") + values_name + " would overwrite the other output file");
-  if (!options_.per_source.empty()) {
-    refuse_overwrite(options_.per_source, per_source_name, setup_, options_.values);
-    per_source_.reset(create(options_.per_source, per_source_name));
-    put(per_source_.get(), per_source_header() + "\n", options_.per_source, per_source_name);
+  if (options_.progress)
+    progress_ = std::make_unique<Progress>(setup_.sources * options_.combinations);
+  const bool sweep = options_.combinations > 1;
+  if (sweep) run_prefix_ = run_columns(setup_) + ",";
+  struct Output {
+    const std::string& path;
+    const char* what;
+    File& file;
+    std::string header;
+  };
+  const std::string prefix = sweep ? run_columns_header() + "," : "";
+  Output outputs[] = {{options_.per_source, per_source_name, per_source_, per_source_header()},
+                      {options_.values, values_name, values_, prefix + "source,vertex,value"},
+                      {options_.walks, walks_name, walks_,
+                       prefix + "source,target,hop,tail,head,time"}};
+  // One name for two outputs is refused before any file is created.
+  std::vector<const std::string*> names;
+  for (const Output& o : outputs) {
+    if (o.path.empty()) continue;
+    for (const std::string* other : names)
+      if (*other == o.path)
+        throw input_error(o.path, 0, std::string("the ") + o.what +
+                                         " would overwrite the other output file");
+    names.push_back(&o.path);
   }
-  if (!options_.values.empty()) {
-    refuse_overwrite(options_.values, values_name, setup_, options_.per_source);
-    values_.reset(create(options_.values, values_name));
-    put(values_.get(), "source,vertex,value\n", options_.values, values_name);
+  for (Output& o : outputs) {
+    if (o.path.empty()) continue;
+    std::vector<const std::string*> others;
+    for (const std::string* other : names)
+      if (other != &o.path) others.push_back(other);
+    refuse_overwrite(o.path, o.what, setup_, others);
+    o.file.reset(create(o.path, o.what));
+    put(o.file.get(), o.header + "\n", o.path, o.what);
   }
+}
+
+void RunOutputs::begin_combination(const RunSetup& setup) {
+  setup_ = setup;
+  if (options_.combinations > 1) run_prefix_ = run_columns(setup_) + ",";
 }
 
 RunOutputs::~RunOutputs() = default;
 
 void RunOutputs::source_done(std::size_t index, const SourceResult& r,
-                             const std::vector<long long>& values) {
+                             const std::vector<long long>& values, const std::string& walk_rows) {
   ++done_;
   if (per_source_)
     put(per_source_.get(), per_source_row(setup_, index, r) + "\n", options_.per_source, per_source_name);
   if (values_) {
     buffer_.clear();
     for (int v = 0; v < setup_.original_V; ++v) {
+      buffer_ += run_prefix_;
       append_int(buffer_, r.source);
       buffer_ += ',';
       append_int(buffer_, v);
@@ -141,12 +175,34 @@ void RunOutputs::source_done(std::size_t index, const SourceResult& r,
     }
     put(values_.get(), buffer_, options_.values, values_name);
   }
+  if (walks_) write_walk_rows(walk_rows);
   if (progress_) progress_->update(done_);
+}
+
+void RunOutputs::walk_rows(std::string& rows) {
+  if (walks_) write_walk_rows(rows);
+  rows.clear();
+}
+
+void RunOutputs::write_walk_rows(const std::string& rows) {
+  if (run_prefix_.empty()) {
+    put(walks_.get(), rows, options_.walks, walks_name);
+    return;
+  }
+  buffer_.clear();
+  for (std::size_t begin = 0; begin < rows.size();) {
+    const std::size_t end = rows.find('\n', begin) + 1;
+    buffer_ += run_prefix_;
+    buffer_.append(rows, begin, end - begin);
+    begin = end;
+  }
+  put(walks_.get(), buffer_, options_.walks, walks_name);
 }
 
 void RunOutputs::finish() {
   close(per_source_, options_.per_source, per_source_name);
   close(values_, options_.values, values_name);
+  close(walks_, options_.walks, walks_name);
   if (progress_) progress_->finish();
   progress_.reset();
 }

@@ -34,7 +34,11 @@ struct RunSetup {
 struct OutputOptions {
   std::string per_source;  // file name, empty for none
   std::string values;      // file name, empty for none
+  std::string walks;       // file name, empty for none
   bool progress = false;
+  // Runs of the sweep, one after another; with more than one, the values and
+  // walks files begin each row with the run's columns (run_columns).
+  std::size_t combinations = 1;
 };
 
 class Progress;
@@ -47,10 +51,15 @@ class RunOutputs {
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
 
+  // The next run of a sweep begins: its rows carry `setup`.
+  void begin_combination(const RunSetup& setup);
   // The source at `index` of the run's list is done, walks included; `values`
-  // holds its value of every vertex.
+  // holds its value of every vertex, `walk_rows` its walks file rows.
   void source_done(std::size_t index, const SourceResult& r,
-                   const std::vector<long long>& values);
+                   const std::vector<long long>& values, const std::string& walk_rows = "");
+  // Rows of the walks file of the source being run, ahead of its
+  // source_done(); `rows` is left empty.
+  void walk_rows(std::string& rows);
   // Closes the files and clears the progress line.
   void finish();
 
@@ -65,9 +74,17 @@ class RunOutputs {
   std::unique_ptr<Progress> progress_;
   File per_source_;
   File values_;
+  File walks_;
   std::string buffer_;
+  std::string run_prefix_;  // run_columns and a comma in a sweep, else empty
+  void write_walk_rows(const std::string& rows);
   std::size_t done_ = 0;
 };
+
+// The columns that tell the runs of a sweep apart, and their values for a
+// run: criterion, the six weights (empty but with --linear), beta, node_file.
+std::string run_columns_header();
+std::string run_columns(const RunSetup& setup);
 
 // The per-source file's columns and one row of it, without the line end.
 std::string per_source_header();

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "runs/threads.h"
+#include "walks/timed_walk.h"
 #include "walks/walks.h"
 #include "util/in_order.h"
 #include "util/timer.h"
@@ -148,6 +149,28 @@ void rebuild_walks(Workspace& w, int source, bool print, SourceOutput& o, std::o
     count_cycle_walks(w, source, o.result);
 }
 
+// One row per edge of the timed walk to every target -p rebuilt a walk to,
+// hops counted from 1 at the source; passed on to `out`, when given, a chunk
+// at a time.
+void append_walk_rows(const Workspace& w, int source, std::string& rows,
+                      const std::function<void(std::string&)>* out) {
+  std::vector<WalkStep> steps;
+  for (const int target : w.walk_targets) {
+    timed_walk(w, target, source, steps);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      for (const long long x : {static_cast<long long>(source), static_cast<long long>(target),
+                                static_cast<long long>(k + 1), static_cast<long long>(steps[k].tail),
+                                static_cast<long long>(steps[k].head)}) {
+        append_number(rows, x);
+        rows += ',';
+      }
+      append_number(rows, steps[k].time);
+      rows += '\n';
+    }
+    if (out != nullptr && rows.size() >= text_chunk) (*out)(rows);
+  }
+}
+
 }  // namespace
 
 void append_optimum_values(std::string& out, const Workspace& w) {
@@ -174,6 +197,11 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
   if (s.print) append_optimum_values(o.text, w);
   pass_on(o.text, text_out);
   if (s.backtracking) rebuild_walks(w, source, s.print, o, text_out);
+  if (s.backtracking && s.walks) {
+    // Streamed only where the text is: with one thread, in source order.
+    const bool stream = text_out != nullptr && s.walk_rows_out;
+    append_walk_rows(w, source, o.walk_rows, stream ? &s.walk_rows_out : nullptr);
+  }
   return o;
 }
 

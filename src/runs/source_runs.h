@@ -21,6 +21,9 @@ struct SourceOutput {
   // Every input vertex's value, when the settings ask to keep them: the
   // workspace that computed them moves on to another source.
   std::vector<long long> values;
+  // With SourceRunSettings::walks: "source,target,hop,tail,head,time" rows
+  // of every rebuilt walk, in the order -p rebuilds them.
+  std::string walk_rows;
 };
 
 struct SourceRunSettings {
@@ -29,12 +32,16 @@ struct SourceRunSettings {
   bool print = false;
   bool backtracking = false;
   bool keep_values = false;  // copy the values into SourceOutput::values
+  bool walks = false;        // with backtracking: fill SourceOutput::walk_rows
   unsigned threads = 1;      // sources run at once
   // With one thread, where a source's text goes while it grows, so that a
   // source with millions of walks is not held in memory whole; the rest of
   // it is left in SourceOutput::text. Ignored with several threads, whose
   // sources finish out of order.
   std::ostream* text_out = nullptr;
+  // The same for the walk rows, with one thread: handed the rows so far
+  // whenever they pass a chunk, and expected to take (and clear) them.
+  std::function<void(std::string& rows)> walk_rows_out;
 };
 
 // Called once per source, in source order, on the calling thread.

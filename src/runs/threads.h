@@ -8,8 +8,12 @@
 constexpr int max_threads = 1024;
 
 // The number of threads for the value of -j: 1 to max_threads as given, 0
-// for one per core. Other values are a command-line error.
+// for one per CPU this process may run on (its affinity mask), at most
+// max_threads. Other values are a command-line error.
 unsigned thread_count(int requested);
+// The CPUs in this process's affinity mask (the machine's count where the
+// mask cannot be read).
+unsigned usable_cpus();
 
 // Sources handed out but not yet written, at most: one per thread at work
 // and one more, so a thread that finishes while the source before it is

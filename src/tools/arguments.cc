@@ -8,7 +8,8 @@ namespace {
 // How much of an argument a message shows.
 constexpr std::size_t shown_characters = 20;
 
-// `text` for a one-line message: control characters as "\n", "\t" or "?".
+}  // namespace
+
 std::string printable(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -23,7 +24,6 @@ std::string printable(const std::string& text) {
   }
   return out;
 }
-}  // namespace
 
 void check_argument_lengths(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,9 @@
 // accepts fits, given as an argument of its own.
 constexpr std::size_t longest_argument = 4096;
 
+// `text` for a one-line message: control characters as "\n", "\t" or "?".
+std::string printable(const std::string& text);
+
 // Throws a command-line error naming the first argument longer than
 // longest_argument by its first characters.
 void check_argument_lengths(int argc, char** argv);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "tools/lindrak.h"
+#include "tools/source_draws.h"
 #include "util/error.h"
 #include "io/header.h"
 #include "io/scanner.h"
@@ -23,9 +25,9 @@ namespace {
 // The list's name replaces this many leading characters of the edge file's name.
 constexpr std::size_t dropped_characters = 9;
 
-int read_vertex_count(const std::string& edge_path) {
+EdgeListHeader read_header(const std::string& edge_path, HeaderUse use) {
   Scanner in(edge_path, "edge file");
-  return read_edge_list_header(in, HeaderUse::source_list).V;
+  return read_edge_list_header(in, use);
 }
 
 // The temporary list being written, for the signal handler to remove.
@@ -76,12 +78,13 @@ mode_t creation_mode() {
   return 0666 & ~mask;
 }
 
-// Writes `amount` sources drawn from [0, n) to a temporary file beside
-// `name` and renames it into place, so that `name` holds a whole list or
-// its previous content, whatever happens: an error, a signal, another run
-// writing the same list at the same time. A cut list would be read back as
-// a valid, shorter one.
-void write_whole(const std::string& name, std::string temp, int amount, int n) {
+// Writes `amount` sources drawn with rand() % n, or `drawn` when it is
+// given, to a temporary file beside `name` and renames it into place, so
+// that `name` holds a whole list or its previous content, whatever
+// happens: an error, a signal, another run writing the same list at the
+// same time. A cut list would be read back as a valid, shorter one.
+void write_whole(const std::string& name, std::string temp, int amount, int n,
+                 const std::vector<int>* drawn) {
   const int fd = mkstemp(temp.data());
   if (fd < 0)
     throw input_error(name, 0, std::string("cannot create source list: ") + std::strerror(errno));
@@ -98,7 +101,8 @@ void write_whole(const std::string& name, std::string temp, int amount, int n) {
   }
   bool written = fchmod(fd, creation_mode()) == 0;
   for (int i = 0; i < amount && written; ++i)
-    written = std::fprintf(out, "%d\n", std::rand() % n) > 0;
+    written = std::fprintf(out, "%d\n", drawn != nullptr ? (*drawn)[static_cast<std::size_t>(i)]
+                                                          : std::rand() % n) > 0;
   written = written && std::fflush(out) == 0 && fsync(fd) == 0;
   int error = errno;
   if (std::fclose(out) != 0 && written) {
@@ -111,10 +115,14 @@ void write_whole(const std::string& name, std::string temp, int amount, int n) {
 }
 }  // namespace
 
-std::string create_list(char* filePath, int amount) {
-  const std::string edge_path = filePath;
-  const int n = read_vertex_count(edge_path);
+namespace {
 
+// The historic name: "source_<amount>." and the edge file's name without its
+// first dropped_characters characters, beside the edge file.
+std::string list_name_beside(const std::string& edge_path, int amount) {
+  std::vector<char> writable(edge_path.begin(), edge_path.end());
+  writable.push_back('\0');
+  char* const filePath = writable.data();
   // The list goes beside the edge file: every component but the last, each
   // followed by "/", with runs of "/" read as one. An absolute path keeps its
   // leading "/" so the list does not land below the working directory.
@@ -132,15 +140,33 @@ std::string create_list(char* filePath, int amount) {
                           std::to_string(dropped_characters) +
                           " characters; the source list's name drops its first " +
                           std::to_string(dropped_characters));
+  return path + "source_" + std::to_string(amount) + "." + s.substr(dropped_characters);
+}
 
-  const std::string name =
-      path + "source_" + std::to_string(amount) + "." + s.substr(dropped_characters);
+// The folder part of `name` with its final "/", or "" for the working folder.
+std::string folder_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string create_list(const std::string& edge_path, int amount, const SourceDraw& draw,
+                        const std::string& output) {
+  // The historic draws need only the vertex count; the others draw among
+  // the input vertices, which the whole header names.
+  const EdgeListHeader header =
+      read_header(edge_path, draw.historic() ? HeaderUse::source_list : HeaderUse::graph);
+  std::vector<int> drawn;
+  if (!draw.historic()) drawn = draw_sources(amount, header.original_V, draw);
+  const std::string name = output.empty() ? list_name_beside(edge_path, amount) : output;
   // An edge file named like its own list would be replaced by it. lstat:
   // the rename below replaces a symbolic link, never its target.
   struct stat edge_stat {}, list_stat {};
   if (lstat(edge_path.c_str(), &edge_stat) == 0 && lstat(name.c_str(), &list_stat) == 0 &&
       edge_stat.st_dev == list_stat.st_dev && edge_stat.st_ino == list_stat.st_ino)
     throw input_error(name, 0, "the source list would overwrite the edge file");
-  write_whole(name, path + ".lindrak-list-XXXXXX", amount, n);
+  write_whole(name, folder_of(name) + ".lindrak-list-XXXXXX", amount, header.V,
+              draw.historic() ? nullptr : &drawn);
   return name;
 }

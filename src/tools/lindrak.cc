@@ -12,6 +12,8 @@
 #include "tools/options.h"
 #include "tools/outputs_from_run.h"
 #include "tools/program.h"
+#include "tools/source_draws.h"
+#include "tools/sweep.h"
 #include "outputs/report.h"
 #include "outputs/run_outputs.h"
 #include "runs/source_runs.h"
@@ -28,17 +30,17 @@
 namespace {
 
 void print_report(const Graph& g, const Measurements& m, const std::string& edge,
-                  const std::string& algo, int beta, const Timer& readin, bool backtracking) {
+                  const Combination& run, float readin, bool backtracking) {
   RunReport r;
   r.edge = edge;
-  r.algo = algo;
+  r.algo = run.algo;
   r.V = g.V;
   r.E = g.dynamic_E;
   r.t_start = g.t_start;
   r.t_last = g.t_last;
   r.steps = g.timestamps.size();
-  r.beta = beta;
-  r.readin = readin.GetRuntime();
+  r.beta = run.beta;
+  r.readin = readin;
   r.sources = g.sources.size();
   r.visited = summarize(m.visited);
   r.search_time = summarize(m.run_time);
@@ -50,107 +52,259 @@ void print_report(const Graph& g, const Measurements& m, const std::string& edge
   print_report(std::cout, r);
 }
 
-// The criterion -a or --linear chose; nullptr for the default "algo1",
-// which runs none and reports the untouched values.
-const Criterion* chosen_criterion(const std::string& algo, bool linear) {
-  if (linear) return &linear_criterion();
-  const Criterion* c = find_criterion(algo);
-  if (c == nullptr && algo != "algo1")
-    throw command_line_error("unknown criterion '" + algo + "'; the criteria are " +
-                             criterion_names());
-  return c;
+void warn(const std::string& what) { std::cerr << "lindrak: warning: " << what << std::endl; }
+
+// What the option table names nowhere is ignored, as it always was; a
+// misspelt option would otherwise run the default without a word.
+void warn_unrecognised(const ParsedOptions& o) {
+  for (const std::string& word : o.unrecognised())
+    warn(describe_unrecognised(printable(word)) + " ignored");
 }
 
-int run(int argc, char** argv) {
-  const ParsedOptions result =
-      parse_options("lindrak", lindrak_options(), OptionRules{true, {}}, argc, argv);
-  const unsigned threads = thread_count(result.int32("threads"));
-
-  if (result.none_recognised()) {
-    std::cout << "Run ./lindrak --help for a documentation." << std::endl;
-    return 0;
+// The label-setting searches start at time 0 and never see an earlier
+// step, as they always have: say how many edges that leaves out.
+std::size_t edges_before_time_zero(const Graph& g) {
+  std::size_t n = 0;
+  if (!g.edge_matrix.edges.empty()) {
+    for (const Edge& e : g.edge_matrix.edges) n += e.t < 0;
+    return n;
   }
-  if (result.flag("help")) {
-    print_help();
-    return 0;
-  }
-  int beta = infinity;
-  if (result.given("beta")) beta = result.int32("beta");
-  if (!result.given("edge")) {
-    std::cout << "No input file detected! Run ./lindrak -e edgefile." << std::endl;
-    return 0;
-  }
-  const std::string edge = result.text("edge");
-  if (result.given("createList")) {
-    std::vector<char> writable(edge.begin(), edge.end());
-    writable.push_back('\0');
-    std::cerr << create_list(writable.data(), result.int32("createList")) << std::endl;
-    return 0;
-  }
+  const StepLayout& L = g.steps;
+  for (std::size_t s = 0; s < L.steps() && s < g.timestamps.size() && g.timestamps[s] < 0; ++s)
+    n += L.edge_begin[L.tail_begin[s + 1]] - L.edge_begin[L.tail_begin[s]];
+  return n;
+}
 
-  check_report_path(edge);
-  const OutputOptions outputs_wanted = output_options(result);
-  const std::string algo = result.text("algo");
-  const bool linear = result.given("linear");
-  const Criterion* criterion = chosen_criterion(algo, linear);
-  // The six weights of the linear combination, in the order it takes them.
-  Weights weights;
-  int* const c[6] = {&weights.c_foremost, &weights.c_reverse,  &weights.c_fastest,
-                     &weights.c_weight,   &weights.c_hopcount, &weights.c_waiting};
-  const char* const weight_names[6] = {"foremost", "reverse", "fastest",
-                                       "weight",   "hopcount", "waiting"};
-  for (int k = 0; k < 6; ++k) *c[k] = result.int32(weight_names[k]);
+// The warnings of a run about to start: no criterion, or edges a
+// criterion's search leaves out; once per run, not per source.
+void warn_before_runs(const Graph& g, const Sweep& sweep) {
+  if (sweep.runs.front().criterion == nullptr) {
+    warn("no criterion was given (-a NAME or --linear), so no search ran; the report's visited "
+         "counts are no search's results");
+    return;
+  }
+  if (g.timestamps.empty() || g.timestamps.front() >= 0) return;
+  const std::size_t before = edges_before_time_zero(g);
+  for (std::size_t k = 0; k < sweep.size(); ++k) {
+    const Criterion& c = *sweep.runs[k].criterion;
+    if (c.search != Search::label_setting) continue;
+    if (k > 0 && sweep.runs[k - 1].criterion == &c) continue;
+    warn(g.edge_file + ": " + std::to_string(before) +
+         (before == 1 ? " edge before time 0 takes" : " edges before time 0 take") +
+         " no part in the " + sweep.runs[k].name +
+         " search, which starts at time 0 (lindrak-import --rebase-time shifts the times)");
+  }
+}
 
-  const bool backtracking = result.flag("backtracking");
-  const bool print = result.flag("print");
-  Graph g;
-  Timer readin;
-  readin.start();
-  g.read_input(edge, false, backtracking, CostPlan{criterion, &weights});
-  if (result.given("node"))
-    g.dwell_for_file(result.text("node"));
-  else
-    g.dwell_for_number(beta);
-  readin.stop();
+// How --numsource and --createList draw: --seed and --distinct; a
+// command-line error where they would be ignored.
+SourceDraw source_draw(const ParsedOptions& o) {
+  SourceDraw draw;
+  if (o.given("seed")) draw.seed = o.int32("seed");
+  draw.distinct = o.flag("distinct");
+  if (!draw.historic() && !o.given("numsource") && !o.given("createList"))
+    throw command_line_error("--seed and --distinct draw the sources of --numsource or "
+                             "--createList; neither is given");
+  return draw;
+}
 
-  if (result.given("sourcefile")) {
-    g.initial_file_query(result.text("sourcefile"));
-  } else if (result.given("numsource")) {
-    g.initial_query(result.int32("numsource"));
+// Options that only make sense together, checked before the graph is read.
+void check_option_pairs(const ParsedOptions& o) {
+  if (o.flag("all-sources"))
+    for (const char* other : {"sourcefile", "numsource", "source"})
+      if (o.given(other))
+        throw command_line_error(std::string("--all-sources and --") + other +
+                                 " both choose the sources");
+  if (o.given("walks") && !o.flag("backtracking"))
+    throw command_line_error("--walks writes the walks -p rebuilds; add -p (--backtracking)");
+}
+
+// The sources of the command line: --all-sources, a source file, drawn ones
+// or the one --source names.
+void choose_sources(Graph& g, const ParsedOptions& o, const SourceDraw& draw) {
+  if (o.flag("all-sources")) {
+    for (int v = 0; v < g.original_V; ++v) g.sources.push_back(v);
+  } else if (o.given("sourcefile")) {
+    g.initial_file_query(o.text("sourcefile"));
+  } else if (o.given("numsource")) {
+    if (draw.historic())
+      g.initial_query(o.int32("numsource"));
+    else
+      g.sources = draw_sources(o.int32("numsource"), g.original_V, draw);
   } else {
-    const int source = result.int32("source");
+    const int source = o.int32("source");
     if (source < 0 || source >= g.V)
       throw input_error("", 0,
                         "source " + std::to_string(source) + " is outside the vertices 0 to " +
                             std::to_string(g.V - 1));
     g.sources.push_back(source);
   }
+}
 
-  if (criterion != nullptr) check_costs(g, *criterion, weights);
+void set_dwell(Graph& g, const ParsedOptions& o, int beta) {
+  if (o.given("node"))
+    g.dwell_for_file(o.text("node"));
+  else
+    g.dwell_for_number(beta);
+}
+
+// In a sweep over several criteria, where the graph is read without
+// preparing any criterion's costs: refuses, before any run, a criterion
+// whose costs fail, with the very error its own run would give. The reader
+// names the first failing edge and its line while the edges are in file
+// order, so the file is read again for that criterion, on this path only.
+void check_sweep_costs(const Graph& g, const Criterion& c, const Weights& weights) {
+  if (g.sources.empty()) return;
+  const Edge* failing = nullptr;
+  for (const Edge& e : g.edge_matrix.edges)
+    if (!cost_problem(c, weights, e.t, e.w, g.t_last).empty()) {
+      failing = &e;
+      break;
+    }
+  if (failing == nullptr) return;
+  Graph alone;
+  alone.read_input(g.edge_file, false, false, CostPlan{&c, &weights});
+  alone.sources = g.sources;
+  check_costs(alone, c, weights);
+  throw input_error(g.edge_file, 0, cost_problem(c, weights, failing->t, failing->w, g.t_last));
+}
+
+// The six weights of the linear combination, in the order it takes them.
+Weights weights_from(const ParsedOptions& o) {
+  Weights weights;
+  int* const c[6] = {&weights.c_foremost, &weights.c_reverse,  &weights.c_fastest,
+                     &weights.c_weight,   &weights.c_hopcount, &weights.c_waiting};
+  const char* const weight_names[6] = {"foremost", "reverse", "fastest",
+                                       "weight",   "hopcount", "waiting"};
+  for (int k = 0; k < 6; ++k) *c[k] = o.int32(weight_names[k]);
+  return weights;
+}
+
+// Gets the graph ready for run k of the sweep: its criterion's costs where
+// the sweep has several criteria, and its dwell bounds. Returns the seconds
+// it took, which count as that run's read-in beside the graph's.
+float prepare_run(Graph& g, const ParsedOptions& o, const Sweep& sweep, std::size_t k,
+                  const Weights& weights) {
+  const bool several_criteria = sweep.several_criteria();
+  if (k == 0 && !several_criteria) return 0.0F;  // read with its costs, as it always was
+  const Combination& run = sweep.runs[k];
+  const Combination* const before = k > 0 ? &sweep.runs[k - 1] : nullptr;
+  Timer own;
+  own.start();
+  if (several_criteria && (before == nullptr || run.criterion != before->criterion)) {
+    g.prepare_costs(*run.criterion, weights);
+    check_costs(g, *run.criterion, weights);
+  }
+  // A dwell-time file's bounds hold for every run.
+  if (before != nullptr && !o.given("node") && run.beta != before->beta)
+    g.dwell_for_number(run.beta);
+  own.stop();
+  return own.GetRuntime();
+}
+
+// Reads the graph, sets the first run's dwell bounds and chooses the
+// sources; returns the read-in seconds. One criterion: its costs are
+// prepared while the edges are read, as they always were. Several: the
+// graph is read once without any criterion's costs, each criterion prepares
+// its own before its runs (prepare_run), and all are checked first.
+float read_graph(Graph& g, const ParsedOptions& o, const Sweep& sweep, const Weights& weights) {
+  const Criterion* const first = sweep.runs.front().criterion;
+  const bool several_criteria = sweep.several_criteria();
+  Timer readin;
+  readin.start();
+  g.read_input(o.text("edge"), false, o.flag("backtracking"),
+               several_criteria ? CostPlan{} : CostPlan{first, &weights});
+  set_dwell(g, o, sweep.runs.front().beta);
+  readin.stop();
+  choose_sources(g, o, source_draw(o));
+  if (several_criteria) {
+    for (const Combination& run : sweep.runs) check_sweep_costs(g, *run.criterion, weights);
+  } else if (first != nullptr) {
+    check_costs(g, *first, weights);
+  }
+  return readin.GetRuntime();
+}
+
+// The early exits, in their historic order: no recognised option, the help
+// request, no edge file, the source-list generator. True when one was taken.
+bool early_exit(const ParsedOptions& o) {
+  if (o.none_recognised()) {
+    std::cout << "Run ./lindrak --help for a documentation." << std::endl;
+    return true;
+  }
+  if (o.flag("help")) {
+    print_help();
+    return true;
+  }
+  if (!o.given("edge")) {
+    std::cout << "No input file detected! Run ./lindrak -e edgefile." << std::endl;
+    return true;
+  }
+  const SourceDraw draw = source_draw(o);
+  const std::string list_file = file_name(o, "output");
+  if (o.given("createList")) {
+    std::cerr << create_list(o.text("edge"), o.int32("createList"), draw, list_file) << std::endl;
+    return true;
+  }
+  if (!list_file.empty())
+    throw command_line_error("-o names the file of --createList, which is not given");
+  return false;
+}
+
+// Every run of the sweep over one graph, each ending in its report line.
+void run_sweep(const ParsedOptions& o, unsigned threads) {
+  const std::string edge = o.text("edge");
+  check_report_path(edge);
+  OutputOptions outputs_wanted = output_options(o);
+  check_option_pairs(o);
+  const Sweep sweep = sweep_from(o);
+  outputs_wanted.combinations = sweep.size();
+  const Weights weights = weights_from(o);
+  const bool backtracking = o.flag("backtracking");
+  Graph g;
+  const float readin = read_graph(g, o, sweep, weights);
+  warn_before_runs(g, sweep);
   SourceRunSettings settings;
-  settings.criterion = criterion;
   settings.weights = weights;
-  settings.print = print;
+  settings.print = o.flag("print");
   settings.backtracking = backtracking;
   settings.threads = threads;
   settings.text_out = &std::cout;
-  Measurements m;
-  RunOutputs outputs(run_setup(result, g, readin, linear, weights), outputs_wanted);
   settings.keep_values = !outputs_wanted.values.empty();
-  // The one place a finished source arrives, once per source and in source
-  // order whatever the number of threads: its text goes to standard output,
-  // its results to the output files and the progress line, and its
-  // measurements join the report's.
-  auto source_finished = [&](std::size_t index, SourceOutput& o) {
-    std::cout << o.text;
-    outputs.source_done(index, o.result, o.values);
-    m.add(o.result, backtracking);
-    check_standard_output();
-  };
-  run_sources(g, settings, source_finished);
-  outputs.finish();
-  if (result.flag("header")) std::cout << report_header(backtracking) << '\n';
-  print_report(g, m, edge, algo, beta, readin, backtracking);
+  settings.walks = !outputs_wanted.walks.empty();
+  RunOutputs outputs(run_setup(o, g, readin, sweep.runs.front(), sweep.linear, weights),
+                     outputs_wanted);
+  settings.walk_rows_out = [&outputs](std::string& rows) { outputs.walk_rows(rows); };
+  for (std::size_t k = 0; k < sweep.size(); ++k) {
+    const Combination& run = sweep.runs[k];
+    const float run_readin = readin + prepare_run(g, o, sweep, k, weights);
+    outputs.begin_combination(run_setup(o, g, run_readin, run, sweep.linear, weights));
+    if (sweep.size() > 1 && settings.print) std::cout << combination_line(run) << '\n';
+    settings.criterion = run.criterion;
+    Measurements m;
+    // The one place a finished source arrives, once per source and in source
+    // order whatever the number of threads: its text goes to standard output,
+    // its results to the output files and the progress line, and its
+    // measurements join the report's.
+    auto source_finished = [&](std::size_t index, SourceOutput& out) {
+      std::cout << out.text;
+      outputs.source_done(index, out.result, out.values, out.walk_rows);
+      m.add(out.result, backtracking);
+      check_standard_output();
+    };
+    run_sources(g, settings, source_finished);
+    if (k + 1 == sweep.size()) outputs.finish();
+    if (k == 0 && o.flag("header")) std::cout << report_header(backtracking) << '\n';
+    print_report(g, m, edge, run, run_readin, backtracking);
+  }
+}
+
+int run(int argc, char** argv) {
+  const ParsedOptions options =
+      parse_options("lindrak", lindrak_options(), OptionRules{true, {}}, argc, argv);
+  warn_unrecognised(options);
+  const unsigned threads = thread_count(options.int32("threads"));
+  if (!early_exit(options)) run_sweep(options, threads);
   return 0;
 }
 

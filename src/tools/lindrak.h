@@ -7,5 +7,8 @@
 int lindrak_main(int argc, char** argv);
 
 void print_help();
-// Returns the path of the list it wrote.
-std::string create_list(char* filePath, int amount);
+struct SourceDraw;
+// Writes `amount` sources for the edge file into `output`, or where empty
+// into the historic name beside the edge file; returns the path written.
+std::string create_list(const std::string& edge_path, int amount, const SourceDraw& draw,
+                        const std::string& output = "");

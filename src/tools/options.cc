@@ -1,6 +1,7 @@
 #include "tools/options.h"
 
 #include <cstdint>
+#include <cxxopts.hpp>
 
 #include "graph/limits.h"
 #include "io/lexer.h"
@@ -22,6 +23,7 @@ std::shared_ptr<cxxopts::Value> parser_value(const OptionSpec& s) {
   std::shared_ptr<cxxopts::Value> v;
   switch (s.value) {
     case OptionValue::text:
+    case OptionValue::int32_list:
       v = cxxopts::value<std::string>();
       break;
     case OptionValue::text_list:
@@ -45,13 +47,32 @@ bool fits_32_bits(const std::string& text) {
          IntegerLexer::ok;
 }
 
+void check_int32(const OptionSpec& s, const std::string& text) {
+  if (!fits_32_bits(text))
+    throw command_line_error("Argument '" + text + "' for option '--" + s.name +
+                             "' is not a 32-bit integer");
+}
+
+// An entry of an int32_list, as the parser would read a lone int32 value.
+int list_entry(const OptionSpec& s, const std::string& entry, const std::string& list) {
+  if (s.word != nullptr && entry == s.word) return s.word_value;
+  if (entry.empty())
+    throw command_line_error("Argument '" + list + "' for option '--" + s.name +
+                             "' has an empty entry");
+  int value = 0;
+  cxxopts::values::parse_value(entry, value);
+  check_int32(s, entry);
+  return value;
+}
+
 // The parser silently wraps some integers beyond 32 bits; reject them here.
 void check_int_ranges(const std::vector<OptionSpec>& specs, const cxxopts::ParseResult& result) {
   for (const cxxopts::KeyValue& kv : result.arguments()) {
     for (const OptionSpec& s : specs) {
-      if (s.value == OptionValue::int32 && kv.key() == s.name && !fits_32_bits(kv.value()))
-        throw command_line_error("Argument '" + kv.value() + "' for option '--" + s.name +
-                                 "' is not a 32-bit integer");
+      if (kv.key() != s.name) continue;
+      if (s.value == OptionValue::int32) check_int32(s, kv.value());
+      if (s.value == OptionValue::int32_list)
+        for (const std::string& entry : split_list(kv.value())) list_entry(s, entry, kv.value());
     }
   }
 }
@@ -60,13 +81,15 @@ std::string option_usage(const OptionSpec& s) {
   std::string usage = "  ";
   usage += s.short_name != 0 ? std::string("-") + s.short_name + ", " : "    ";
   usage += std::string("--") + s.name;
-  if (s.value != OptionValue::flag && s.value_name != nullptr) usage += std::string(" ") + s.value_name;
+  if (s.value != OptionValue::flag && s.value_name != nullptr)
+    usage += std::string(" ") + s.value_name;
   return usage;
 }
 
 }  // namespace
 
-ParsedOptions::ParsedOptions(const std::vector<OptionSpec>& specs, cxxopts::ParseResult result)
+ParsedOptions::ParsedOptions(const std::vector<OptionSpec>& specs,
+                             std::shared_ptr<const cxxopts::ParseResult> result)
     : specs_(&specs), result_(std::move(result)) {}
 
 const OptionSpec& ParsedOptions::spec(const std::string& name) const {
@@ -76,38 +99,44 @@ const OptionSpec& ParsedOptions::spec(const std::string& name) const {
 }
 
 bool ParsedOptions::given(const std::string& name) const {
-  return result_.count(spec(name).name) > 0;
+  return result_->count(spec(name).name) > 0;
 }
 
 std::string ParsedOptions::text(const std::string& name) const {
-  return result_[spec(name).name].as<std::string>();
+  return (*result_)[spec(name).name].as<std::string>();
 }
 
 std::vector<std::string> ParsedOptions::texts(const std::string& name) const {
   if (!given(name)) return {};
-  return result_[spec(name).name].as<std::vector<std::string>>();
+  return (*result_)[spec(name).name].as<std::vector<std::string>>();
 }
 
 int ParsedOptions::int32(const std::string& name) const {
-  return result_[spec(name).name].as<int>();
+  return (*result_)[spec(name).name].as<int>();
+}
+
+std::vector<int> ParsedOptions::int32_list(const std::string& name) const {
+  const OptionSpec& s = spec(name);
+  const std::string list = (*result_)[s.name].as<std::string>();
+  std::vector<int> values;
+  for (const std::string& entry : split_list(list)) values.push_back(list_entry(s, entry, list));
+  return values;
 }
 
 bool ParsedOptions::flag(const std::string& name) const {
-  return result_[spec(name).name].as<bool>();
+  return (*result_)[spec(name).name].as<bool>();
 }
 
 std::string ParsedOptions::given_text(const std::string& name) const {
   std::string text;
-  for (const cxxopts::KeyValue& kv : result_.arguments())
+  for (const cxxopts::KeyValue& kv : result_->arguments())
     if (kv.key() == spec(name).name) text = kv.value();
   return text;
 }
 
-bool ParsedOptions::none_recognised() const { return result_.arguments().empty(); }
+bool ParsedOptions::none_recognised() const { return result_->arguments().empty(); }
 
-const std::vector<std::string>& ParsedOptions::unrecognised() const {
-  return result_.unmatched();
-}
+const std::vector<std::string>& ParsedOptions::unrecognised() const { return result_->unmatched(); }
 
 ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& specs,
                             const OptionRules& rules, int argc, char** argv) {
@@ -118,7 +147,7 @@ ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& 
   if (!rules.positional.empty()) options.parse_positional(rules.positional);
   cxxopts::ParseResult result = options.parse(argc, argv);
   check_int_ranges(specs, result);
-  return ParsedOptions(specs, std::move(result));
+  return ParsedOptions(specs, std::make_shared<const cxxopts::ParseResult>(std::move(result)));
 }
 
 std::string option_list(const std::vector<OptionSpec>& specs) {
@@ -134,7 +163,19 @@ std::string option_list(const std::vector<OptionSpec>& specs) {
   return list;
 }
 
+std::vector<std::string> split_list(const std::string& text) {
+  std::vector<std::string> entries;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', begin);
+    entries.push_back(text.substr(begin, comma - begin));
+    if (comma == std::string::npos) return entries;
+    begin = comma + 1;
+  }
+}
+
 std::string describe_unrecognised(const std::string& word) {
-  if (word.size() > 1 && word[0] == '-') return "unknown option '" + word.substr(0, word.find('=')) + "'";
+  if (word.size() > 1 && word[0] == '-')
+    return "unknown option '" + word.substr(0, word.find('=')) + "'";
   return "stray argument '" + word + "'";
 }

@@ -3,24 +3,32 @@
 // all derived, so that an option is named in one place only.
 #pragma once
 
-#include <cxxopts.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 enum class OptionValue {
-  text,       // one string
-  text_list,  // every occurrence (or positional word) in order
-  int32,      // a 32-bit signed integer, checked beyond what the parser checks
-  flag,       // a switch; "--name=false" gives false
+  text,        // one string
+  text_list,   // every occurrence (or positional word) in order
+  int32,       // a 32-bit signed integer, checked beyond what the parser checks
+  int32_list,  // comma-separated int32 values, or the option's word for one
+  flag,        // a switch; "--name=false" gives false
 };
 
+namespace cxxopts {
+class ParseResult;
+}
+
 struct OptionSpec {
-  const char* name;       // the long name, without "--"
-  char short_name;        // the one-letter name, or 0 for none
+  const char* name;  // the long name, without "--"
+  char short_name;   // the one-letter name, or 0 for none
   OptionValue value;
   const char* default_value;  // nullptr for none
   const char* value_name;     // how the help shows the value ("N", "FILE"); unused for flags
   const char* help;           // one line
+  // An int32_list entry that stands for word_value ("inf" for 2147483647).
+  const char* word = nullptr;
+  int word_value = 0;
 };
 
 struct OptionRules {
@@ -33,7 +41,10 @@ struct OptionRules {
 
 class ParsedOptions {
  public:
-  ParsedOptions(const std::vector<OptionSpec>& specs, cxxopts::ParseResult result);
+  // The parser stays behind options.cc, whose <regex> instantiations only
+  // it needs to compile.
+  ParsedOptions(const std::vector<OptionSpec>& specs,
+                std::shared_ptr<const cxxopts::ParseResult> result);
 
   // Whether the command line gave the option (a default does not count).
   bool given(const std::string& name) const;
@@ -41,6 +52,8 @@ class ParsedOptions {
   std::string text(const std::string& name) const;
   std::vector<std::string> texts(const std::string& name) const;
   int int32(const std::string& name) const;
+  // The entries of an int32_list in order (the default when not given).
+  std::vector<int> int32_list(const std::string& name) const;
   bool flag(const std::string& name) const;
   // The text given for `name`, for a message: the last occurrence's.
   std::string given_text(const std::string& name) const;
@@ -53,11 +66,12 @@ class ParsedOptions {
  private:
   const OptionSpec& spec(const std::string& name) const;
   const std::vector<OptionSpec>* specs_;
-  cxxopts::ParseResult result_;
+  std::shared_ptr<const cxxopts::ParseResult> result_;
 };
 
 // Parses argv by the table. Throws cxxopts' exceptions for what its parser
-// rejects and a command-line error for an int32 value beyond 32 bits.
+// rejects (an int32_list entry that is no integer as well) and a
+// command-line error for an int32 value beyond 32 bits or an empty entry.
 // `specs` must outlive the result.
 ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& specs,
                             const OptionRules& rules, int argc, char** argv);
@@ -65,6 +79,9 @@ ParsedOptions parse_options(const char* program, const std::vector<OptionSpec>& 
 // One line per option of `specs`, such as
 // "  -b, --beta N            one dwell bound for every input vertex (default 2147483647)".
 std::string option_list(const std::vector<OptionSpec>& specs);
+
+// The entries of a comma-separated list; "" gives one empty entry.
+std::vector<std::string> split_list(const std::string& text);
 
 // "unknown option '--betta'" or "stray argument '3600'", for a warning.
 std::string describe_unrecognised(const std::string& word);

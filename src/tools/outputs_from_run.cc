@@ -7,18 +7,18 @@
 
 #include "util/error.h"
 
-RunSetup run_setup(const ParsedOptions& result, const Graph& g, const Timer& readin,
-                   bool linear, const Weights& weights) {
+RunSetup run_setup(const ParsedOptions& result, const Graph& g, float readin,
+                   const Combination& run, bool linear, const Weights& weights) {
   RunSetup s;
   s.edge = result.text("edge");
-  s.algo = result.text("algo");
+  s.algo = run.algo;
   if (result.given("node")) s.node_file = result.text("node");
   if (result.given("sourcefile")) s.source_file = result.text("sourcefile");
   s.linear = linear;
   const int in_order[6] = {weights.c_foremost, weights.c_reverse,  weights.c_fastest,
                            weights.c_weight,   weights.c_hopcount, weights.c_waiting};
   std::copy(in_order, in_order + 6, s.weights);
-  s.beta = result.given("beta") ? result.int32("beta") : infinity;
+  s.beta = run.beta;
   s.backtracking = result.flag("backtracking");
   s.V = g.V;
   s.E = g.dynamic_E;
@@ -26,12 +26,11 @@ RunSetup run_setup(const ParsedOptions& result, const Graph& g, const Timer& rea
   s.t_start = g.t_start;
   s.t_last = g.t_last;
   s.steps = g.timestamps.size();
-  s.readin = readin.GetRuntime();
+  s.readin = readin;
   s.sources = g.sources.size();
   return s;
 }
 
-namespace {
 // An empty name would mean no file and hide the request.
 std::string file_name(const ParsedOptions& result, const char* option) {
   if (!result.given(option)) return "";
@@ -40,12 +39,12 @@ std::string file_name(const ParsedOptions& result, const char* option) {
     throw command_line_error(std::string("option '--") + option + "' needs a file name");
   return name;
 }
-}  // namespace
 
 OutputOptions output_options(const ParsedOptions& result) {
   OutputOptions o;
   o.per_source = file_name(result, "per-source");
   o.values = file_name(result, "values");
+  o.walks = file_name(result, "walks");
   o.progress = (result.flag("progress") || isatty(2) == 1) && !result.flag("quiet");
   return o;
 }

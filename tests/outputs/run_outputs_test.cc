@@ -122,7 +122,7 @@ TEST_P(OutputFiles, AgreeWithTheReportLineAndPrint) {
   const testutil::RunResult r =
       run_lindrak(plus(args, {"--print", "--per-source", "ps.csv", "--values", "v.csv"}));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, plain.err);
   EXPECT_EQ(testutil::mask_times(r.out), testutil::mask_times(plain.out));
   const std::string report = report_line(r.out);
   const bool walks = has(c.args, "-p");

@@ -15,6 +15,7 @@ constexpr long long walk_limit = 20000000;
 
 struct Search {
   const Graph& g;
+  const WalkModel& model;
   int source;
   const std::function<void(const Walk&, const std::vector<int>&)>& visit;
   std::vector<std::pair<int, long long>> states;  // (vertex, arrival) on the current walk
@@ -29,11 +30,7 @@ struct Search {
   // empty walk at the source.
   void extend(int x, const Walk& w, bool started) {
     for (const Edge& e : g.edges) {
-      if (e.u != x) continue;
-      if (started) {
-        if (e.t < w.arrival) continue;
-        if (x != source && e.t - w.arrival > g.dwell[x]) continue;
-      }
+      if (e.u != x || !may_take(g, model, source, x, started, w.arrival, e)) continue;
       if (on_walk(e.v, e.t)) continue;
       Walk next = w;
       if (!started) next.departure = e.t;
@@ -59,9 +56,18 @@ bool better(long long candidate, long long incumbent, Sense sense) {
 
 }  // namespace
 
+bool may_take(const Graph& g, const WalkModel& model, int source, int x, bool started,
+              long long arrival, const Edge& e) {
+  if (e.t < model.from || e.t > model.until) return false;
+  if (!started) return true;
+  if (model.strict ? e.t <= arrival : e.t < arrival) return false;
+  return x == source || e.t - arrival <= g.dwell[static_cast<std::size_t>(x)];
+}
+
 void for_each_walk(const Graph& g, int source,
-                   const std::function<void(const Walk&, const std::vector<int>&)>& visit) {
-  Search s{g, source, visit, {}, {source}, 0};
+                   const std::function<void(const Walk&, const std::vector<int>&)>& visit,
+                   const WalkModel& model) {
+  Search s{g, model, source, visit, {}, {source}, 0};
   Walk empty;
   empty.source = source;
   empty.target = source;
@@ -69,23 +75,24 @@ void for_each_walk(const Graph& g, int source,
 }
 
 std::vector<std::optional<long long>> best(const Graph& g, int source, const Objective& objective,
-                                           Sense sense) {
+                                           Sense sense, const WalkModel& model) {
   std::vector<std::optional<long long>> result(static_cast<std::size_t>(g.V));
   for_each_walk(g, source, [&](const Walk& w, const std::vector<int>&) {
     const long long value = objective(w);
     std::optional<long long>& slot = result[static_cast<std::size_t>(w.target)];
     if (!slot || better(value, *slot, sense)) slot = value;
-  });
+  }, model);
   return result;
 }
 
-std::vector<std::optional<long long>> foremost(const Graph& g, int source) {
-  return best(g, source, arrival_of, Sense::min);
+std::vector<std::optional<long long>> foremost(const Graph& g, int source,
+                                               const WalkModel& model) {
+  return best(g, source, arrival_of, Sense::min, model);
 }
 
 std::optional<long long> best_along(const Graph& g, const std::vector<int>& vertices,
                                     const Objective& objective, Sense sense,
-                                    long long earliest_departure) {
+                                    long long earliest_departure, const WalkModel& model) {
   if (vertices.size() < 2) throw std::invalid_argument("best_along: needs two vertices");
   const int source = vertices.front();
   std::optional<long long> result;
@@ -100,10 +107,7 @@ std::optional<long long> best_along(const Graph& g, const std::vector<int>& vert
     for (const Edge& e : g.edges) {
       if (e.u != x || e.v != vertices[i + 1]) continue;
       if (i == 0 && e.t < earliest_departure) continue;
-      if (i > 0) {
-        if (e.t < w.arrival) continue;
-        if (x != source && e.t - w.arrival > g.dwell[x]) continue;
-      }
+      if (!may_take(g, model, source, x, i > 0, w.arrival, e)) continue;
       Walk next = w;
       if (i == 0) next.departure = e.t;
       if (i > 0 && x < g.original_V) next.waiting += e.t - w.arrival;
@@ -121,7 +125,8 @@ std::optional<long long> best_along(const Graph& g, const std::vector<int>& vert
   return result;
 }
 
-std::optional<Walk> timed_walk(const Graph& g, const std::vector<TimedVertex>& walk) {
+std::optional<Walk> timed_walk(const Graph& g, const std::vector<TimedVertex>& walk,
+                               const WalkModel& model) {
   if (walk.size() < 2) return std::nullopt;
   Walk w;
   w.source = walk.front().vertex;
@@ -129,17 +134,14 @@ std::optional<Walk> timed_walk(const Graph& g, const std::vector<TimedVertex>& w
     const int x = walk[i].vertex;
     const int y = walk[i + 1].vertex;
     const long long t = walk[i + 1].time;
-    if (i > 0) {
-      if (t < w.arrival) return std::nullopt;
-      if (x != w.source && t - w.arrival > g.dwell[static_cast<std::size_t>(x)]) return std::nullopt;
-      if (x < g.original_V) w.waiting += t - w.arrival;
-    } else {
-      w.departure = t;
-    }
     std::optional<int> lightest;
     for (const Edge& e : g.edges)
-      if (e.u == x && e.v == y && e.t == t && (!lightest || e.w < *lightest)) lightest = e.w;
+      if (e.u == x && e.v == y && e.t == t && (!lightest || e.w < *lightest) &&
+          may_take(g, model, w.source, x, i > 0, w.arrival, e))
+        lightest = e.w;
     if (!lightest) return std::nullopt;
+    if (i > 0 && x < g.original_V) w.waiting += t - w.arrival;
+    if (i == 0) w.departure = t;
     w.weight += *lightest;
     w.edges += 1;
     w.arrival = t;
@@ -154,6 +156,13 @@ long long duration_of(const Walk& w) { return w.arrival - w.departure; }
 long long edges_of(const Walk& w) { return w.edges; }
 long long weight_of(const Walk& w) { return w.weight; }
 long long waiting_of(const Walk& w) { return w.waiting; }
+Objective linear_objective(long long foremost, long long reverse, long long fastest,
+                           long long weight, long long hopcount, long long waiting) {
+  return [=](const Walk& w) {
+    return foremost * w.arrival + fastest * (w.arrival - w.departure) - reverse * w.departure +
+           hopcount * w.edges + weight * w.weight + waiting * w.waiting;
+  };
+}
 
 Graph random_graph(std::mt19937& rng, const GraphOptions& o) {
   auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

@@ -12,6 +12,10 @@
 //    leave at time T only if T - a <= dwell[x]. At the source there is no
 //    bound (also when a walk comes back to it).
 //  - A walk may pass the source or any other vertex again.
+// Two further models narrow this one (WalkModel): strict walks, whose
+// consecutive edges have strictly increasing times (a walk that reaches a
+// vertex at t leaves it at some t' with t < t' <= t + dwell), and a time
+// window, outside which no edge takes part.
 // Every prefix of a walk is a walk, so a vertex is reached when some prefix
 // ends there. A walk that repeats a (vertex, arrival time) state contains a
 // loop made of edges at one single time; cutting that loop keeps every
@@ -62,22 +66,37 @@ struct Walk {
 
 enum class Sense { min, max };
 
+// Which walks count. The default is the model described at the top.
+struct WalkModel {
+  bool strict = false;                    // next edge strictly later than the last
+  long long from = -4294967296LL;         // only edges with from <= t <= until
+  long long until = 4294967296LL;
+};
+
+// Whether a walk whose last edge reached `x` at time `arrival` may go on
+// over `e` (an out-edge of x), or, when `started` is false, whether the
+// empty walk at the source may start with it.
+bool may_take(const Graph& g, const WalkModel& model, int source, int x, bool started,
+              long long arrival, const Edge& e);
+
 using Objective = std::function<long long(const Walk&)>;
 
 // For every vertex, the best objective value over all walks from `source`
 // that end there; nullopt where no walk ends. The entry of `source` itself
 // covers only walks that come back to it (at least one edge).
 std::vector<std::optional<long long>> best(const Graph& g, int source, const Objective& objective,
-                                           Sense sense);
+                                           Sense sense, const WalkModel& model = {});
 
 // Earliest arrival time per vertex (foremost), nullopt where unreached.
-std::vector<std::optional<long long>> foremost(const Graph& g, int source);
+std::vector<std::optional<long long>> foremost(const Graph& g, int source,
+                                               const WalkModel& model = {});
 
 // Calls `visit` for every walk of the exhaustive search (each prefix once per
 // way it is reached; see above for what is cut). `visit` also gets the walk's
 // vertices, source first.
 void for_each_walk(const Graph& g, int source,
-                   const std::function<void(const Walk&, const std::vector<int>&)>& visit);
+                   const std::function<void(const Walk&, const std::vector<int>&)>& visit,
+                   const WalkModel& model = {});
 
 // Best objective value over the walks that follow exactly the vertex
 // sequence `vertices` (source first, target last; any choice among parallel
@@ -86,7 +105,8 @@ void for_each_walk(const Graph& g, int source,
 // Used to check a rebuilt walk: it is a real walk when this is not nullopt.
 std::optional<long long> best_along(const Graph& g, const std::vector<int>& vertices,
                                     const Objective& objective, Sense sense,
-                                    long long earliest_departure = -4294967296LL);
+                                    long long earliest_departure = -4294967296LL,
+                                    const WalkModel& model = {});
 
 // One step of a timed walk: a vertex and the time the walk is there.
 struct TimedVertex {
@@ -97,9 +117,11 @@ struct TimedVertex {
 // The figures of the walk that visits `walk` in order (source first, with
 // any time: it is not read), arriving at each later vertex at its time; with
 // parallel edges the lightest one at the right time is taken. nullopt when
-// it is no walk: a missing edge, a time going back, or a wait beyond the
-// dwell bound at a vertex other than the source.
-std::optional<Walk> timed_walk(const Graph& g, const std::vector<TimedVertex>& walk);
+// it is no walk: a missing edge, a time going back (or, strict, not going
+// forward), a wait beyond the dwell bound at a vertex other than the source,
+// or an edge outside the model's window.
+std::optional<Walk> timed_walk(const Graph& g, const std::vector<TimedVertex>& walk,
+                               const WalkModel& model = {});
 
 // Objectives of the tool's criteria, for use with best() and best_along().
 long long arrival_of(const Walk& w);    // foremost: min
@@ -108,6 +130,9 @@ long long duration_of(const Walk& w);   // fastest: min (arrival - departure)
 long long edges_of(const Walk& w);      // minimum hop count: min
 long long weight_of(const Walk& w);     // cheapest: min
 long long waiting_of(const Walk& w);    // minimum waiting time: min
+// The linear combination with the weights of -u ... -z: min.
+Objective linear_objective(long long foremost, long long reverse, long long fastest,
+                           long long weight, long long hopcount, long long waiting);
 
 // Random small graphs.
 struct GraphOptions {

@@ -111,7 +111,7 @@ TEST_P(SameOutputOnThreads, AsOnOneThreadTimesAside) {
       for (const char* threads : {"8", "3"}) {
         const RunResult many = run_lindrak(with(args, {"--threads", threads}));
         EXPECT_EQ(many.status, 0) << many.err;
-        EXPECT_EQ(many.err, "");
+        EXPECT_EQ(many.err, base.err) << "the same warnings, and no error";
         EXPECT_EQ(masked(many.out), masked(base.out))
             << "-j " << threads << " graph " << k << "\n" << s.description;
       }

@@ -38,11 +38,8 @@ brute::Objective objective(const std::string& name, const Weights& c) {
   if (name == "hopcount") return brute::edges_of;
   if (name == "cheapest") return brute::weight_of;
   if (name == "minwait") return brute::waiting_of;
-  return [c](const brute::Walk& w) {
-    return c.foremost * w.arrival + c.fastest * (w.arrival - w.departure) -
-           c.reverse * w.departure + c.hopcount * w.edges + c.weight * w.weight +
-           c.waiting * w.waiting;
-  };
+  return brute::linear_objective(c.foremost, c.reverse, c.fastest, c.weight, c.hopcount,
+                                 c.waiting);
 }
 
 // Each vertex once more with a parallel edge at the same step and another

@@ -64,6 +64,7 @@ struct ValueCase {
   std::string edges;
   std::vector<std::string> args;
   std::vector<long long> values;  // one per input vertex, source first
+  std::string err = "";           // the run's warnings
 };
 
 void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
@@ -74,7 +75,7 @@ TEST_P(Values, AreThePrintedOptima) {
   const ValueCase& c = GetParam();
   const testutil::RunResult r = run(c.edges, c.args);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(printed(r), c.values) << r.out;
 }
 
@@ -135,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-a", "fastest"}, {0, 0, infinity}},
         // Steps before the source's value 0 are skipped.
         ValueCase{"NegativeTimesSkipped", "3 2 3\n0 1 -1 0\n0 2 0 0\n", {"-a", "hopcount"},
-                  {0, infinity, 1}},
+                  {0, infinity, 1},
+                  "lindrak: warning: g.txt: 1 edge before time 0 takes no part in the hopcount "
+                  "search, which starts at time 0 (lindrak-import --rebase-time shifts the "
+                  "times)\n"},
         ValueCase{"SourceWithoutOutEdges", "3 1 3\n1 2 0 0\n", {"-a", "cheapest"},
                   {0, infinity, infinity}},
         ValueCase{"SourceWithoutOutEdgesReverse", "3 1 3\n1 2 0 0\n", {"-a", "reverse"},

@@ -19,6 +19,7 @@ struct EarlyExit {
   const char* name;
   std::vector<std::string> args;
   std::string out;
+  std::string err = "";
 };
 
 class EarlyExits : public ::testing::TestWithParam<EarlyExit> {};
@@ -28,13 +29,17 @@ TEST_P(EarlyExits, PrintTheirLineAndSucceed) {
   testutil::RunResult r = run_lindrak(c.args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EarlyExits,
     ::testing::Values(EarlyExit{"Empty", {}, help_hint},
-                      EarlyExit{"UnknownWordsOnly", {"foo", "--bar", "-q", "--baz=3"}, help_hint},
+                      EarlyExit{"UnknownWordsOnly", {"foo", "--bar", "-q", "--baz=3"}, help_hint,
+                                "lindrak: warning: stray argument 'foo' ignored\n"
+                                "lindrak: warning: unknown option '--bar' ignored\n"
+                                "lindrak: warning: unknown option '-q' ignored\n"
+                                "lindrak: warning: unknown option '--baz' ignored\n"},
                       EarlyExit{"BetaWithoutEdge", {"--beta", "5"}, no_edge},
                       EarlyExit{"ShortBetaWithoutEdge", {"-b", "5"}, no_edge},
                       EarlyExit{"CreateListWithoutEdge", {"--createList", "10"}, no_edge}),
@@ -97,7 +102,51 @@ INSTANTIATE_TEST_SUITE_P(
                     "Argument \xE2\x80\x98many\xE2\x80\x99 failed to parse"},
         // Checked before the help request and the missing edge file.
         ParserError{"BadThreadsWithHelp", {"-h", "-j", "-3"},
-                    "Argument '-3' for option '--threads' is outside 0 to 1024"}),
+                    "Argument '-3' for option '--threads' is outside 0 to 1024"},
+        // Sweeps and the source options, refused before any output.
+        ParserError{"UnknownCriterionInList", {"-e", "g.txt", "-a", "foremost,fastes"},
+                    "unknown criterion 'fastes'; the criteria are foremost, fastest, "
+                    "reverse, hopcount, cheapest, minwait"},
+        ParserError{"EmptyCriterion", {"-e", "g.txt", "-a", "foremost,"},
+                    "unknown criterion ''; the criteria are foremost, fastest, reverse, "
+                    "hopcount, cheapest, minwait"},
+        ParserError{"RepeatedCriterion", {"-e", "g.txt", "-a", "foremost,hopcount,foremost"},
+                    "option '--algo' lists 'foremost' twice"},
+        ParserError{"Algo1InList", {"-e", "g.txt", "-a", "foremost,algo1"},
+                    "-a 'foremost,algo1': algo1 runs no search and takes no part in a list"},
+        ParserError{"ListWithLinear", {"-e", "g.txt", "-l", "-a", "foremost,fastest"},
+                    "--linear runs the linear combination alone; -a 'foremost,fastest' lists "
+                    "criteria"},
+        ParserError{"EmptyBound", {"-e", "g.txt", "-a", "foremost", "-b", "1,,2"},
+                    "Argument '1,,2' for option '--beta' has an empty entry"},
+        ParserError{"BoundNotANumber", {"-e", "g.txt", "-a", "foremost", "-b", "1,x"},
+                    "Argument \xE2\x80\x98x\xE2\x80\x99 failed to parse"},
+        ParserError{"BoundBeyond32Bits", {"-e", "g.txt", "-a", "foremost", "-b", "inf,10000000000"},
+                    "Argument '10000000000' for option '--beta' is not a 32-bit integer"},
+        ParserError{"RepeatedBound", {"-e", "g.txt", "-a", "foremost", "-b", "3,inf,3"},
+                    "option '--beta' lists '3' twice"},
+        ParserError{"InfTwice", {"-e", "g.txt", "-a", "foremost", "-b", "inf,2147483647"},
+                    "option '--beta' lists '2147483647' twice"},
+        ParserError{"WalksWithoutBacktracking",
+                    {"-e", "g.txt", "-a", "foremost", "--walks", "w.csv"},
+                    "--walks writes the walks -p rebuilds; add -p (--backtracking)"},
+        ParserError{"EmptyWalksName", {"-e", "g.txt", "-a", "foremost", "-p", "--walks", ""},
+                    "option '--walks' needs a file name"},
+        ParserError{"OutputWithoutCreateList", {"-e", "g.txt", "-a", "foremost", "-o", "list.txt"},
+                    "-o names the file of --createList, which is not given"},
+        ParserError{"SeedWithoutDraws",
+                    {"-e", "g.txt", "-a", "foremost", "-f", "s.txt", "--seed", "4"},
+                    "--seed and --distinct draw the sources of --numsource or --createList; "
+                    "neither is given"},
+        ParserError{"DistinctWithoutDraws", {"-e", "g.txt", "-a", "foremost", "--distinct"},
+                    "--seed and --distinct draw the sources of --numsource or --createList; "
+                    "neither is given"},
+        ParserError{"AllSourcesWithSourceFile", {"-e", "g.txt", "--all-sources", "-f", "s.txt"},
+                    "--all-sources and --sourcefile both choose the sources"},
+        ParserError{"AllSourcesWithSource", {"-e", "g.txt", "--all-sources", "-s", "1"},
+                    "--all-sources and --source both choose the sources"},
+        ParserError{"MoreDistinctThanVertices", {"-e", "g.txt", "--numsource", "3", "--distinct"},
+                    "--distinct: 3 sources asked for, but the graph has 2 input vertices"}),
     [](const ::testing::TestParamInfo<ParserError>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, Int32BoundsAreAccepted) {

@@ -56,8 +56,8 @@ TEST(Options, Int32ValuesBeyondThirtyTwoBitsAreRefused) {
       ADD_FAILURE() << text << " accepted";
     } catch (const Error& e) {
       EXPECT_EQ(e.status, Error::bad_command_line);
-      EXPECT_EQ(e.message(),
-                std::string("Argument '") + text + "' for option '--count' is not a 32-bit integer");
+      EXPECT_EQ(e.message(), std::string("Argument '") + text +
+                                 "' for option '--count' is not a 32-bit integer");
     }
   }
   EXPECT_EQ(parse({"--count", "-2147483648"}).int32("count"), -2147483647 - 1);
@@ -74,7 +74,7 @@ TEST(Options, UnrecognisedWordsAreKeptInOrder) {
 }
 
 TEST(Options, UnrecognisedOptionFailsWhenNotAllowed) {
-  EXPECT_THROW(parse({"--betta"}, OptionRules{false, {}}), cxxopts::exceptions::exception);
+  EXPECT_ANY_THROW(parse({"--betta"}, OptionRules{false, {}}));
 }
 
 TEST(Options, ListShowsEveryOptionWithItsValueAndDefault) {

@@ -20,6 +20,7 @@
 #include "runs/source_runs.h"
 #include "search/criteria.h"
 #include "util/error.h"
+#include "walks/timed_walk.h"
 #include "walks/walks.h"
 #include "search/workspace.h"
 #include "reference/reference_pathing.h"
@@ -97,6 +98,33 @@ std::string path_text(const std::vector<int>& path) {
   return out.str();
 }
 
+// Empty when timed_walk's steps to `target` are pathing's walk (g.path,
+// rebuilt just before) from its far end forwards, each step a chain link and
+// the step into the target at the time its record names; else what differs.
+std::string timed_walk_differences(const Workspace& g, int target, int source) {
+  std::vector<WalkStep> steps;
+  timed_walk(g, target, source, steps);
+  std::vector<int> forwards;
+  if (!steps.empty()) forwards.push_back(steps[0].tail);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    if (k > 0 && steps[k].tail != steps[k - 1].head) return "steps that do not link up";
+    forwards.push_back(steps[k].head);
+  }
+  std::vector<int> backwards(forwards.rbegin(), forwards.rend());
+  if (backwards != g.path) return "timed walk" + path_text(backwards) + " backwards";
+  if (!steps.empty() && steps.back().time != g.backtracking_opt[target].time)
+    return "last step at " + std::to_string(steps.back().time);
+  return "";
+}
+
+// The timed walk as the brute force checks one: source first, then each
+// head at the time it is reached.
+std::vector<brute::TimedVertex> timed_vertices(const std::vector<WalkStep>& steps) {
+  std::vector<brute::TimedVertex> walk{{steps.front().tail, 0}};
+  for (const WalkStep& s : steps) walk.push_back({s.head, s.time});
+  return walk;
+}
+
 // Runs `search` from every vertex of random graph `seed` and checks, per
 // source: the records of every vertex in nondecreasing field 0; pathing's
 // walk and cycle count for every reached vertex against the reference; the
@@ -121,6 +149,8 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
   } catch (const Error&) {
     return;  // costs the search refuses: nothing to rebuild
   }
+  const bool no_negative_bound =
+      std::none_of(bg.dwell.begin(), bg.dwell.end(), [](long long d) { return d < 0; });
   walks::CycleCounter counter;
   for (int s = 0; s < g.V; ++s) {
     try {
@@ -153,7 +183,20 @@ void check_graph(unsigned seed, const Search& search, Findings& found) {
         found.fail("source " + std::to_string(s) + ", target " + std::to_string(j) + ": walk" +
                    path_text(g.path) + " cycle " + std::to_string(g.cycle) + ", reference" +
                    path_text(ref.path) + " cycle " + std::to_string(ref.cycle) + "; " + where);
+      const std::string timed = timed_walk_differences(g, j, s);
+      if (!timed.empty())
+        found.fail("source " + std::to_string(s) + ", target " + std::to_string(j) + ": " +
+                   timed + ", pathing" + path_text(g.path) + "; " + where);
       if (g.f_time[static_cast<std::size_t>(j)] == infinity) continue;
+      // (The brute force's model forbids leaving a vertex of negative bound
+      // even within the step it was reached in, which the searches allow.)
+      if (g.path.back() == s && no_negative_bound) {
+        std::vector<WalkStep> steps;
+        timed_walk(g, j, s, steps);
+        if (!brute::timed_walk(bg, timed_vertices(steps)))
+          found.fail("source " + std::to_string(s) + ", target " + std::to_string(j) +
+                     ": the timed walk" + path_text(g.path) + " is no walk of the graph; " + where);
+      }
       targets.push_back(j);
       expected.push_back(ref.cycle != 0);
     }
@@ -272,6 +315,10 @@ void check_records(unsigned seed, Findings& found) {
                  path_text(g.path) + " cycle " + std::to_string(g.cycle) + ", reference" +
                  path_text(ref.path) + " cycle " + std::to_string(ref.cycle) + "\n" +
                  r.describe());
+    const std::string timed = timed_walk_differences(g, j, r.source);
+    if (!timed.empty())
+      found.fail("seed " + std::to_string(seed) + ", target " + std::to_string(j) + ": " + timed +
+                 ", pathing" + path_text(g.path) + "\n" + r.describe());
     if (r.f_time[static_cast<std::size_t>(j)] == infinity) continue;
     targets.push_back(j);
     expected.push_back(ref.cycle != 0);
