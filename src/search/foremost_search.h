@@ -52,11 +52,11 @@ class ForemostSearch {
   using Group = TimeMajorEdges::VertexGroup;
   static constexpr std::uint32_t none = 0xffffffffu;
 
-  // Deadline search: arrival times only, every dwell bound non-negative and
-  // no time equal to the smallest int.
   // The dwell bounds of a deadline search: none shorter than the time span,
   // the same for every vertex, or one per vertex.
   enum class Bounds { none, uniform, per_vertex };
+  // Deadline search: arrival times only, every dwell bound non-negative and
+  // no time equal to the smallest int.
   template <Bounds bounds>
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
