@@ -134,17 +134,11 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   bool scanning = false;
   std::uint32_t* log = nullptr;  // while scanning with a log: its buffer
   std::size_t logged = 0;        // and its length
-  // Raises v's deadline for a reach at T. `streamed_to`: heads before it
-  // have been streamed at this step; a vertex that can newly leave and whose
-  // group lies there has its group streamed from the chain list. At a woken
-  // step a vertex without an entry is noted in touched_ (its pending_ the
-  // step) to get one at the end of the step; while scanning, raises are
-  // logged for stop_scanning while the log is shorter than a pass over the
-  // vertices.
   const std::uint32_t vertex_mask = g.vertex_mask;
   // v (in w) can leave again from a reach at T, its deadline having been
-  // `old`: its first reach, or its group at this step to stream.
-  // Out of line: the scan loop keeps its registers.
+  // `old`: its first reach, or its group at this step to stream if it lies
+  // before `streamed_to` (heads before it have been streamed at this step),
+  // from the chain list. Out of line: the scan loop keeps its registers.
   auto became_live = [&](std::uint32_t w, std::int32_t old, std::uint32_t streamed_to) __attribute__((noinline)) {
     const std::uint32_t v = w & vertex_mask;
     if (old == never) {
@@ -157,6 +151,10 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
     }
   };
+  // Raises v's deadline for a reach at T. At a woken step a vertex without
+  // an entry is noted in touched_ (its pending_ the step) to get one at the
+  // end of the step; while scanning, raises are logged for stop_scanning
+  // while the log is shorter than a pass over the vertices.
   auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
     const std::uint32_t v = w & vertex_mask;
     const std::int32_t old = deadline[v];
