@@ -16,9 +16,10 @@
 // others use a work list (a Dijkstra only at the source's last step).
 // A run takes one of three steps, each in its own file: records_step with
 // walk records (label_records.cc), plain_step without them where no label
-// can run out and plain_folds takes the cost function (label_plain.cc), and
-// mod_dijkstra for the other runs without records: labels that can run out,
-// the linear combination under weights that plain_linear refuses, ... (label_general.cc).
+// can run out and the criterion's fold allows it (FoldTraits' plain_*,
+// label_plain.cc), and general_step for the other runs without records:
+// labels that can run out, the linear combination under weights that its
+// plain_holds refuses, ... (label_general.cc).
 #include "search/label_setting.h"
 
 #include "search/label_steps.h"
@@ -44,15 +45,22 @@ std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
 }
 
 void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
-  const Graph& g = w.graph;
-  const std::size_t V = static_cast<std::size_t>(g.V);
-  const std::vector<int>& timestamps = g.timestamps;
-  const long long none = c.unreached;
-  w.values.assign(V, none);
+  const std::size_t V = static_cast<std::size_t>(w.graph.V);
+  w.values.assign(V, c.unreached);
   w.f_time.assign(V, unreached);
   w.backtracking_opt.assign(V, Record(0, 0, 0));
   w.reset_records();
+  choose_steps(w, c);
+  reset_vertex_state(w.graph, c, source);
+  find_source_steps(w, source);
+  size_step_scratch(w.graph);
+}
 
+// Which kind of step the run takes, and how its per-vertex state is laid out.
+void LabelSearch::choose_steps(const Workspace& w, const Criterion& c) {
+  const Graph& g = w.graph;
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const std::vector<int>& timestamps = g.timestamps;
   // A label can run out only where the dwell bound is below the time span
   // (also the "unbounded" 2147483647 when the span is longer).
   const long long span = timestamps.empty() ? 0
@@ -60,13 +68,32 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
                                                   static_cast<long long>(timestamps.front());
   expiring_ = false;
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
-  plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
+  const FoldProperties fold = fold_properties(c, w.weights, g.t_last);
+  plain_ = !g.backtracking && !expiring_ && fold.plain;
   plain_waiting_ = c.minwait;
   plain_every_ = false;
   plain_branchless_ = false;
-  // About what stays in the first cache levels beside the step's arrays.
-  plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
-  plain_fetch_next_ = V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > (std::size_t{4} << 20);
+  plain_fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
+  plain_fetch_next_ =
+      V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > tuning::fetch_next_fronts_above;
+  // Every general step (general_step, records_step) of a fold of every
+  // arrival keeps value and front side by side: a dearer arrival may lower
+  // its value, so the value is read with the front. So does
+  // the step with records where no label runs out, for every criterion,
+  // while fronts and values fit the last cache level together: most of its
+  // arrivals are cheaper than their front on the large graphs, and a value
+  // beside the front costs no access of its own; beyond, the fronts alone,
+  // which every tail and every arrival reads, keep more of the cache.
+  const bool records_fit_beside =
+      g.backtracking && !expiring_ && V * sizeof(WideVertex) <= tuning::values_beside_fronts_up_to;
+  wide_values_ = !plain_ && (fold.every_arrival || records_fit_beside);
+}
+
+// The per-vertex state of the steps chosen: no vertex holds a label, the
+// source has value 0.
+void LabelSearch::reset_vertex_state(const Graph& g, const Criterion& c, int source) {
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const long long none = c.unreached;
   if (plain_) {
     if (plain_waiting_) {
       assign_huge(front_, V, Front{unreached, 0});
@@ -76,17 +103,6 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   } else {
     assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
   }
-  // Every general step of the linear combination (mod_dijkstra,
-  // records_step) keeps value and front side by side: a cheaper arrival
-  // need not lower its value, so the value is read with the front. So does
-  // the step with records where no label runs out, for every criterion,
-  // while fronts and values fit the last cache level together: most of its
-  // arrivals are cheaper than their front on the large graphs, and a value
-  // beside the front costs no access of its own; beyond, the fronts alone,
-  // which every tail and every arrival reads, keep more of the cache.
-  constexpr std::size_t wide_records = std::size_t{8} << 20;
-  wide_values_ = !plain_ && (c.cost == &linear_combination_function ||
-                             (g.backtracking && !expiring_ && V * sizeof(WideVertex) <= wide_records));
   if (wide_values_) {
     assign_huge(wide_, V, WideVertex{0, unreached, none});
     wide_[static_cast<std::size_t>(source)].opt = 0;
@@ -104,6 +120,12 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     live_.clear();
   }
 
+}
+
+// The source's steps as a tail and its local index at each; its first edge
+// time is its first reach.
+void LabelSearch::find_source_steps(Workspace& w, int source) {
+  const Graph& g = w.graph;
   // The source's steps as a tail: each step's tails are sorted by id.
   const StepLayout& L = g.steps;
   source_steps_.clear();
@@ -120,13 +142,18 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   }
   // The source's first edge time counts as its first reach.
   if (!source_steps_.empty()) {
-    w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
+    w.f_time[static_cast<std::size_t>(source)] = g.timestamps[source_steps_.front()];
     if (!plain_) reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
   }
-  if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+}
+
+// Room for the largest step in the local arrays, cleared (also after a run
+// that stopped with an error).
+void LabelSearch::size_step_scratch(const Graph& g) {
+  const StepLayout& L = g.steps;
+  if (local_.size() < L.max_vertices) leave_time_.resize(L.max_vertices);
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   if (!plain_ && deferred_.size() < L.max_vertices) deferred_.resize(L.max_vertices);
-  // Clear, also after a run that stopped with an error.
   Local clear{};
   clear.dist = unreached;
   clear.cost = unreached;
@@ -201,7 +228,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
 
 // One instance of a step per cost function and cost layout, so that the
 // compiler sees both in the inner loops: plain_step for a plain run,
-// records_step with walk records, mod_dijkstra for the other runs.
+// records_step with walk records, general_step for the other runs.
 LabelSearch::Step LabelSearch::step_for(const Workspace& w, const Criterion& c, bool per_edge,
                                         bool records) const {
   if (plain_) return plain_step_for(w, c, per_edge);
