@@ -1067,7 +1067,8 @@ struct Converted {
 Converted convert_real(const std::vector<std::string>& args) {
   const std::string dir = testutil::temp_dir();
   std::vector<std::string> all = args;
-  all.insert(all.end(), {"-o", "out.txt", "--idmap", "ids.txt"});
+  // Quiet: no summary; a warning would still show, and fail the test.
+  all.insert(all.end(), {"-o", "out.txt", "--idmap", "ids.txt", "--quiet"});
   const RunResult r = run_import(all, "", dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
