@@ -39,9 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_order(report.visited);
       check_order(report.search_time);
       check_order(report.cycles);
-      // Not the walk times: they come from each row's own shortest, longest
-      // and total, which the merge takes as the row gives them.
       FUZZ_CHECK(report.walk_time.min.has_value() == report.walk_time.max.has_value());
+      // Each row's walk times are checked to belong together, so the mean
+      // lies within the extremes (up to the rounding of their sums).
+      if (report.walk_time.mean && report.walk_time.min && report.walk_time.max)
+        FUZZ_CHECK(*report.walk_time.mean >= *report.walk_time.min * (1 - 1e-5) &&
+                   *report.walk_time.mean <= *report.walk_time.max * (1 + 1e-5));
       print_report(std::cout, report);
     }
   } catch (const Error& e) {
