@@ -6,7 +6,7 @@ set -euo pipefail
 
 # The Python module (built when they are present) needs pybind11, the
 # headers of Debian's Python and its numpy.
-packages=(cmake make g++ libcxxopts-dev libgtest-dev libarchive-dev
+packages=(cmake make g++ libcxxopts-dev libgtest-dev libarchive-dev zlib1g-dev
           pybind11-dev python3-dev python3-numpy "$@")
 missing=()
 for p in "${packages[@]}"; do

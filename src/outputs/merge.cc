@@ -225,6 +225,25 @@ RunTotals& PerSourceMerge::totals_for(const PartFile& part, std::size_t run) {
   return runs_[run];
 }
 
+
+namespace {
+
+// A row's walk times must be able to belong together: its n walks, each
+// between the shortest and the longest, add up to its total (up to the
+// rounding of a sum of single-precision times). Otherwise the merged mean
+// could fall outside the merged extremes.
+void check_walk_times(const Place& at, std::size_t n, double total, double lo, double hi) {
+  if (lo > hi) throw input_error(at.path, at.line, "walk_min_s is above walk_max_s");
+  constexpr double rounding = 1e-6;
+  const double count = static_cast<double>(n);
+  if (total < count * lo * (1 - rounding) || total > count * hi * (1 + rounding))
+    throw input_error(at.path, at.line,
+                      "walk_total_s is not the sum of " + std::to_string(n) +
+                          " walk times between walk_min_s and walk_max_s");
+}
+
+}  // namespace
+
 void PerSourceMerge::add_row(const std::vector<std::string>& row, PartFile& part, const Place& at) {
   const std::vector<std::string>& names = per_source_names();
   check_graph(row, at);
@@ -264,9 +283,11 @@ void PerSourceMerge::add_row(const std::vector<std::string>& row, PartFile& part
   const std::size_t n = number<std::size_t>(row[walks], at, names[walks]);
   if (n == 0) return;
   t.walks += n;
-  t.walk_total += number<double>(row[walk_total_s], at, names[walk_total_s]);
+  const double total = number<double>(row[walk_total_s], at, names[walk_total_s]);
   const double lo = number<float>(row[walk_min_s], at, names[walk_min_s]);
   const double hi = number<float>(row[walk_max_s], at, names[walk_max_s]);
+  check_walk_times(at, n, total, lo, hi);
+  t.walk_total += total;
   t.walk_min = t.walk_seen ? std::min(t.walk_min, lo) : lo;
   t.walk_max = t.walk_seen ? std::max(t.walk_max, hi) : hi;
   t.walk_seen = true;

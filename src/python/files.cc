@@ -1,5 +1,6 @@
 #include "python/files.h"
 
+#include <memory>
 #include <vector>
 
 #include "graph/from_edges.h"
@@ -41,22 +42,18 @@ void read_all(ImportSource& in, EdgeImporter& edges) {
     while (in.next_block(data, size)) edges.feed(data, size);
     edges.finish();
   } catch (const Error&) {
-    in.reject_if_ambiguous();
+    in.explain_bad_text();
     throw;
   }
 }
 
-// The import's edges in the order lindrak-import writes them, with the
-// check lindrak -e makes of each time that lindrak-import does not.
-EdgesBySteps edges_in_time_order(const EdgeImporter& edges, const std::string& name) {
+// The import's edges in the order lindrak-import writes them (their times
+// checked by the importer to be times lindrak -e takes).
+EdgesBySteps edges_in_time_order(const EdgeImporter& edges) {
   EdgesBySteps by_steps;
   by_steps.edges.reserve(static_cast<std::size_t>(edges.edge_count()));
-  for_each_edge_in_time_order(edges, [&](std::int32_t u, std::int32_t v, std::int64_t t,
-                                         std::int32_t w) {
-    if (t >= infinity)
-      throw input_error(name, 0,
-                        "an edge's time " + std::to_string(t) +
-                            " is not below 2147483647, the mark of an unreached vertex");
+  for_each_edge_in_time_order(edges, edges.time_order(), [&](std::int32_t u, std::int32_t v,
+                                                             std::int64_t t, std::int32_t w) {
     by_steps.add(u, v, static_cast<int>(t), w);
   });
   return by_steps;
@@ -72,12 +69,18 @@ py::tuple import_file(const std::string& path, const ImportSettings& settings) {
   {
     py::gil_scoped_release unlocked;
     ImportSource in(path, settings.member);
-    EdgeImporter edges(format, in.name(), true);
-    read_all(in, edges);
+    // As lindrak-import reads: again from the start of a member whose whole
+    // path is the name given, when one comes after a match by file name.
+    std::unique_ptr<EdgeImporter> read;
+    do {
+      read = std::make_unique<EdgeImporter>(format, in.name(), true);
+      read_all(in, *read);
+    } while (in.restart_at_exact_member());
+    const EdgeImporter& edges = *read;
     if (edges.vertex_count() > int32_max)
       throw input_error(in.name(), 0, "more than 2147483647 vertices");
     const int V = static_cast<int>(edges.vertex_count());
-    handle->edges = edges_in_time_order(edges, in.name());
+    handle->edges = edges_in_time_order(edges);
     build_graph(handle->graph, V, V, handle->edges);
     handle->graph.edge_file = in.name();
     tokens.reserve(static_cast<std::size_t>(V));

@@ -69,6 +69,64 @@ constexpr std::uint32_t branchless_edges_per_vertex = 4;
 // a step's turns mostly come in id order, which one level serves.
 constexpr std::size_t id_set_flat_up_to = 4096;
 
+// ---- The foremost search ----------------------------------------------------
+
+// With dwell bounds, each step wakes its entries or scans its edges: waking
+// one entry (its loads, the search for its next step, the list) costs about
+// as much as scanning this many edges. On SFHH, where the state stays in
+// cache, 16 woke too many unbounded (1.4x the time of 32 to 256); on g20m 16
+// to 128 were alike at bounds 10 to 1000. bench: "Results (2027-01-05)",
+// what changed in the foremost search.
+constexpr std::uint64_t foremost_entry_in_edges = 64;
+
+// A scan goes back to entries only when they cost less than 1/this of the
+// step's edges: leaving renews the entries of every vertex raised during it.
+// Not measured apart.
+constexpr std::uint64_t foremost_scan_hysteresis = 2;
+
+// A scan counts the groups that could leave (its estimate of the entries)
+// at every this many steps only: counting at every step cost a fifth of an
+// in-cache scan on SFHH. bench: "Results (2027-01-05)".
+constexpr std::uint64_t foremost_count_every = 8;
+
+// A scan without its log of raises streams at least V / this edges before
+// it may stop: stopping then passes over every vertex. Not measured apart
+// (a sequential read of a vertex costs a fraction of a scanned edge).
+constexpr std::uint64_t foremost_scan_edges_per_vertex = 1;
+
+// The log of a scan's raises drops the ones older than the longest bound
+// once they are more than this many and most of the log. Not measured apart.
+constexpr std::size_t foremost_log_drop_from = std::size_t{1} << 16;
+
+// The exact search (with records) scans from the step where more than one
+// vertex in this many has an entry, or the entries are more than the edges
+// left / the second. bench: "Foremost search".
+constexpr std::uint64_t exact_scan_vertices_per_entry = 32;
+constexpr std::uint64_t exact_scan_edges_left_per_entry = 4096;
+
+// While the exact search scans a graph whose state does not stay in cache,
+// the tails' and heads' state this many edges ahead is fetched. bench:
+// "Foremost search".
+constexpr std::uint32_t exact_fetch_distance = 32;
+
+// ---- The batched foremost search -------------------------------------------
+
+// Sources per batch: 64 paid best on the benchmark graphs, unbounded and
+// bounded. bench: "Batched foremost search" (the widths table).
+constexpr std::size_t batch_width = 64;
+
+// A run of many foremost sources measures whether batches pay on its first
+// sources: one runs alone, the next ones as a batch of this many, so that a
+// run of few sources still has most of them left to run the better way.
+// bench: "Batched foremost search", the choice between batches and single
+// searches.
+constexpr std::size_t batch_probe_width = 8;
+
+// A full batch's time per source against that of a probe batch, to weigh the
+// probe against the single search: 0.16-0.32 on SFHH, g5m and g20m, bounded
+// and not. bench: "Batched foremost search" (the widths table, 64 against 8).
+constexpr double full_batch_share = 0.3;
+
 // ---- Sorts -----------------------------------------------------------------
 
 // Below this many heap keys a comparison sort, else the radix sort. Not

@@ -319,6 +319,51 @@ testutil::RunResult merge_sweep_parts(const std::vector<std::string>& parts, con
 
 // Parts of a sweep give one report line per run, in the sweep's order, the
 // header once, and the values file of the whole sweep.
+// A row's walk times that cannot belong together (the fuzzer made them:
+// a minimum above the maximum, a total beyond what its walks can add up to)
+// would give a merged mean outside the merged extremes.
+TEST(MergeRefuses, WalkTimesThatCannotBelongTogether) {
+  write_graph();
+  run_part({"-a", "fastest", "-p"}, "s.txt", "w.csv");
+  const std::vector<std::string> rows = testutil::lines(read_file(temp_dir() + "/w.csv"));
+  std::size_t r = 1;
+  while (r < rows.size() && split_fields(rows[r])[25] == "0") ++r;
+  ASSERT_LT(r, rows.size()) << "no source with walks";
+  auto with = [&](std::size_t column, const std::string& value) {
+    std::vector<std::string> f = split_fields(rows[r]);
+    f[column] = value;
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::string row = rows[i];
+      if (i == r) {
+        row.clear();
+        for (std::size_t k = 0; k < f.size(); ++k) row += (k ? "," : "") + f[k];
+      }
+      text += row + "\n";
+    }
+    return text;
+  };
+  const std::vector<std::string> f = split_fields(rows[r]);
+  const std::string at = "x.csv:" + std::to_string(r + 1) + ": ";
+  struct Case {
+    std::string content;
+    std::string err;
+  };
+  const Case cases[] = {
+      {with(27, "1"), at + "walk_min_s is above walk_max_s"},
+      {with(26, "1000"), at + "walk_total_s is not the sum of " + f[25] +
+                             " walk times between walk_min_s and walk_max_s"},
+      {with(26, "0"), at + "walk_total_s is not the sum of " + f[25] +
+                          " walk times between walk_min_s and walk_max_s"},
+  };
+  for (const Case& c : cases) {
+    write_file("x.csv", c.content);
+    const testutil::RunResult m = run_merge({"x.csv"});
+    EXPECT_EQ(m.status, 1) << c.err;
+    EXPECT_EQ(m.err, "lindrak-merge: error: " + c.err + "\n");
+  }
+}
+
 TEST(MergeSweeps, PartsGiveEveryRunsLineAndTheWholeValuesFile) {
   write_graph();
   std::vector<std::string> whole;

@@ -102,8 +102,10 @@ class BadFiles(unittest.TestCase):
                 self.assertEqual((caught.exception.file, caught.exception.line),
                                  place_of(expected))
         path = self.work.file("late.txt", "1 2 2147483647\n")
-        with self.assertRaisesRegex(lindrak.InputError, "2147483647, the mark of an unreached"):
+        with self.assertRaises(lindrak.InputError) as caught:
             lindrak.import_file(path)
+        self.assertEqual(str(caught.exception), cli_error(LINDRAK_IMPORT, [path, "-o", os.path.join(
+            self.work.path, "out.txt")]))
 
     def test_costs_a_criterion_cannot_add_up(self):
         # The first failing edge in file order, with its line, as on the
