@@ -181,8 +181,10 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
       if (other != &o.path) others.push_back(other);
     refuse_overwrite(o.path, o.what, setup_, others);
   }
+  std::unique_ptr<OutputTarget> per_vertex_target;
   if (!options_.per_vertex.empty()) {
-    const std::unique_ptr<OutputTarget> t = checked_target(options_.per_vertex, "per-vertex file");
+    per_vertex_target = checked_target(options_.per_vertex, "per-vertex file");
+    const OutputTarget* t = per_vertex_target.get();
     for (const std::unique_ptr<OutputTarget>& other : targets)
       if (other != nullptr && same_target(*other, *t))
         throw input_error(options_.per_vertex, 0, "the per-vertex file would overwrite the other output file");
@@ -197,8 +199,8 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     o.file.reset(create(o.path, o.what));
     put(o.file.get(), o.header + "\n", o.path, o.what);
   }
-  if (!options_.per_vertex.empty())
-    per_vertex_ = std::make_unique<PerVertexFile>(options_.per_vertex, setup_.original_V);
+  if (per_vertex_target)
+    per_vertex_ = std::make_unique<PerVertexFile>(*per_vertex_target, setup_.original_V);
 }
 
 ReachTally* RunOutputs::per_vertex_tally() { return per_vertex_ ? &per_vertex_->tally() : nullptr; }
