@@ -28,18 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     FUZZ_CHECK(g.V >= 1 && g.dynamic_E >= 1 && g.original_V >= 0 && g.original_V <= g.V);
-    FUZZ_CHECK(g.edge_matrix.offsets.size() == static_cast<std::size_t>(g.V) + 1);
-    FUZZ_CHECK(g.edge_matrix.offsets[static_cast<std::size_t>(g.V)] == g.dynamic_E);
-    FUZZ_CHECK(g.edge_matrix.edges.size() == static_cast<std::size_t>(g.dynamic_E));
+    FUZZ_CHECK(g.out_edges.offsets.size() == static_cast<std::size_t>(g.V) + 1);
+    FUZZ_CHECK(g.out_edges.offsets[static_cast<std::size_t>(g.V)] == g.dynamic_E);
+    FUZZ_CHECK(g.out_edges.edges.size() == static_cast<std::size_t>(g.dynamic_E));
     for (std::size_t i = 1; i < g.timestamps.size(); ++i)
       FUZZ_CHECK(g.timestamps[i - 1] < g.timestamps[i]);
     FUZZ_CHECK(!g.timestamps.empty() && g.timestamps.back() < 2147483647);
     for (int x = 0; x < g.V; ++x) {
-      const std::int64_t begin = g.edge_matrix.offsets[static_cast<std::size_t>(x)];
-      const std::int64_t end = g.edge_matrix.offsets[static_cast<std::size_t>(x) + 1];
+      const std::int64_t begin = g.out_edges.offsets[static_cast<std::size_t>(x)];
+      const std::int64_t end = g.out_edges.offsets[static_cast<std::size_t>(x) + 1];
       FUZZ_CHECK(begin <= end);
       for (std::int64_t j = begin; j < end; ++j) {
-        const Edge& e = g.edge_matrix.edges[static_cast<std::size_t>(j)];
+        const Edge& e = g.out_edges.edges[static_cast<std::size_t>(j)];
         FUZZ_CHECK(e.u == x && e.v >= 0 && e.v < g.V);
         FUZZ_CHECK(e.t >= g.timestamps.front() && e.t <= g.timestamps.back());
       }

@@ -34,7 +34,9 @@ class Graph {
   int t_start = 0;             // stored time of the first step
   int t_last = 0;              // stored time of the last step
   std::vector<int> timestamps; // stored time of every step, ascending
-  EdgeLists edge_matrix;       // out-edges per tail; `o` as prepared for the criterion
+  // Out-edges per tail, `o` as prepared for the criterion (the old code's
+  // edge_matrix).
+  EdgeLists out_edges;
   // The edges by time step, `o` as prepared, for the label-setting search.
   // A reader with a label-setting criterion's plan builds only this layout;
   // without a plan it is not built, and prepare_costs builds it.
@@ -70,10 +72,11 @@ class Graph {
 
   // ---- Readers ---------------------------------------------------------
   // Reads the edge list; with a plan, also prepares and checks the edge
-  // costs of that criterion.
-  void read_input(const std::string& edge, bool compression, bool backtrack,
+  // costs of that criterion. With renumber_times (the old code's
+  // `compression`) each time is stored as its step's index.
+  void read_input(const std::string& edge, bool renumber_times, bool backtrack,
                   const CostPlan& plan = {});
-  void read_graph(class Scanner& file, bool no_compression, bool backtrack,
+  void read_graph(class Scanner& file, bool keep_times, bool backtrack,
                   const CostPlan& plan = {});
   // An edge as read, its weight in `o` until the costs are prepared.
   using Read = StepEdge;

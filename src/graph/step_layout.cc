@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "util/radix_sort.h"
+#include "util/tuning.h"
+
 std::size_t StepLayout::bytes() const {
   return sizeof(std::uint32_t) *
              (vertex_begin.size() + tail_begin.size() + vertex.size() + edge_begin.size() +
@@ -15,7 +18,7 @@ namespace {
 // branches follow the data.
 void sort_ids(std::uint32_t* a, std::uint32_t n, unsigned bits, std::uint32_t* scratch,
               std::vector<std::uint32_t>& count) {
-  if (n <= 24) {
+  if (n <= tuning::ids_insertion_up_to) {
     for (std::uint32_t i = 1; i < n; ++i) {
       const std::uint32_t x = a[i];
       std::uint32_t j = i;
@@ -29,7 +32,7 @@ void sort_ids(std::uint32_t* a, std::uint32_t n, unsigned bits, std::uint32_t* s
   std::uint64_t best = ~std::uint64_t{0};
   for (unsigned p = 1; p <= bits; ++p) {
     const unsigned digit = (bits + p - 1) / p;
-    if (digit > 16) continue;
+    if (digit > tuning::layout_digit_bits) continue;
     const std::uint64_t cost = p * ((std::uint64_t{1} << digit) + 3 * std::uint64_t{n});
     if (cost < best) {
       best = cost;
@@ -37,25 +40,8 @@ void sort_ids(std::uint32_t* a, std::uint32_t n, unsigned bits, std::uint32_t* s
     }
   }
   const unsigned digit = (bits + passes - 1) / passes;
-  const std::uint32_t buckets = std::uint32_t{1} << digit;
-  const std::uint32_t mask = buckets - 1;
-  count.resize(buckets);
-  std::uint32_t* from = a;
-  std::uint32_t* to = scratch;
-  for (unsigned p = 0; p < passes; ++p) {
-    const unsigned shift = p * digit;
-    std::fill(count.begin(), count.end(), 0u);
-    for (std::uint32_t i = 0; i < n; ++i) ++count[(from[i] >> shift) & mask];
-    std::uint32_t sum = 0;
-    for (std::uint32_t& c : count) {
-      const std::uint32_t k = c;
-      c = sum;
-      sum += k;
-    }
-    for (std::uint32_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & mask]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != a) std::copy(from, from + n, a);
+  count.resize(std::size_t{passes} << digit);
+  radix_sort(a, n, scratch, passes, digit, count.data(), [](std::uint32_t id) { return id; });
 }
 }  // namespace
 
@@ -92,7 +78,7 @@ void StepLayoutBuilder::start(StepLayout& out, int V, std::size_t E) {
 void StepLayoutBuilder::add_step(const StepEdge* edges, const std::int32_t* cost, std::size_t n) {
   StepLayout& L = *out_;
   // The marks are hit at random: they are fetched this many edges ahead.
-  constexpr std::size_t ahead = 16;
+  constexpr std::size_t ahead = tuning::layout_fetch_distance;
   const std::size_t first = L.head.size();
   const std::uint32_t tbase = static_cast<std::uint32_t>(L.chain.size());
   const std::uint32_t stamp = ++stamp_;

@@ -37,6 +37,12 @@ struct StepLayout {
   std::size_t steps() const { return tail_begin.size() - 1; }
   std::uint32_t tail_count(std::size_t s) const { return tail_begin[s + 1] - tail_begin[s]; }
   std::uint32_t vertex_count(std::size_t s) const { return vertex_begin[s + 1] - vertex_begin[s]; }
+  const std::uint32_t* vertices(std::size_t s) const { return vertex.data() + vertex_begin[s]; }
+  // The end of the vertices of the step after s, which start where s's
+  // end (the same place after the last step: none), for fetching ahead.
+  const std::uint32_t* next_vertices_end(std::size_t s) const {
+    return s + 2 < vertex_begin.size() ? vertices(s + 2) : vertices(s + 1);
+  }
   std::size_t bytes() const;
 };
 

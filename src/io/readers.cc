@@ -267,7 +267,7 @@ long Graph::line_of_edge(int k) const {
   return j.line + (k - j.edge);
 }
 
-void Graph::read_input(const std::string& edge, bool compression, bool backtrack,
+void Graph::read_input(const std::string& edge, bool renumber_times, bool backtrack,
                        const CostPlan& plan) {
   Scanner file(edge, "edge file");
   edge_file = edge;
@@ -275,12 +275,12 @@ void Graph::read_input(const std::string& edge, bool compression, bool backtrack
   V = header.V;
   dynamic_E = header.E;
   original_V = header.original_V;
-  read_graph(file, !compression, backtrack, plan);
+  read_graph(file, !renumber_times, backtrack, plan);
   record_begin.clear();
   if (backtrack) record_begin = RecordStore::offsets(most_records(*this));
 }
 
-void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
+void Graph::read_graph(Scanner& file, bool keep_times, bool backtrack,
                        const CostPlan& plan) {
   fresh(dwell_time, V, 0LL);
   backtracking = backtrack;
@@ -374,7 +374,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
     number(e.o);
     if (k == 0) {
       curr_time = time_as_read;
-      const int stored = no_compression ? time_as_read : 0;
+      const int stored = keep_times ? time_as_read : 0;
       t_start = stored;
       timestamps.push_back(stored);
       step_begin.push_back(0);
@@ -385,7 +385,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
                             {static_cast<std::size_t>(k), timestamps.back()});
       ++num_timestamps;
       curr_time = time_as_read;
-      const int stored = no_compression ? time_as_read : num_timestamps;
+      const int stored = keep_times ? time_as_read : num_timestamps;
       timestamps.push_back(stored);
       step_begin.push_back(static_cast<std::size_t>(k));
     } else if (time_as_read < curr_time) {
@@ -412,7 +412,7 @@ void Graph::read_graph(Scanner& file, bool no_compression, bool backtrack,
     time_major_builder.end_step(timestamps.back());
     time_major_builder.finish();
   }
-  edge_matrix.step_of.build(timestamps);
+  out_edges.step_of.build(timestamps);
 
   const Criterion* c = plan.criterion != nullptr && plan.criterion->prepare != nullptr
                            ? plan.criterion
@@ -465,21 +465,21 @@ void Graph::build_per_tail_lists(const std::vector<Read>& in_file_order,
   std::vector<std::uint32_t> fill;
   fresh(fill, static_cast<std::size_t>(V), 0u);
   for (const Read& e : in_file_order) ++fill[static_cast<std::size_t>(e.u)];
-  fresh(edge_matrix.offsets, static_cast<std::size_t>(V) + 1, std::int64_t{0});
+  fresh(out_edges.offsets, static_cast<std::size_t>(V) + 1, std::int64_t{0});
   std::uint32_t sum = 0;
   for (std::size_t x = 0; x < static_cast<std::size_t>(V); ++x) {
     const std::uint32_t d = fill[x];
     fill[x] = sum;
     sum += d;
-    edge_matrix.offsets[x + 1] = sum;
+    out_edges.offsets[x + 1] = sum;
   }
-  std::vector<Edge>().swap(edge_matrix.edges);
-  edge_matrix.edges.reserve(in_file_order.size());
-  advise_huge(edge_matrix.edges.data(), in_file_order.size() * sizeof(Edge));
-  edge_matrix.edges.resize(in_file_order.size());
+  std::vector<Edge>().swap(out_edges.edges);
+  out_edges.edges.reserve(in_file_order.size());
+  advise_huge(out_edges.edges.data(), in_file_order.size() * sizeof(Edge));
+  out_edges.edges.resize(in_file_order.size());
   // The edges go to their lists in file order, so this is also where the
   // criterion's costs are prepared and the first failing edge is found.
-  Edge* out = edge_matrix.edges.data();
+  Edge* out = out_edges.edges.data();
   const Criterion* c = prepared;
   for (std::size_t s = 0; s + 1 < step_begin.size(); ++s) {
     const int t = timestamps[s];
@@ -505,7 +505,7 @@ void Graph::prepare_costs(const Criterion& c, const Weights& weights) {
   prepared = c.prepare != nullptr ? &c : nullptr;
   cost_error.reset();
   if (prepared == nullptr) return;
-  for (Edge& e : edge_matrix.edges) {
+  for (Edge& e : out_edges.edges) {
     e.o = static_cast<int>(c.prepare(e, weights));
     if (!cost_error) {
       const std::string problem = cost_problem(c, weights, e.t, e.w, t_last);
@@ -517,13 +517,13 @@ void Graph::prepare_costs(const Criterion& c, const Weights& weights) {
   // ascending, each tail's edges keep their file order.
   const std::size_t n_steps = timestamps.size();
   std::vector<std::size_t> step_begin(n_steps + 1, 0);
-  for (const Edge& e : edge_matrix.edges)
-    ++step_begin[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t)) + 1];
+  for (const Edge& e : out_edges.edges)
+    ++step_begin[static_cast<std::size_t>(out_edges.step_of(timestamps, e.t)) + 1];
   for (std::size_t s = 0; s < n_steps; ++s) step_begin[s + 1] += step_begin[s];
   std::vector<std::size_t> fill(step_begin.begin(), step_begin.end() - 1);
-  std::vector<StepEdge> by_step(edge_matrix.edges.size());
-  for (const Edge& e : edge_matrix.edges)
-    by_step[fill[static_cast<std::size_t>(edge_matrix.step_of(timestamps, e.t))]++] =
+  std::vector<StepEdge> by_step(out_edges.edges.size());
+  for (const Edge& e : out_edges.edges)
+    by_step[fill[static_cast<std::size_t>(out_edges.step_of(timestamps, e.t))]++] =
         StepEdge{e.u, e.v, e.o};
   build_step_layout(steps, by_step.data(), step_begin, V);
 }

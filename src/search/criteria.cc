@@ -2,6 +2,9 @@
 // timed run of one source.
 #include "search/criteria.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "util/error.h"
 #include "search/workspace.h"
 #include "util/timer.h"
@@ -10,30 +13,24 @@
 // The cost of an edge as an edge of another vertex than the source, exactly;
 // an edge of the source costs source_span * (t_last - t) more.
 
-long long initial_algo2(const Edge& e, const Weights& c) {
+long long cost_nothing(const Edge& e, const Weights& c) {
   (void)e;
   (void)c;
   return 0;
 }
 
-long long initial_hop_count(const Edge& e, const Weights& c) {
+long long cost_one_hop(const Edge& e, const Weights& c) {
   (void)e;
   (void)c;
   return 1;
 }
 
-long long initial_cheapest(const Edge& e, const Weights& c) {
+long long cost_weight(const Edge& e, const Weights& c) {
   (void)c;
   return e.w;
 }
 
-long long initial_min_waiting_time(const Edge& e, const Weights& c) {
-  (void)e;
-  (void)c;
-  return 0;
-}
-
-long long initial_linear_combination(const Edge& e, const Weights& c) {
+long long cost_linear(const Edge& e, const Weights& c) {
   // |c_weight * w| < 2^62 and |c_hopcount| < 2^31: no overflow.
   return static_cast<long long>(c.c_weight) * e.w + c.c_hopcount;
 }
@@ -51,22 +48,22 @@ long long span_linear(const Weights& c) {
 // ---- The table -----------------------------------------------------------
 
 const Criterion criteria[] = {
-    // name, by_name, takes_weights, search, prepare, source_span, cost,
+    // name, by_name, takes_weights, search, prepare, source_span, fold,
     // cheapest, minwait, unreached
-    {"foremost", true, false, Search::foremost, nullptr, nullptr, nullptr, false, false,
+    {"foremost", true, false, Search::foremost, nullptr, nullptr, Fold::none, false, false,
      infinity},
-    {"fastest", true, false, Search::label_setting, initial_algo2, span_one,
-     fastest_function, false, false, infinity},
-    {"reverse", true, false, Search::label_setting, initial_algo2, span_one,
-     reverse_foremost_function, false, false, reverse_unreached},
-    {"hopcount", true, false, Search::label_setting, initial_hop_count, nullptr,
-     min_hop_count_function, false, false, infinity},
-    {"cheapest", true, false, Search::label_setting, initial_cheapest, nullptr,
-     cheapest_function, true, false, infinity},
-    {"minwait", true, false, Search::label_setting, initial_min_waiting_time, nullptr,
-     min_waiting_time_function, false, true, infinity},
-    {"linear combination", false, true, Search::label_setting, initial_linear_combination,
-     span_linear, linear_combination_function, true, true, infinity},
+    {"fastest", true, false, Search::label_setting, cost_nothing, span_one, Fold::span, false,
+     false, infinity},
+    {"reverse", true, false, Search::label_setting, cost_nothing, span_one, Fold::departure,
+     false, false, reverse_unreached},
+    {"hopcount", true, false, Search::label_setting, cost_one_hop, nullptr, Fold::least_cost,
+     false, false, infinity},
+    {"cheapest", true, false, Search::label_setting, cost_weight, nullptr, Fold::least_cost, true,
+     false, infinity},
+    {"minwait", true, false, Search::label_setting, cost_nothing, nullptr, Fold::least_cost,
+     false, true, infinity},
+    {"linear combination", false, true, Search::label_setting, cost_linear, span_linear,
+     Fold::linear, true, true, infinity},
 };
 const std::size_t criteria_count = sizeof(criteria) / sizeof(criteria[0]);
 
@@ -100,50 +97,37 @@ void Workspace::set_criterion(const Criterion& c, const Weights& from_command_li
   span = c.source_span != nullptr ? c.source_span(weights) : 0;
 }
 
-// ---- Cost functions --------------------------------------------------------
-// An `opt` that is still the unreached mark is no value yet: the first
-// arrival sets it, whatever its size.
+// ---- The folds --------------------------------------------------------------
 
-long long fastest_function(const Workspace& w, long long opt, int curr, int time) {
-  return fastest_value(opt, curr, time, w.graph.t_last);
+void linear_value_overflow() {
+  throw input_error("", 0, "linear combination: a walk's value leaves the 64-bit range");
 }
 
-long long reverse_foremost_function(const Workspace& w, long long opt, int curr, int time) {
-  (void)time;
-  return reverse_foremost_value(opt, curr, w.graph.t_last);
+void unknown_fold(const Criterion& c) {
+  // A fault of the table, not of the input: no run may go on with another
+  // criterion's fold.
+  std::fprintf(stderr, "lindrak: error: criterion %s: the label-setting search has no fold for it\n",
+               c.name);
+  std::abort();
 }
 
-long long min_hop_count_function(const Workspace& w, long long opt, int curr, int time) {
-  (void)w;
-  (void)time;
-  return least_cost_value(opt, curr);
+FoldProperties fold_properties(const Criterion& c, const Weights& k, int t_last) {
+  return with_fold(c, [&](auto fold) {
+    using T = FoldTraits<decltype(fold)::value>;
+    const bool plain_kind = c.minwait ? T::plain_with_waiting : T::plain_without_waiting;
+    return FoldProperties{T::every_arrival, T::from_front, plain_kind && T::plain_holds(k, t_last)};
+  });
 }
 
-long long cheapest_function(const Workspace& w, long long opt, int curr, int time) {
-  (void)w;
-  (void)time;
-  return least_cost_value(opt, curr);
+namespace {
+template <Fold F>
+long long fold_function(const Workspace& w, long long opt, int curr, int time) {
+  return FoldTraits<F>::value(opt, curr, time, w.graph.t_last, w.weights);
 }
+}  // namespace
 
-long long min_waiting_time_function(const Workspace& w, long long opt, int curr, int time) {
-  (void)w;
-  (void)time;
-  return least_cost_value(opt, curr);
-}
-
-long long linear_combination_function(const Workspace& w, long long opt, int curr, int time) {
-  // Each product of two 32-bit factors (a time difference counts as one)
-  // fits 64 bits; only the sums can overflow.
-  const long long foremost = static_cast<long long>(w.weights.c_foremost) * time;
-  const long long fastest =
-      static_cast<long long>(w.weights.c_fastest) * (static_cast<long long>(time) - w.graph.t_last);
-  const long long reverse = static_cast<long long>(w.weights.c_reverse) * w.graph.t_last;
-  long long value = 0;
-  if (__builtin_add_overflow(foremost, fastest, &value) ||
-      __builtin_add_overflow(value, static_cast<long long>(curr), &value) ||
-      __builtin_sub_overflow(value, reverse, &value))
-    throw input_error("", 0, "linear combination: a walk's value leaves the 64-bit range");
-  return opt == infinity || value < opt ? value : opt;
+CostFunction cost_function(const Criterion& c) {
+  return with_fold(c, [](auto fold) -> CostFunction { return &fold_function<decltype(fold)::value>; });
 }
 
 // ---- One timed run ---------------------------------------------------------
@@ -154,9 +138,9 @@ SourceResult run_source(Workspace& w, const Criterion& c, int source) {
   result.ran = true;
   Timer t;
   if (c.search == Search::foremost) {
-    w.initial_algo1(source);
+    w.reset_foremost(source);
     t.start();
-    w.single_source_optimal_walk(source);
+    w.run_foremost(source);
     t.stop();
   } else {
     w.labels.prepare(w, c, source);

@@ -2,7 +2,7 @@
 // search/foremost_search.h; this is its reset and its entry for a workspace.
 #include "search/workspace.h"
 
-void Workspace::initial_algo1(int var) {
+void Workspace::reset_foremost(int source) {
   const int V = graph.V;
   for (int i = 0; i < V; ++i) {
     values[i] = infinity;
@@ -11,10 +11,10 @@ void Workspace::initial_algo1(int var) {
   }
   reset_records();
   nodes_to_reach = V - 1;
-  foremost_search.prepare(graph.time_major, graph.dwell_time, var, graph.backtracking);
+  foremost_search.prepare(graph.time_major, graph.dwell_time, source, graph.backtracking);
 }
 
-void Workspace::single_source_optimal_walk(int source) {
+void Workspace::run_foremost(int source) {
   foremost_search.run(graph.time_major, source, graph.backtracking,
                       ForemostOutput{values, f_time, backtracking_opt, predecessor, nodes_to_reach});
 }

@@ -8,10 +8,10 @@
 
 using namespace label_detail;
 
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
-void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  constexpr bool linear = same_function<Value, &linear_combination_function>::value;
-  StepContext<Expiring, PerEdge, linear> st(*this, w, c, step, source);
+template <bool Expiring, bool PerEdge, Fold F>
+void LabelSearch::general_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+  // A fold of every arrival keeps its values beside the fronts.
+  StepContext<Expiring, PerEdge, F, FoldTraits<F>::every_arrival> st(*this, w, c, step, source);
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
   const std::uint32_t* const edge_begin = st.edge_begin;
@@ -118,15 +118,7 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
         st.n_nodes += before == unreached ? 1 : 0;
       }
     }
-    if (overflowed) {
-      for (const std::uint32_t i : touched_) {
-        if (i == source_local) continue;
-        const std::uint32_t last = edge_begin[i + 1];
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-          edge_sum(w.criterion, local[i].dist, cost(false, e));
-        }
-      }
-    }
+    if (overflowed) st.replay_overflow();
   } else {
     // Any order that gives each tail its turn at its final cost yields the
     // same costs. Tails that get the cost now being taken wait on a stack,
@@ -185,14 +177,14 @@ void LabelSearch::mod_dijkstra(Workspace& w, const Criterion& c, std::size_t ste
     }
   }
 
-  st.template settle<false, Value>();
+  st.template settle<false>();
   st.finish_step();
 }
 
 struct LabelSearch::GeneralKind {
-  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Expiring, bool PerEdge, Fold F>
   static Step of() {
-    return &LabelSearch::mod_dijkstra<Expiring, PerEdge, Value>;
+    return &LabelSearch::general_step<Expiring, PerEdge, F>;
   }
 };
 

@@ -11,12 +11,11 @@ using namespace label_detail;
 // the compiler load each again). A vertex holds a front label from its
 // first settle on, so a first reach is one without a front, but for the
 // source (reached from the start, without a label).
-template <long long (*Value)(const Workspace&, long long, int, int), class Context>
+template <Fold F, class Context>
 inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& st) {
-  // Where a value only gets better with a cheaper arrival (all criteria
-  // but the linear combination) only an arrival cheaper than the front
-  // can change it (see settle).
-  constexpr bool any_arrival = same_function<Value, &linear_combination_function>::value;
+  // Unless the fold takes every arrival, only an arrival cheaper than the
+  // front can change a value (see settle).
+  constexpr bool any_arrival = FoldTraits<F>::every_arrival;
   // Values apart from the fronts are folded after the step's fronts are
   // read, their loads started together.
   constexpr bool apart = std::is_same<typename Context::Slot, Vertex>::value;
@@ -40,11 +39,10 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
       st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
   const long long c_waiting = w.weights.c_waiting;
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (k + prefetch_distance < n_nodes) {
-      const std::uint32_t y = vx[nodes[k + prefetch_distance]];
-      __builtin_prefetch(&vertex[y], 1);
-      if (any_arrival) __builtin_prefetch(&backtracking_opt[y], 1);
-    }
+    fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) {
+      fetch_line<true>(&vertex[vx[j]]);
+      if (any_arrival) fetch_line<true>(&backtracking_opt[vx[j]]);
+    });
     st.fetch_ahead();
     const Local& h = local[nodes[k]];
     const std::uint32_t x = vx[nodes[k]];
@@ -56,13 +54,13 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     const int front_time = v.front_time;
     if (apart) {
       if (cst < front_cost) {
-        __builtin_prefetch(&st.value(x), 1);
-        __builtin_prefetch(&backtracking_opt[x], 1);
+        fetch_line<true>(&st.value(x));
+        fetch_line<true>(&backtracking_opt[x]);
         later[n_later++] = Deferred{x, cst, from, from_time};
       }
     } else if (any_arrival || cst < front_cost) {
       const long long opt = st.value(x);
-      const long long r = st.template fold<Value>(opt, cst);
+      const long long r = st.fold(opt, cst);
       if (r != opt) {
         st.value(x) = r;
         backtracking_opt[x] = Record(time, from, from_time);
@@ -85,7 +83,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
   for (std::uint32_t k = 0; k < n_later; ++k) {
     const Deferred& d = later[k];
     long long& opt = st.value(d.x);
-    const long long r = st.template fold<Value>(opt, d.cost);
+    const long long r = st.fold(opt, d.cost);
     if (r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
     opt = r;
   }
@@ -115,22 +113,22 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
 //    before its cost is final relaxes again, and its earlier arrivals all
 //    cost more than its later ones.
 // Phase A's arrivals come first in any order, as they did.
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+template <bool Expiring, bool PerEdge, Fold F>
 void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  constexpr bool linear = same_function<Value, &linear_combination_function>::value;
-  if constexpr (Expiring || linear) {
-    records_step_as<Expiring, PerEdge, Value, linear>(w, c, step, source);
+  // A fold of every arrival keeps its values beside the fronts.
+  constexpr bool every = FoldTraits<F>::every_arrival;
+  if constexpr (Expiring || every) {
+    records_step_as<Expiring, PerEdge, F, every>(w, c, step, source);
   } else if (wide_values_) {
-    records_step_as<Expiring, PerEdge, Value, true>(w, c, step, source);
+    records_step_as<Expiring, PerEdge, F, true>(w, c, step, source);
   } else {
-    records_step_as<Expiring, PerEdge, Value, false>(w, c, step, source);
+    records_step_as<Expiring, PerEdge, F, false>(w, c, step, source);
   }
 }
 
-template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int),
-          bool Wide>
+template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  StepContext<Expiring, PerEdge, Wide> st(*this, w, c, step, source);
+  StepContext<Expiring, PerEdge, F, Wide> st(*this, w, c, step, source);
   const int time = st.time;
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
@@ -143,7 +141,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   const bool source_expands = st.source_expands;
   Local* const local = st.local;
   std::uint32_t* const nodes = st.nodes;
-  int* const tmp = tmp_.data();
+  int* const leave_time = leave_time_.data();
   auto cost = [&](bool of_source, std::uint32_t e) { return st.cost(of_source, e); };
   auto set_dist = [&](std::uint32_t j, int d) { st.set_dist(j, d); };
   heap_.clear();
@@ -290,7 +288,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
     // An arrival at s lowers a tail's leaving cost: it relaxes again.
     auto lower_tail = [&](std::uint32_t j, Local& h, int s) {
       if (j < nt && s < h.dist) {
-        tmp[j] = time;
+        leave_time[j] = time;
         set_dist(j, s);
         if (j != source_local && h.improved < 0) {
           h.improved = 0;
@@ -348,7 +346,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         if (i == of_source) continue;
         h.cost = cost_of(key);
         h.from = static_cast<int>(vx[i]);
-        h.from_time = tmp[i];
+        h.from_time = leave_time[i];
       }
     } else {
       for (std::size_t next = 0; next < waiting_.size(); ++next) {
@@ -357,7 +355,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         const int d = local[i].dist;
         const std::uint64_t key = key_of(d, i);
         const int from = static_cast<int>(vx[i]);
-        const int from_time = tmp[i];
+        const int from_time = leave_time[i];
         const std::uint32_t last = edge_begin[i + 1];
         // One sum for every edge where they cost the same.
         int same = 0;
@@ -380,14 +378,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         }
       }
     }
-    if (overflowed) {
-      for (const std::uint32_t i : touched_) {
-        if (i == source_local) continue;
-        const std::uint32_t last = edge_begin[i + 1];
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e)
-          edge_sum(w.criterion, local[i].dist, cost(false, e));
-      }
-    }
+    if (overflowed) st.replay_overflow();
   } else if (order == Order::by_id) {
     // The tails with a cost, taken smallest id first; a tail that gets
     // cheaper is put back, also one already taken.
@@ -398,7 +389,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
       if (i == source_local) continue;
       const int d = local[i].dist;
       const int from = static_cast<int>(vx[i]);
-      const int from_time = tmp[i];
+      const int from_time = leave_time[i];
       const std::uint32_t last = edge_begin[i + 1];
       for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
         const std::uint32_t j = head[e];
@@ -411,7 +402,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         h.cost = d;
         set_arrival(h, true, from, from_time);
         if (j < nt && d < h.dist) {
-          tmp[j] = time;
+          leave_time[j] = time;
           set_dist(j, d);
           ready.insert(j);
         }
@@ -446,7 +437,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         const std::uint32_t j = head[e];
         Local& h = local[j];
         if (j < nt && s < h.dist) {
-          tmp[j] = time;
+          leave_time[j] = time;
           set_dist(j, s);
           h.improved = turn;
           push(s, j);
@@ -455,7 +446,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
           if (h.cost == unreached) nodes[n_nodes++] = j;
           h.cost = s;
           h.from = static_cast<int>(vx[i]);
-          h.from_time = tmp[i];
+          h.from_time = leave_time[i];
           h.gap = turn;
           h.key = ~std::uint64_t{0};
         }
@@ -500,7 +491,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
         }
         h.cost = s;
         h.from = static_cast<int>(vx[i]);
-        h.from_time = tmp[i];
+        h.from_time = leave_time[i];
         h.gap = gap;
         h.key = key;
       }
@@ -509,17 +500,17 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
 
   st.n_nodes = n_nodes;
   if constexpr (Expiring) {
-    st.template settle<true, Value>();
+    st.template settle<true>();
   } else {
-    settle_lasting<Value>(st);
+    settle_lasting<F>(st);
   }
   st.finish_step();
 }
 
 struct LabelSearch::RecordsKind {
-  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Expiring, bool PerEdge, Fold F>
   static Step of() {
-    return &LabelSearch::records_step<Expiring, PerEdge, Value>;
+    return &LabelSearch::records_step<Expiring, PerEdge, F>;
   }
 };
 

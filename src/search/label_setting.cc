@@ -16,9 +16,10 @@
 // others use a work list (a Dijkstra only at the source's last step).
 // A run takes one of three steps, each in its own file: records_step with
 // walk records (label_records.cc), plain_step without them where no label
-// can run out and plain_folds takes the cost function (label_plain.cc), and
-// mod_dijkstra for the other runs without records: labels that can run out,
-// the linear combination under weights that plain_linear refuses, ... (label_general.cc).
+// can run out and the criterion's fold allows it (FoldTraits' plain_*,
+// label_plain.cc), and general_step for the other runs without records:
+// labels that can run out, the linear combination under weights that its
+// plain_holds refuses, ... (label_general.cc).
 #include "search/label_setting.h"
 
 #include "search/label_steps.h"
@@ -60,13 +61,14 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
                                                   static_cast<long long>(timestamps.front());
   expiring_ = false;
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
-  plain_ = !g.backtracking && !expiring_ && plain_folds(w, c);
+  const FoldProperties fold = fold_properties(c, w.weights, g.t_last);
+  plain_ = !g.backtracking && !expiring_ && fold.plain;
   plain_waiting_ = c.minwait;
   plain_every_ = false;
   plain_branchless_ = false;
-  // About what stays in the first cache levels beside the step's arrays.
-  plain_fetch_ = V * sizeof(Front) > (std::size_t{64} << 10);
-  plain_fetch_next_ = V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > (std::size_t{4} << 20);
+  plain_fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
+  plain_fetch_next_ =
+      V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > tuning::fetch_next_fronts_above;
   if (plain_) {
     if (plain_waiting_) {
       assign_huge(front_, V, Front{unreached, 0});
@@ -76,17 +78,17 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   } else {
     assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
   }
-  // Every general step of the linear combination (mod_dijkstra,
-  // records_step) keeps value and front side by side: a cheaper arrival
-  // need not lower its value, so the value is read with the front. So does
+  // Every general step (general_step, records_step) of a fold of every
+  // arrival keeps value and front side by side: a dearer arrival may lower
+  // its value, so the value is read with the front. So does
   // the step with records where no label runs out, for every criterion,
   // while fronts and values fit the last cache level together: most of its
   // arrivals are cheaper than their front on the large graphs, and a value
   // beside the front costs no access of its own; beyond, the fronts alone,
   // which every tail and every arrival reads, keep more of the cache.
-  constexpr std::size_t wide_records = std::size_t{8} << 20;
-  wide_values_ = !plain_ && (c.cost == &linear_combination_function ||
-                             (g.backtracking && !expiring_ && V * sizeof(WideVertex) <= wide_records));
+  const bool records_fit_beside =
+      g.backtracking && !expiring_ && V * sizeof(WideVertex) <= tuning::values_beside_fronts_up_to;
+  wide_values_ = !plain_ && (fold.every_arrival || records_fit_beside);
   if (wide_values_) {
     assign_huge(wide_, V, WideVertex{0, unreached, none});
     wide_[static_cast<std::size_t>(source)].opt = 0;
@@ -123,7 +125,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
     if (!plain_) reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
   }
-  if (local_.size() < L.max_vertices) tmp_.resize(L.max_vertices);
+  if (local_.size() < L.max_vertices) leave_time_.resize(L.max_vertices);
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   if (!plain_ && deferred_.size() < L.max_vertices) deferred_.resize(L.max_vertices);
   // Clear, also after a run that stopped with an error.
@@ -201,7 +203,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
 
 // One instance of a step per cost function and cost layout, so that the
 // compiler sees both in the inner loops: plain_step for a plain run,
-// records_step with walk records, mod_dijkstra for the other runs.
+// records_step with walk records, general_step for the other runs.
 LabelSearch::Step LabelSearch::step_for(const Workspace& w, const Criterion& c, bool per_edge,
                                         bool records) const {
   if (plain_) return plain_step_for(w, c, per_edge);

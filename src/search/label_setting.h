@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "search/criteria.h"
 #include "search/label_list.h"
+#include "search/prefetch.h"
 #include "search/record.h"
 
 class Workspace;
-struct Criterion;
 
 // One run's scratch state; reusable across runs, one per thread.
 class LabelSearch {
@@ -82,34 +83,34 @@ class LabelSearch {
   static Step general_step_for(const Criterion& c, bool expiring, bool per_edge);
   static Step records_step_for(const Criterion& c, bool expiring, bool per_edge);
   static Step plain_step_for(const Workspace& w, const Criterion& c, bool per_edge);
-  // The instance of a general step for c's cost function; Kind::of names
-  // the instance of one kind (label_steps.h).
+  // The instance of a general step for c's fold; Kind::of names the
+  // instance of one kind (label_steps.h).
   template <class Kind>
   static Step instance_for(const Criterion& c, bool expiring, bool per_edge);
   template <class Kind, bool Expiring, bool PerEdge>
   static Step instance_of(const Criterion& c);
   // The step without walk records (-p) where plain_step does not apply:
   // only the values count, not which of several equal arrivals a vertex
-  // keeps.
+  // keeps (the old search's mod_dijkstra, a work list but at the
+  // source's last step, where it is a Dijkstra).
   struct GeneralKind;
-  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
-  void mod_dijkstra(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool Expiring, bool PerEdge, Fold F>
+  void general_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   // The step with walk records: phase C without a heap where the step's
   // edge costs allow it.
   struct RecordsKind;
-  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Expiring, bool PerEdge, Fold F>
   void records_step(Workspace& w, const Criterion& c, std::size_t step, int source);
-  template <bool Expiring, bool PerEdge, long long (*Value)(const Workspace&, long long, int, int),
-            bool Wide>
+  template <bool Expiring, bool PerEdge, Fold F, bool Wide>
   void records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source);
-  template <long long (*Value)(const Workspace&, long long, int, int), class Context>
+  template <Fold F, class Context>
   void settle_lasting(Context& st);
   template <bool Expiring, class Slot>
   void store_label(const Workspace& w, const Criterion& c, Slot& v, std::uint32_t x, int time,
                    int cost);
-  // What records_step and mod_dijkstra share: a step's state and the steps
+  // What records_step and general_step share: a step's state and the steps
   // of phases A, B and D (label_steps.h); Wide: the values are in wide_.
-  template <bool Expiring, bool PerEdge, bool Wide>
+  template <bool Expiring, bool PerEdge, Fold F, bool Wide>
   struct StepContext;
 
   // Without walk records and with labels that never run out, a step runs in
@@ -117,14 +118,12 @@ class LabelSearch {
   // kept apart from its value, since most reads (waking a tail, comparing
   // an arrival with the front) need only the front's cost, and the value
   // changes only where an arrival is cheaper than the front (see
-  // plain_step). Fold names the cost function, so that it is inlined and
-  // its value touched only then; `linear` is the linear combination where
-  // only a new front can lower its value (see plain_linear), `other` folds
-  // every arrival: the sound default for a cost function that plain_folds
-  // would admit without a fold of its own (none today).
-  enum class Fold { fastest, reverse, least, linear, other };
+  // plain_step). F names the fold, so that it is inlined and its value
+  // touched only then (its properties: FoldTraits in criteria.h).
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_step(Workspace& w, const Criterion& c, std::size_t step, int source);
+  template <bool PerEdge, bool Waiting, Fold F>
+  void plain_heap_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, Fold F>
@@ -133,19 +132,12 @@ class LabelSearch {
   void plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Waiting, Fold F>
   void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
-              const std::uint32_t* nodes, std::uint32_t n_nodes, const std::uint32_t*& ahead,
-              const std::uint32_t* ahead_end);
-  template <bool PerEdge, bool Waiting>
-  static Step plain_of(const Workspace& w, const Criterion& c);
-  // Whether the values follow from the fronts (no value kept as the run
-  // goes), and the values written after a run.
-  static bool plain_from_front(const Workspace& w, const Criterion& c);
-  // Whether the value is folded only where an arrival undercuts the front.
-  static bool plain_folds(const Workspace& w, const Criterion& c);
-  // Whether the linear combination's value can change only where an
-  // arrival becomes the front, and no value can leave 64 bits.
-  static bool plain_linear(const Workspace& w, const Criterion& c);
+              const std::uint32_t* nodes, std::uint32_t n_nodes, NextStepFetch& ahead);
+  // The values written after a plain run: from the fronts where the fold's
+  // value follows from them (no value kept as the run goes).
   void plain_values(Workspace& w, const Criterion& c, int source);
+  template <Fold F>
+  void plain_values_as(Workspace& w, const Criterion& c, int source);
   // Under waiting charges the front's arrival step is read with its cost.
   struct Front {
     int cost;
@@ -159,16 +151,17 @@ class LabelSearch {
   // (8 MB of them on the 1M-vertex graph), and cost more than it saved
   // below (measured).
   bool plain_fetch_next_ = false;
-  // Fold::linear: some value became the unreached mark, after which any
-  // arrival replaces it, so from then on every arrival is folded.
+  // A fold of new fronts (folds_new_fronts): some value became the
+  // unreached mark, after which any arrival replaces it, so from then on
+  // every arrival is folded.
   bool plain_every_ = false;
   // Whether a step relaxes its edges without a branch (set from the step
   // before; only the speed depends on it).
   bool plain_branchless_ = false;
   std::vector<int> front_cost_;   // without waiting charges
   std::vector<Front> front_;      // with them
-  // The values: the plain and the general steps' values, but the linear
-  // combination's in the general steps, which are in wide_.
+  // The values: the plain and the general steps' values, but those of a
+  // fold of every arrival in the general steps, which are in wide_.
   std::vector<long long> opt_;
   // The step's local costs (Local's cost and dist, side by side) and
   // work-list marks (Local's improved).
@@ -202,7 +195,9 @@ class LabelSearch {
   bool expiring_ = false;
 
   std::vector<Local> local_;
-  std::vector<int> tmp_;              // backtracking_tmp per local vertex
+  // Per local tail, the arrival step of the label it leaves from (the old
+  // search's backtracking_tmp).
+  std::vector<int> leave_time_;
   std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B
   std::vector<std::uint64_t> heap_;     // and of phase C
   std::vector<std::uint64_t> sort_buffer_;

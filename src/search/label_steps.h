@@ -13,16 +13,17 @@
 #include <vector>
 
 #include "search/criteria.h"
+#include "search/prefetch.h"
+#include "util/tuning.h"
 #include "util/error.h"
 #include "search/label_setting.h"
 #include "search/workspace.h"
 #include "util/huge_pages.h"
+#include "util/radix_sort.h"
 
 namespace label_detail {
 
 constexpr int unreached = infinity;
-// How many tails or settled vertices ahead per-vertex data is fetched.
-constexpr std::size_t prefetch_distance = 16;
 
 // A criterion value as a starting cost. Values beyond 32 bits occur only for
 // the linear combination when a walk comes back to the source; the source is
@@ -48,28 +49,13 @@ inline int cost_of(std::uint64_t key) {
 // has none of a comparison sort's mispredicted branches.
 inline void sort_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buffer) {
   const std::size_t n = keys.size();
-  if (n < 64) {
+  if (n < tuning::keys_radix_from) {
     std::sort(keys.begin(), keys.end());
     return;
   }
-  std::uint32_t count[8][256] = {};
-  for (std::uint64_t k : keys)
-    for (int b = 0; b < 8; ++b) ++count[b][(k >> (8 * b)) & 0xff];
+  std::uint32_t count[8 * 256];
   buffer.resize(n);
-  std::uint64_t* from = keys.data();
-  std::uint64_t* to = buffer.data();
-  for (int b = 0; b < 8; ++b) {
-    if (count[b][(from[0] >> (8 * b)) & 0xff] == n) continue;  // one value for all
-    std::uint32_t at[256];
-    std::uint32_t sum = 0;
-    for (int d = 0; d < 256; ++d) {
-      at[d] = sum;
-      sum += count[b][d];
-    }
-    for (std::size_t i = 0; i < n; ++i) to[at[(from[i] >> (8 * b)) & 0xff]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != keys.data()) std::copy(from, from + n, keys.data());
+  radix_sort(keys.data(), n, buffer.data(), 8, 8, count, [](std::uint64_t k) { return k; });
 }
 
 // The smaller of a and b without a branch: whether an arrival is cheaper is
@@ -133,17 +119,69 @@ inline __attribute__((always_inline)) bool relax_edges(std::uint32_t first, std:
   return fits;
 }
 
-// Whether a step instance's cost function is `Fn`, told by which of the two
-// templates below matches: gcc with the sanitizers does not take the
-// comparison of two function addresses as a constant expression.
-template <auto Value, auto Fn>
-struct same_function {
-  static constexpr bool value = false;
+// One step of the layout as every step reads it: its time, vertices (the
+// tails first), each tail's edges with their heads and costs, and where the
+// next step's vertices end (for fetching them ahead).
+struct StepView {
+  int time;
+  const std::uint32_t* vx;  // local index -> vertex id
+  std::uint32_t nv;         // vertices
+  std::uint32_t nt;         // of them tails
+  const std::uint32_t* edge_begin;  // tail j's edges: edge_begin[j] .. edge_begin[j + 1]
+  const std::uint32_t* head;        // per edge, the head's local index
+  const std::int32_t* edge_cost;    // per edge, unless all cost constant_cost
+  const std::uint8_t* chain;        // per tail: 1 with an edge to a tail
+  int constant_cost;
+  const std::uint32_t* next_end;
+
+  StepView(const Graph& g, std::size_t step)
+      : time(g.timestamps[step]), vx(g.steps.vertices(step)), nv(g.steps.vertex_count(step)),
+        nt(g.steps.tail_count(step)), edge_begin(g.steps.edge_begin.data() + g.steps.tail_begin[step]),
+        head(g.steps.head.data()), edge_cost(g.steps.cost.data()),
+        chain(g.steps.chain.data() + g.steps.tail_begin[step]), constant_cost(g.steps.constant_cost),
+        next_end(g.steps.next_vertices_end(step)) {}
+  // Edge e's cost as an edge of any vertex but the source.
+  template <bool PerEdge>
+  int cost(std::uint32_t e) const {
+    return PerEdge ? edge_cost[e] : constant_cost;
+  }
+  // The next step's vertices, to fetch while this one runs (none where
+  // `fetch` is false).
+  NextStepFetch next_fetch(bool fetch = true) const { return {vx + nv, fetch ? next_end : vx + nv}; }
 };
-template <auto Fn>
-struct same_function<Fn, Fn> {
-  static constexpr bool value = true;
-};
+
+// Leaving from a label of cost `cost` that arrived at `arrived`, at `time`,
+// with waiting charged c_waiting per time unit; the error where the sum
+// leaves the cost range.
+inline int waiting_leave_cost(const char* criterion, int cost, int arrived, int time, int c_waiting) {
+  int charge = 0;
+  int total = 0;
+  if (__builtin_mul_overflow(static_cast<long long>(time) - arrived, c_waiting, &charge) ||
+      __builtin_add_overflow(cost, charge, &total) || total == unreached)
+    walk_cost_overflow(criterion, "a walk's cost plus its waiting charge");
+  return total;
+}
+
+// Phase A's edges: arrive(head, cost) for each edge of the source (local
+// index source_local) at the step, in file order, each costing `charge`
+// more (the span term; modulo 2^32, as the costs wrap).
+template <bool PerEdge, class Arrive>
+inline __attribute__((always_inline)) void for_source_edges(const StepView& s,
+                                                            std::uint32_t source_local,
+                                                            unsigned charge, Arrive&& arrive) {
+  const std::uint32_t last = s.edge_begin[source_local + 1];
+  for (std::uint32_t e = s.edge_begin[source_local]; e < last; ++e)
+    arrive(s.head[e], static_cast<int>(static_cast<unsigned>(s.cost<PerEdge>(e)) + charge));
+}
+
+// After a phase that skipped the edges whose sum left the cost range: the
+// sums of tail i's edges leaving at cost d again, which raises the error
+// at the first such edge, in the order the old search met it.
+template <bool PerEdge>
+inline void replay_edge_sums(const char* criterion, const StepView& s, std::uint32_t i, int d) {
+  const std::uint32_t last = s.edge_begin[i + 1];
+  for (std::uint32_t e = s.edge_begin[i]; e < last; ++e) edge_sum(criterion, d, s.cost<PerEdge>(e));
+}
 
 // What leaving the source at `time` adds to each of its edges' costs (the
 // span term of the criteria that count one; modulo 2^32, as the costs wrap).
@@ -164,7 +202,7 @@ void assign_huge(std::vector<T>& v, std::size_t n, const T& value) {
 
 
 // A set of local indices below n, taken smallest first: a bit per index.
-// Up to 4096 indices the lowest word that may hold a bit is kept (a step's
+// Up to tuning::id_set_flat_up_to indices the lowest word that may hold a bit is kept (a step's
 // turns mostly come in id order); above, a bit per nonzero word one level
 // up, on three levels (the top one scanned). Every bit is clear again once
 // the set is empty.
@@ -174,7 +212,7 @@ class IdSet {
   static std::size_t words(std::size_t n) { return count(n, 6) + count(n, 12) + count(n, 18); }
   IdSet(std::uint64_t* bits, std::size_t capacity, std::size_t n)
       : w0_(bits), w1_(bits + count(capacity, 6)), w2_(w1_ + count(capacity, 12)),
-        n0_(count(n, 6)), n2_(count(n, 18)), flat_(n0_ <= 64) {}
+        n0_(count(n, 6)), n2_(count(n, 18)), flat_(n <= tuning::id_set_flat_up_to) {}
   void insert(std::uint32_t j) {
     w0_[j >> 6] |= std::uint64_t{1} << (j & 63);
     if (flat_) {
@@ -306,15 +344,9 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
 
 template <class Kind, bool Expiring, bool PerEdge>
 LabelSearch::Step LabelSearch::instance_of(const Criterion& c) {
-  if (c.cost == &fastest_function) return Kind::template of<Expiring, PerEdge, &fastest_function>();
-  if (c.cost == &reverse_foremost_function)
-    return Kind::template of<Expiring, PerEdge, &reverse_foremost_function>();
-  if (c.cost == &min_hop_count_function)
-    return Kind::template of<Expiring, PerEdge, &min_hop_count_function>();
-  if (c.cost == &cheapest_function) return Kind::template of<Expiring, PerEdge, &cheapest_function>();
-  if (c.cost == &min_waiting_time_function)
-    return Kind::template of<Expiring, PerEdge, &min_waiting_time_function>();
-  return Kind::template of<Expiring, PerEdge, &linear_combination_function>();
+  return with_fold(c, [](auto fold) {
+    return Kind::template of<Expiring, PerEdge, decltype(fold)::value>();
+  });
 }
 
 template <class Kind>
@@ -330,7 +362,7 @@ LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, b
 // tails (phase B), settling the arrivals (phase D) and clearing the local
 // arrays. Every function is inlined into the step, so that the state lives
 // in registers as the locals of one function would.
-template <bool Expiring, bool PerEdge, bool Wide>
+template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 struct LabelSearch::StepContext {
   using Slot = std::conditional_t<Wide, WideVertex, Vertex>;
   LabelSearch& search;
@@ -338,6 +370,7 @@ struct LabelSearch::StepContext {
   const Criterion& c;
   const Graph& g;
   const StepLayout& L;
+  const label_detail::StepView view;
   const std::size_t step;
   const int time;
   const int source;
@@ -352,11 +385,8 @@ struct LabelSearch::StepContext {
   Local* const local;
   Slot* const vertex;
   const std::uint8_t* const chain;
-  // The next step's vertices are fetched while this one runs, a few with
-  // every vertex this step reads: a step holds too few vertices for a fixed
-  // distance ahead within it to hide the loads.
-  const std::uint32_t* ahead;
-  const std::uint32_t* const ahead_end;
+  // The next step's vertices, fetched while this one runs.
+  NextStepFetch next;
   // Vertices reached at this step, each once: at most nv, and one slot
   // more for an unconditional write.
   std::uint32_t* const nodes;
@@ -380,14 +410,13 @@ struct LabelSearch::StepContext {
 
   LINDRAK_INLINE StepContext(LabelSearch& s, Workspace& work, const Criterion& criterion,
                              std::size_t at, int from)
-      : search(s), w(work), c(criterion), g(work.graph), L(g.steps), step(at),
+      : search(s), w(work), c(criterion), g(work.graph), L(g.steps), view(g, at), step(at),
         time(g.timestamps[at]), source(from), source_id(static_cast<std::uint32_t>(from)),
         vx(L.vertex.data() + L.vertex_begin[at]), nv(L.vertex_count(at)), nt(L.tail_count(at)),
         edge_begin(L.edge_begin.data() + L.tail_begin[at]), head(L.head.data()),
         edge_cost(L.cost.data()), dwell_time(g.dwell_time), local(s.local_.data()),
-        vertex(slots(s)), chain(L.chain.data() + L.tail_begin[at]), ahead(vx + nv),
-        ahead_end(at + 2 < L.vertex_begin.size() ? L.vertex.data() + L.vertex_begin[at + 2]
-                                                 : ahead),
+        vertex(slots(s)), chain(L.chain.data() + L.tail_begin[at]),
+        next{vx + nv, L.next_vertices_end(at)},
         nodes(s.nodes_.data()), source_expands(at == s.source_last_),
         source_is_tail(s.source_place(at, nv) != nv), source_local(s.source_place(at, nv)),
         live(time <= s.live_until_),
@@ -417,8 +446,9 @@ struct LabelSearch::StepContext {
     }
   }
 
+  LINDRAK_INLINE void fetch_slot(std::uint32_t x) const { fetch_line(&vertex[x]); }
   LINDRAK_INLINE void fetch_ahead() {
-    for (int k = 0; k < 2 && ahead != ahead_end; ++k, ++ahead) __builtin_prefetch(&vertex[*ahead]);
+    next.some([&](std::uint32_t x) { fetch_slot(x); });
   }
   LINDRAK_INLINE void set_dist(std::uint32_t j, int d) {
     if (local[j].dist == label_detail::unreached) search.touched_.push_back(j);
@@ -454,28 +484,20 @@ struct LabelSearch::StepContext {
   LINDRAK_INLINE int leave_cost(std::uint32_t x) const {
     const Slot& v = vertex[x];
     if (!c.minwait || x >= static_cast<std::uint32_t>(g.original_V)) return v.front_cost;
-    int charge = 0;
-    int total = 0;
-    if (__builtin_mul_overflow(static_cast<long long>(time) - v.front_time, w.weights.c_waiting,
-                               &charge) ||
-        __builtin_add_overflow(v.front_cost, charge, &total) || total == label_detail::unreached)
-      label_detail::walk_cost_overflow(w.criterion, "a walk's cost plus its waiting charge");
-    return total;
+    return label_detail::waiting_leave_cost(w.criterion, v.front_cost, v.front_time, time,
+                                            w.weights.c_waiting);
   }
 
   // Phase A: leave the source. Of several edges to one vertex at this step
   // the cheapest decides, together with a usable label when `cheapest`.
   // With records a first arrival is the source's (gap -1: it wins on equal
-  // costs), and tmp holds the arrival step of each tail's leaving label.
+  // costs), and leave_time holds the arrival step of each tail's leaving label.
   template <bool Records, class Push>
   LINDRAK_INLINE void relax_source(Push& push) {
     if (!source_is_tail) return;
-    int* const tmp = search.tmp_.data();
-    const std::uint32_t first = edge_begin[source_local];
-    const std::uint32_t last = edge_begin[source_local + 1];
-    for (std::uint32_t e = first; e < last; ++e) {
-      const std::uint32_t j = head[e];
-      const int o = cost(true, e);
+    int* const leave_time = search.leave_time_.data();
+    label_detail::for_source_edges<PerEdge>(view, source_local, source_charge, [&](std::uint32_t j,
+                                                                                 int o) {
       Local& h = local[j];
       if (h.cost == label_detail::unreached) {
         int leave = o;
@@ -497,16 +519,16 @@ struct LabelSearch::StepContext {
           h.key = 0;
         }
         nodes[n_nodes++] = j;
-        if (Records) tmp[j] = arrived;
+        if (Records) leave_time[j] = arrived;
       } else {
         if (o < h.cost) h.cost = o;
         if (j < nt && o < h.dist) {
           set_dist(j, o);
           push(o, j);
-          if (Records) tmp[j] = time;
+          if (Records) leave_time[j] = time;
         }
       }
-    }
+    });
   }
 
   // Wakes tail j if it holds a usable label: with `direct` it relaxes its
@@ -523,7 +545,7 @@ struct LabelSearch::StepContext {
     }
     set_dist(j, leave);
     push(leave, j);
-    if (Records) search.tmp_[j] = vertex[x].front_time;
+    if (Records) search.leave_time_[j] = vertex[x].front_time;
   }
   // The edges of woken tail j leaving for `leave`, arrive(head, sum) for
   // each; a sum out of range is raised after phase B.
@@ -549,7 +571,7 @@ struct LabelSearch::StepContext {
   template <class Wake>
   LINDRAK_INLINE void wake_tails(Wake&& wake_one) {
     std::vector<std::uint32_t>& live_ = search.live_;
-    if (Expiring && live && live_.size() * 16 < nt) {
+    if (Expiring && live && live_.size() * tuning::live_lookup_ratio < nt) {
       // Few vertices hold labels that may still be usable: look each up
       // among the step's tails (sorted by id) instead of reading every
       // tail's state, and forget those whose last label has run out. The
@@ -568,8 +590,7 @@ struct LabelSearch::StepContext {
       live_.resize(kept);
     } else if (live) {
       for (std::uint32_t j = 0; j < nt; ++j) {
-        if (j + label_detail::prefetch_distance < nt)
-          __builtin_prefetch(&vertex[vx[j + label_detail::prefetch_distance]]);
+        fetch_listed_ahead(vx, j, nt, [&](std::uint32_t x) { fetch_slot(x); });
         fetch_ahead();
         wake_one(j);
       }
@@ -580,35 +601,21 @@ struct LabelSearch::StepContext {
   // Phase D: settle the cheapest arrival of every vertex reached now; with
   // records each arrival is recorded, and the one that sets the value is
   // kept for backtracking.
-  // Value folded in: the cost functions with an inline body have it
-  // inlined here.
-  template <long long (*Value)(const Workspace&, long long, int, int)>
+  // The fold, inlined.
   LINDRAK_INLINE long long fold(long long opt, int cst) const {
-    using label_detail::same_function;
-    if constexpr (same_function<Value, &fastest_function>::value) {
-      return fastest_value(opt, cst, time, g.t_last);
-    } else if constexpr (same_function<Value, &reverse_foremost_function>::value) {
-      return reverse_foremost_value(opt, cst, g.t_last);
-    } else if constexpr (same_function<Value, &min_hop_count_function>::value ||
-                         same_function<Value, &cheapest_function>::value ||
-                         same_function<Value, &min_waiting_time_function>::value) {
-      return least_cost_value(opt, cst);
-    } else {
-      return Value(w, opt, cst, time);
-    }
+    return FoldTraits<F>::value(opt, cst, time, g.t_last, w.weights);
   }
 
-  template <bool Records, long long (*Value)(const Workspace&, long long, int, int)>
+  template <bool Records>
   LINDRAK_INLINE void settle() {
     // Where a value only gets better with a cheaper arrival at a later step
     // (all but the linear combination), it is at least as good as that of
     // every label the vertex ever held, each an earlier arrival: it can
     // change only by an arrival cheaper than the front (even one that ran
     // out since, or is stale). Only those arrivals read the value, after the
-    // step's fronts, their loads started together. The linear combination
-    // folds every arrival in place, its value beside the front.
-    constexpr bool deferred =
-        !label_detail::same_function<Value, &linear_combination_function>::value;
+    // step's fronts, their loads started together. A fold of every arrival
+    // (the linear combination's) folds in place, its value beside the front.
+    constexpr bool deferred = !FoldTraits<F>::every_arrival;
     static_assert(deferred != Wide, "the values folded in place are kept beside the fronts");
     std::vector<Record>& backtracking_opt = w.backtracking_opt;
     std::vector<long long>& f_time = w.f_time;
@@ -616,31 +623,30 @@ struct LabelSearch::StepContext {
     Deferred* const later = search.deferred_.data();
     std::uint32_t n_later = 0;
     for (std::size_t k = 0; k < n_nodes; ++k) {
-      if (k + label_detail::prefetch_distance < n_nodes) {
-        const std::uint32_t y = vx[nodes[k + label_detail::prefetch_distance]];
-        __builtin_prefetch(&vertex[y]);
-        if (Records && !deferred) __builtin_prefetch(&backtracking_opt[y], 1);
-      }
+      fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) {
+        fetch_slot(vx[j]);
+        if (Records && !deferred) fetch_line<true>(&backtracking_opt[vx[j]]);
+      });
       fetch_ahead();
       const Local& h = local[nodes[k]];
       const std::uint32_t x = vx[nodes[k]];
       const int cst = h.cost;
       if (deferred) {
         if (cst < vertex[x].front_cost) {
-          __builtin_prefetch(&value(x), 1);
-          if (Records) __builtin_prefetch(&backtracking_opt[x], 1);
+          fetch_line<true>(&value(x));
+          if (Records) fetch_line<true>(&backtracking_opt[x]);
           later[n_later++] = Deferred{x, cst, h.from, h.from_time};
         }
       } else if (Records) {
         long long& opt = value(x);
-        const long long r = fold<Value>(opt, cst);
+        const long long r = fold(opt, cst);
         if (r != opt) {
           opt = r;
           backtracking_opt[x] = Record(time, h.from, h.from_time);
         }
       } else {
         long long& opt = value(x);
-        opt = fold<Value>(opt, cst);
+        opt = fold(opt, cst);
       }
       if (Records) w.predecessor.append(x, Record(time, h.from, h.from_time));
       const std::uint64_t bit = std::uint64_t{1} << (x % 64);
@@ -654,10 +660,17 @@ struct LabelSearch::StepContext {
     for (std::uint32_t k = 0; k < n_later; ++k) {
       const Deferred& d = later[k];
       long long& opt = value(d.x);
-      const long long r = fold<Value>(opt, d.cost);
+      const long long r = fold(opt, d.cost);
       if (Records && r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
       opt = r;
     }
+  }
+
+  // After a phase C that skipped the sums out of range: every woken tail's
+  // sums again but the source's (see replay_edge_sums).
+  LINDRAK_INLINE void replay_overflow() const {
+    for (const std::uint32_t i : search.touched_)
+      if (i != source_local) label_detail::replay_edge_sums<PerEdge>(w.criterion, view, i, local[i].dist);
   }
 
   // Clears what the step set in the local arrays.

@@ -88,7 +88,7 @@ std::vector<std::uint32_t> most_records(const Graph& g) {
   } else {
     // Per-tail lists only (no search planned when read): the in-degree,
     // which bounds the above.
-    for (const Edge& e : g.edge_matrix.edges) b.in_edge(static_cast<std::uint32_t>(e.v));
+    for (const Edge& e : g.out_edges.edges) b.in_edge(static_cast<std::uint32_t>(e.v));
   }
   return b.bounds();
 }

@@ -87,8 +87,10 @@ class Workspace {
   void set_criterion(const Criterion& c, const Weights& from_command_line);
 
   // ---- Foremost search ---------------------------------------------------
-  void initial_algo1(int var);  // resets the run, outside the timed search
-  void single_source_optimal_walk(int source);
+  // Resets the run from `source`, outside the timed search (the old code's
+  // initial_algo1), then runs it (single_source_optimal_walk).
+  void reset_foremost(int source);
+  void run_foremost(int source);
 
   // ---- Results ---------------------------------------------------------------
   int count_visited() const;

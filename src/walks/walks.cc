@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "util/huge_pages.h"
+#include "util/radix_sort.h"
+#include "util/tuning.h"
 
 namespace walks {
 
@@ -89,37 +91,25 @@ void CycleCounter::grow_table(std::size_t states) {
 }
 
 namespace {
-// Orders `items` by key(item), an unsigned value below `limit`: counting
-// passes over equal digits of at most 12 bits, the low bits first, through
-// `scratch`; a comparison sort for few items. `count` holds the counters.
+// Orders `items` by key(item), an unsigned value below `limit`: the radix
+// sort with equal digits of at most tuning::walk_digit_bits (few buckets
+// stay in the cache while the items scatter into them) through `scratch`;
+// a comparison sort for few items. `count` holds the counters.
 template <class T, class Key>
 void sort_by(std::vector<T>& items, std::vector<T>& scratch, std::vector<std::size_t>& count,
              std::uint32_t limit, Key key) {
-  if (items.size() < 4096) {
+  if (items.size() < tuning::lookups_radix_from) {
     std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
     return;
   }
-  int bits = 0;
+  unsigned bits = 0;
   while (bits < 32 && ((limit - 1) >> bits) != 0) ++bits;
-  // Few buckets stay in the cache while the items scatter into them.
-  const int passes = (bits + 11) / 12;
+  const unsigned passes = (bits + tuning::walk_digit_bits - 1) / tuning::walk_digit_bits;
   if (passes == 0) return;
-  const int digit = (bits + passes - 1) / passes;
-  const std::uint32_t mask = (std::uint32_t{1} << digit) - 1;
+  const unsigned digit = (bits + passes - 1) / passes;
   scratch.resize(items.size());
-  count.resize(std::size_t{1} << digit);
-  for (int shift = 0; shift < bits; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const T& x : items) ++count[(key(x) >> shift) & mask];
-    std::size_t sum = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = sum;
-      sum += here;
-    }
-    for (const T& x : items) scratch[count[(key(x) >> shift) & mask]++] = x;
-    items.swap(scratch);
-  }
+  count.resize(std::size_t{passes} << digit);
+  radix_sort(items.data(), items.size(), scratch.data(), passes, digit, count.data(), key);
 }
 }  // namespace
 

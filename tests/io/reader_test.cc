@@ -43,12 +43,12 @@ TEST_P(ReaderTable, BuildsTimeStepsAndEdgeLists) {
 
   std::vector<int> stored;
   for (int x = 0; x < g.V; ++x)
-    for (const Edge& e : g.edge_matrix[x]) stored.push_back(e.t);
+    for (const Edge& e : g.out_edges[x]) stored.push_back(e.t);
   EXPECT_EQ(stored, c.stored_times);
   EXPECT_EQ(g.timestamps, c.timestamps);
   // Every stored time finds its step.
   for (std::size_t k = 0; k < c.timestamps.size(); ++k)
-    EXPECT_EQ(g.edge_matrix.step_of(g.timestamps, c.timestamps[k]), int(k)) << k;
+    EXPECT_EQ(g.out_edges.step_of(g.timestamps, c.timestamps[k]), int(k)) << k;
   EXPECT_EQ(g.t_start, c.t_start);
   EXPECT_EQ(g.t_last, c.t_last);
   EXPECT_EQ(g.values.size(), std::size_t(g.V));
@@ -125,17 +125,17 @@ TEST(Reader, KeepsEachTailsEdgesInFileOrderAndLeavesSinksEmpty) {
   EXPECT_EQ(g.dynamic_E, 4);
   EXPECT_EQ(g.original_V, 3);
   EXPECT_TRUE(g.backtracking);
-  ASSERT_EQ(g.edge_matrix[1].size(), 3u);
+  ASSERT_EQ(g.out_edges[1].size(), 3u);
   std::vector<int> weights;
-  for (const Edge& e : g.edge_matrix[1]) {
+  for (const Edge& e : g.out_edges[1]) {
     EXPECT_EQ(e.u, 1);
     EXPECT_EQ(e.o, 0);
     weights.push_back(e.w);
   }
   EXPECT_EQ(weights, (std::vector<int>{10, 30, 40}));
-  EXPECT_EQ(g.edge_matrix[0].size(), 1u);
-  EXPECT_TRUE(g.edge_matrix[2].empty());
-  EXPECT_TRUE(g.edge_matrix[3].empty());
+  EXPECT_EQ(g.out_edges[0].size(), 1u);
+  EXPECT_TRUE(g.out_edges[2].empty());
+  EXPECT_TRUE(g.out_edges[3].empty());
 }
 
 struct BadFile {
@@ -253,9 +253,9 @@ TEST(Reader, ReadsLargeFilesAcrossBlocksExactly) {
   std::vector<std::vector<Edge>> by_tail(V);
   for (const Edge& e : expected) by_tail[e.u].push_back(e);
   for (int x = 0; x < V; ++x) {
-    ASSERT_EQ(g.edge_matrix[x].size(), by_tail[x].size());
+    ASSERT_EQ(g.out_edges[x].size(), by_tail[x].size());
     for (std::size_t i = 0; i < by_tail[x].size(); ++i) {
-      const Edge& a = g.edge_matrix[x][i];
+      const Edge& a = g.out_edges[x][i];
       const Edge& b = by_tail[x][i];
       ASSERT_TRUE(a.u == b.u && a.v == b.v && a.t == b.t && a.w == b.w) << "vertex " << x;
     }

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "search/prefetch.h"
+#include "reference/reference_prefetch.h"
 #include "search/workspace.h"
 
 namespace reference {
 
 void fresh_records(Workspace& w) {
   std::vector<std::uint32_t> in(static_cast<std::size_t>(w.graph.V), 0);
-  for (const Edge& e : w.graph.edge_matrix.edges) ++in[static_cast<std::size_t>(e.v)];
+  for (const Edge& e : w.graph.out_edges.edges) ++in[static_cast<std::size_t>(e.v)];
   w.predecessor.lay_out(in);
 }
 
@@ -41,12 +41,12 @@ void initial_algo1(Workspace& w, State& st, int var) {
   }
   fresh_records(w);
   int min = infinity;
-  for (const Edge& e : graph.edge_matrix[var]) min = std::min(min, e.t);
+  for (const Edge& e : graph.out_edges[var]) min = std::min(min, e.t);
   for (std::vector<int>& list : node_list) list.clear();
   arr_time[var] = min;
   reached_algo1[var] = std::make_tuple(static_cast<long long>(min), var, min);
   nodes_to_reach = V - 1;
-  source_length = static_cast<int>(graph.edge_matrix[var].size());
+  source_length = static_cast<int>(graph.out_edges[var].size());
 }
 
 void single_source_optimal_walk(Workspace& w, State& st, int source) {
@@ -78,7 +78,7 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
   auto& source_length = st.source_length;
   (void)source_length;
   (void)predecessor;
-  const EdgeLists& edge_matrix = graph.edge_matrix;
+  const EdgeLists& out_edges = graph.out_edges;
   const std::vector<int>& timestamps = graph.timestamps;
   const std::vector<long long>& dwell_time = graph.dwell_time;
   const bool backtracking = graph.backtracking;
@@ -91,14 +91,14 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
   // repeat of a vertex at a step finds all its heads reached and changes
   // nothing.
   auto register_edges = [&](int x, bool queue_now) {
-    EdgeRange out = edge_matrix[x];
+    EdgeRange out = out_edges[x];
     int last_t = time;
     bool queued = false;
     for (std::size_t j = static_cast<std::size_t>(edge_track[x]); j < out.size(); ++j) {
       const int t = out[j].t;
       if (t > time) {
         if (t != last_t) {
-          node_list[static_cast<std::size_t>(edge_matrix.step_of(timestamps, t))].push_back(x);
+          node_list[static_cast<std::size_t>(out_edges.step_of(timestamps, t))].push_back(x);
           last_t = t;
         }
       } else if (t == time) {
@@ -113,7 +113,7 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
   };
 
   // Leave the source.
-  EdgeRange from_source = edge_matrix[source];
+  EdgeRange from_source = out_edges[source];
   for (int i = edge_track[source]; i < source_length; ++i) {
     const Edge& e = from_source[i];
     if (e.t < time) continue;
@@ -140,7 +140,7 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
   const std::size_t n_waking = waking.size();
   for (std::size_t k = 0; k < n_waking; ++k) {
     if (const int* y = ahead(waking, k, prefetch_distance))
-      fetch(reached_algo1[*y], dwell_time[*y], edge_track[*y], edge_matrix.offsets[*y]);
+      fetch(reached_algo1[*y], dwell_time[*y], edge_track[*y], out_edges.offsets[*y]);
     const int x = waking[k];
     if (time - record_arrival(reached_algo1[x]) <= dwell_time[x]) q.push_back(x);
   }
@@ -149,11 +149,11 @@ void mod_bfs(Workspace& w, State& st, int time, int source, int counter, std::ve
   // Breadth-first expansion over the edges at this step.
   while (head < q.size()) {
     if (const int* y = ahead(q, head, prefetch_distance))
-      fetch(edge_track[*y], edge_matrix.offsets[*y]);
+      fetch(edge_track[*y], out_edges.offsets[*y]);
     if (const int* y = ahead(q, head, prefetch_distance / 2))
-      fetch_address(edge_matrix.edges.data() + edge_matrix.offsets[*y] + edge_track[*y]);
+      fetch_address(out_edges.edges.data() + out_edges.offsets[*y] + edge_track[*y]);
     const int cur = q[head++];
-    EdgeRange out = edge_matrix[cur];
+    EdgeRange out = out_edges[cur];
     std::size_t i = static_cast<std::size_t>(edge_track[cur]);
     // Edges before this step can never be used again, so the scan may move
     // edge_track past them even where it meets no later edge.

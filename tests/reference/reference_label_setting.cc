@@ -45,7 +45,7 @@ void LabelSetting::run(const Criterion& c, int source) {
   int counter = 0;
   for (int time : graph_.timestamps) {
     if (time >= w_.values[static_cast<std::size_t>(source)]) {
-      mod_dijkstra(time, source, counter, c.cheapest, c.minwait, c.cost);
+      mod_dijkstra(time, source, counter, c.cheapest, c.minwait, cost_function(c));
       node_list[static_cast<std::size_t>(counter)].clear();
     }
     ++counter;
@@ -66,24 +66,24 @@ void LabelSetting::initial_variations(int var) {
   }
   fresh_records(w_);
   int min = infinity;
-  for (const Edge& e : graph_.edge_matrix[static_cast<std::size_t>(var)]) min = std::min(min, e.t);
+  for (const Edge& e : graph_.out_edges[static_cast<std::size_t>(var)]) min = std::min(min, e.t);
   distance[static_cast<std::size_t>(var)] = 0;
   w_.values[static_cast<std::size_t>(var)] = 0;
   w_.f_time[static_cast<std::size_t>(var)] = min;
-  source_length = static_cast<int>(graph_.edge_matrix[static_cast<std::size_t>(var)].size());
+  source_length = static_cast<int>(graph_.out_edges[static_cast<std::size_t>(var)].size());
   for (std::vector<int>& list : node_list) list.clear();
 }
 
 void LabelSetting::register_wakeups(int x, int time) {
-  const EdgeLists& edge_matrix = graph_.edge_matrix;
-  EdgeRange out = edge_matrix[static_cast<std::size_t>(x)];
+  const EdgeLists& out_edges = graph_.out_edges;
+  EdgeRange out = out_edges[static_cast<std::size_t>(x)];
   std::vector<int>* list = nullptr;
   int list_time = 0;
   for (std::size_t j = static_cast<std::size_t>(edge_track[x]); j < out.size(); ++j) {
     const int t = out[j].t;
     if (t > time) {
       if (list == nullptr || t != list_time) {
-        list = &node_list[static_cast<std::size_t>(edge_matrix.step_of(graph_.timestamps, t))];
+        list = &node_list[static_cast<std::size_t>(out_edges.step_of(graph_.timestamps, t))];
         list_time = t;
       }
       if (list->empty() || list->back() != x) list->push_back(x);
@@ -114,7 +114,7 @@ int LabelSetting::leave_cost(int x, int a0, int c, int time, bool minwait) const
 
 void LabelSetting::leave_source(int time, int source, bool cheapest, bool minwait) {
   const std::greater<Entry> later;
-  EdgeRange from_source = graph_.edge_matrix[static_cast<std::size_t>(source)];
+  EdgeRange from_source = graph_.out_edges[static_cast<std::size_t>(source)];
   for (int i = edge_track[source]; i < source_length; ++i) {
     const Edge& e = from_source[static_cast<std::size_t>(i)];
     if (e.t < time) continue;
@@ -175,7 +175,7 @@ void LabelSetting::wake_stored_labels(int time, int counter, bool minwait) {
 
 void LabelSetting::expand_step(int time, int source) {
   const std::greater<Entry> later;
-  const EdgeLists& edge_matrix = graph_.edge_matrix;
+  const EdgeLists& out_edges = graph_.out_edges;
   std::vector<Entry>& q = dijkstra_queue_;
   while (!q.empty()) {
     std::pop_heap(q.begin(), q.end(), later);
@@ -183,7 +183,7 @@ void LabelSetting::expand_step(int time, int source) {
     q.pop_back();
     if (cur.d != distance[cur.a]) continue;
     const unsigned extra = cur.a == source ? source_charge_ : 0u;
-    EdgeRange out = edge_matrix[static_cast<std::size_t>(cur.a)];
+    EdgeRange out = out_edges[static_cast<std::size_t>(cur.a)];
     std::size_t i = static_cast<std::size_t>(edge_track[cur.a]);
     for (; i < out.size(); ++i) {
       const Edge& e = out[i];

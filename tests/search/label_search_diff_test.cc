@@ -30,7 +30,15 @@ using testgraph::TestRun;
 
 constexpr long long inf = 2147483647;
 
-const char* const criteria[] = {"fastest", "reverse", "hopcount", "cheapest", "minwait", "linear"};
+// Every label-setting criterion of the table, by its test name ("linear"
+// for the linear combination).
+std::vector<const char*> label_criteria() {
+  std::vector<const char*> names;
+  for (std::size_t i = 0; i < criteria_count; ++i)
+    if (criteria[i].search == Search::label_setting)
+      names.push_back(criteria[i].by_name ? criteria[i].name : "linear");
+  return names;
+}
 
 struct Case {
   brute::Graph g;
@@ -171,11 +179,8 @@ std::string run(TestRun& g, reference::LabelSetting* old, const Criterion& c, in
 }
 
 brute::Objective objective(const std::string& name, const int* c) {
-  if (name == "fastest") return brute::duration_of;
-  if (name == "reverse") return brute::departure_of;
-  if (name == "hopcount") return brute::edges_of;
-  if (name == "cheapest") return brute::weight_of;
-  if (name == "minwait") return brute::waiting_of;
+  for (const testgraph::TestCriterion& t : testgraph::test_criteria())
+    if (name == t.name && t.objective) return t.objective;
   const long long c1 = c[0], c2 = c[1], c3 = c[2], c4 = c[3], c5 = c[4], c6 = c[5];
   return [=](const brute::Walk& w) {
     return c1 * w.arrival + c3 * (w.arrival - w.departure) - c2 * w.departure + c5 * w.edges +
@@ -263,7 +268,7 @@ bool compare(const Case& k, const std::string& criterion, Tally& tally, int sour
 }
 
 void run_cases(int cases, unsigned seed) {
-  for (const char* criterion : criteria) {
+  for (const char* criterion : label_criteria()) {
     std::mt19937 rng(seed);
     Tally tally;
     for (int i = 0; i < cases; ++i)
@@ -295,7 +300,7 @@ Case wide_case(std::mt19937& rng, int n, bool bounded) {
 
 TEST(LabelSearchDifferential, StepsOfThousandsOfTails) {
   std::mt19937 rng(5u);
-  for (const char* criterion : criteria) {
+  for (const char* criterion : label_criteria()) {
     for (bool bounded : {false, true}) {
       Tally tally;
       if (!compare(wide_case(rng, 6000, bounded), criterion, tally, 3)) return;

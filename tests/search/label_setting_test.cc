@@ -464,9 +464,10 @@ TEST(RunAlgo, LinearCombinationSetsWeightsAndCounts) {
 // one where none can run out).
 template <typename F>
 void step_through(TestRun& g, reference::LabelSetting& ref, bool cheapest, bool minwait,
-                  CostFunction f, Preparation prepare, F after_step) {
-  const Criterion c{"test", false, false, Search::label_setting, prepare, nullptr, f,
+                  Fold fold, Preparation prepare, F after_step) {
+  const Criterion c{"test", false, false, Search::label_setting, prepare, nullptr, fold,
                     cheapest,   minwait, infinity};
+  const CostFunction f = cost_function(c);
   g.prepare_costs(c, Weights{});
   g.set_criterion(c, Weights{});
   ref.initial_variations(0);
@@ -510,17 +511,17 @@ TEST(Labels, FrontsAloneWithoutRecordsMatchTheReference) {
     const char* name;
     bool cheapest;
     bool minwait;
-    CostFunction f;
+    Fold fold;
     Preparation prepare;
   };
   const Run runs[] = {
-      {"fastest", false, false, &fastest_function, &initial_algo2},
-      {"reverse", false, false, &reverse_foremost_function, &initial_algo2},
-      {"hopcount", false, false, &min_hop_count_function, &initial_hop_count},
-      {"cheapest", true, false, &cheapest_function, &initial_cheapest},
-      {"minwait", false, true, &min_waiting_time_function, &initial_min_waiting_time},
-      {"fastest, waiting", false, true, &fastest_function, &initial_algo2},
-      {"cheapest, waiting", true, true, &cheapest_function, &initial_cheapest},
+      {"fastest", false, false, Fold::span, &cost_nothing},
+      {"reverse", false, false, Fold::departure, &cost_nothing},
+      {"hopcount", false, false, Fold::least_cost, &cost_one_hop},
+      {"cheapest", true, false, Fold::least_cost, &cost_weight},
+      {"minwait", false, true, Fold::least_cost, &cost_nothing},
+      {"fastest, waiting", false, true, Fold::span, &cost_nothing},
+      {"cheapest, waiting", true, true, Fold::least_cost, &cost_weight},
   };
   const char* const graphs[] = {
       // A later, cheaper walk to 2 and back to the source, which then
@@ -537,7 +538,7 @@ TEST(Labels, FrontsAloneWithoutRecordsMatchTheReference) {
       SCOPED_TRACE(std::string(r.name) + " on " + text);
       std::unique_ptr<TestRun> g = load(text, false);
       reference::LabelSetting ref(*g);
-      step_through(*g, ref, r.cheapest, r.minwait, r.f, r.prepare, [](std::size_t) {});
+      step_through(*g, ref, r.cheapest, r.minwait, r.fold, r.prepare, [](std::size_t) {});
     }
   }
 }
@@ -546,7 +547,7 @@ TEST(Labels, CheaperLaterArrivalRemovesTheOlderLabel) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 8\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
   reference::LabelSetting ref(*g);
-  step_through(*g, ref, true, false, &cheapest_function, &initial_cheapest,
+  step_through(*g, ref, true, false, Fold::least_cost, &cost_weight,
                [&](std::size_t) { seen.push_back(labels_of(ref.d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{5, 8}}, {{5, 8}}}));
 }
@@ -555,7 +556,7 @@ TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
   std::unique_ptr<TestRun> g = load("3 3 3\n0 1 2 10\n0 1 5 12\n1 2 6 0\n", false, 3);
   std::vector<Labels> seen;
   reference::LabelSetting ref(*g);
-  step_through(*g, ref, true, false, &cheapest_function, &initial_cheapest,
+  step_through(*g, ref, true, false, Fold::least_cost, &cost_weight,
                [&](std::size_t) { seen.push_back(labels_of(ref.d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{2, 10}}, {{2, 10}, {5, 12}}, {{5, 12}}}));
   EXPECT_EQ(g->values[2], 12);
@@ -564,7 +565,7 @@ TEST(Labels, DearerLaterArrivalIsKeptAndOlderRunsOut) {
 TEST(Labels, BetweenStepsDistanceAndRecordsAreClear) {
   std::unique_ptr<TestRun> g = load("4 5 4\n0 1 1 2\n1 2 1 1\n0 2 1 5\n2 3 2 1\n1 3 3 1\n", true);
   reference::LabelSetting ref(*g);
-  step_through(*g, ref, true, false, &cheapest_function, &initial_cheapest,
+  step_through(*g, ref, true, false, Fold::least_cost, &cost_weight,
                [&](std::size_t k) {
                  for (int v = 1; v < g->V; ++v) {
                    EXPECT_EQ(ref.distance[static_cast<std::size_t>(v)], infinity) << k << " " << v;
@@ -578,7 +579,7 @@ TEST(Labels, DwellTwoLabelRemovedAtStepSix) {
   std::unique_ptr<TestRun> g = load("4 3 4\n0 1 3 0\n1 2 5 0\n1 3 6 0\n", false, 2);
   std::vector<Labels> seen;
   reference::LabelSetting ref(*g);
-  step_through(*g, ref, false, false, &min_hop_count_function, &initial_hop_count,
+  step_through(*g, ref, false, false, Fold::least_cost, &cost_one_hop,
                [&](std::size_t) { seen.push_back(labels_of(ref.d_list[1])); });
   EXPECT_EQ(seen, (std::vector<Labels>{{{3, 1}}, {{3, 1}}, {}}));
 }
@@ -693,19 +694,22 @@ TEST(CostFunctions, UnreachedMarkIsNoValueYet) {
   TestRun g;
   g.t_last = 10;
   g.weights.c_foremost = 3;
-  EXPECT_EQ(fastest_function(g, infinity, 5, 7), 2);
-  EXPECT_EQ(fastest_function(g, 1, 5, 7), 1);
-  EXPECT_EQ(reverse_foremost_function(g, reverse_unreached, 4, 0), 6);
-  EXPECT_EQ(reverse_foremost_function(g, 7, 4, 0), 7);
-  EXPECT_EQ(cheapest_function(g, infinity, 9, 0), 9);
-  EXPECT_EQ(min_hop_count_function(g, 3, 9, 0), 3);
-  EXPECT_EQ(min_waiting_time_function(g, infinity, 0, 0), 0);
+  auto fold = [](const char* name) {
+    return cost_function(name == nullptr ? linear_criterion() : *find_criterion(name));
+  };
+  EXPECT_EQ(fold("fastest")(g, infinity, 5, 7), 2);
+  EXPECT_EQ(fold("fastest")(g, 1, 5, 7), 1);
+  EXPECT_EQ(fold("reverse")(g, reverse_unreached, 4, 0), 6);
+  EXPECT_EQ(fold("reverse")(g, 7, 4, 0), 7);
+  EXPECT_EQ(fold("cheapest")(g, infinity, 9, 0), 9);
+  EXPECT_EQ(fold("hopcount")(g, 3, 9, 0), 3);
+  EXPECT_EQ(fold("minwait")(g, infinity, 0, 0), 0);
   // A value beyond 32 bits replaces the mark, and is kept against a larger one.
   g.weights.c_foremost = 2;
   g.t_last = 1600000000;
-  EXPECT_EQ(linear_combination_function(g, infinity, 4, 1600000000), 3200000004LL);
-  EXPECT_EQ(linear_combination_function(g, 3200000004LL, 9, 1600000000), 3200000004LL);
-  EXPECT_EQ(linear_combination_function(g, 3200000004LL, 1, 1600000000), 3200000001LL);
+  EXPECT_EQ(fold(nullptr)(g, infinity, 4, 1600000000), 3200000004LL);
+  EXPECT_EQ(fold(nullptr)(g, 3200000004LL, 9, 1600000000), 3200000004LL);
+  EXPECT_EQ(fold(nullptr)(g, 3200000004LL, 1, 1600000000), 3200000001LL);
 }
 
 TEST(Preparations, EdgeCostsPerCriterion) {
@@ -718,7 +722,7 @@ TEST(Preparations, EdgeCostsPerCriterion) {
     g->prepare_costs(c, weights);
     g->set_criterion(c, weights);
     std::vector<int> o;
-    for (const Edge& e : g->edge_matrix)
+    for (const Edge& e : g->out_edges)
       o.push_back(static_cast<int>(e.o + (e.u == source ? g->span * (g->t_last - e.t) : 0)));
     return o;
   };
@@ -795,7 +799,7 @@ TEST(Workspaces, ShareOneReadOnlyGraph) {
       g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, true, plan);
       g.dwell_for_number(2);
       std::vector<int> costs;
-      for (const Edge& e : g.edge_matrix) costs.push_back(e.o);
+      for (const Edge& e : g.out_edges) costs.push_back(e.o);
       auto fresh_run = [&](int s) {
         Workspace w(g);
         w.set_criterion(c, weights);
@@ -815,7 +819,7 @@ TEST(Workspaces, ShareOneReadOnlyGraph) {
         EXPECT_EQ(w.values, fresh_run(s)) << c.name << " case " << i << " source " << s;
       }
       std::vector<int> after;
-      for (const Edge& e : g.edge_matrix) after.push_back(e.o);
+      for (const Edge& e : g.out_edges) after.push_back(e.o);
       EXPECT_EQ(after, costs) << c.name;
     }
   }

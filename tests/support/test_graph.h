@@ -21,8 +21,8 @@ struct TestRun : Graph, Workspace {
   TestRun() : Graph(), Workspace(static_cast<const Graph&>(*this)) {}
 
   // Reads the edge list and sizes the workspace for it.
-  void read_input(const std::string& path, bool compression, bool backtrack) {
-    Graph::read_input(path, compression, backtrack);
+  void read_input(const std::string& path, bool renumber_times, bool backtrack) {
+    Graph::read_input(path, renumber_times, backtrack);
     size_for_graph();
   }
 

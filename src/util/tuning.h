@@ -1,0 +1,92 @@
+// Every tuning threshold of the searches, the step layout and the sorts, in
+// one place: what each decides, and where bench/README.md has the
+// measurement that set it ("bench: section"). They change speed only, never
+// a result: a test may set none of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tuning {
+
+// ---- Fetching ahead --------------------------------------------------------
+
+// How many entries ahead in a list of vertices (a step's tails, its settled
+// vertices) their per-vertex data is fetched. bench: "What bounds the
+// search" (prefetching a few entries ahead), and "Label-setting search".
+constexpr std::size_t fetch_distance = 16;
+
+// How many of the next step's vertices are fetched with each vertex this
+// step reads: a step holds too few vertices for a distance within it to
+// hide the loads. bench: "Latest (2026-12-31, second round)", what did not
+// pay (once per vertex instead of twice: noise).
+constexpr int next_step_fetches = 2;
+
+// The plain steps fetch the fronts ahead only where all fronts take more
+// than about what stays in the first cache levels beside a step's arrays.
+// bench: "Latest (2026-12-31, second round)", what changed.
+constexpr std::size_t fetch_fronts_above = std::size_t{64} << 10;
+
+// The ceiling steps fetch the next step's fronts a step ahead only where the
+// fronts take more than this (8 MB of them on the 1M-vertex graph paid;
+// below it cost more than it saved). bench: "Latest (2026-12-31, second
+// round)", what changed.
+constexpr std::size_t fetch_next_fronts_above = std::size_t{4} << 20;
+
+// The step layout's build fetches the marks of the vertices this many edges
+// ahead. Not measured apart: the distance of the searches' lists.
+constexpr std::size_t layout_fetch_distance = 16;
+
+// ---- Layout of a run's state ------------------------------------------------
+
+// With records and labels that never run out, each value lies beside its
+// front while fronts and values together take at most this (on g20m, 16 MB,
+// beside was 3-7 % slower). bench: "Latest (2026-12-31, second round)".
+constexpr std::size_t values_beside_fronts_up_to = std::size_t{8} << 20;
+
+// ---- Choices of a step ------------------------------------------------------
+
+// Labels that can run out: where fewer than one in this many of a step's
+// tails may hold a usable label, those few are looked up among the tails
+// instead of reading every tail's state. bench: "Label-setting search"
+// (only a few vertices hold labels that may still be usable).
+constexpr std::size_t live_lookup_ratio = 16;
+
+// Under waiting charges a plain step where at most one in this many tails
+// has an edge to a tail keeps the per-edge turn test; others relax every
+// tail once in index order first. bench: "Before that (2026-12-31, first
+// round)", what changed (steps where few tails reach tails).
+constexpr std::uint32_t few_chain_tails_ratio = 8;
+
+// A waiting step relaxes its edges without a branch when the step before
+// listed more than one vertex per this many edges (whether an arrival
+// counts is no pattern a predictor learns where many do).
+// Not recorded in bench/README.md.
+constexpr std::uint32_t branchless_edges_per_vertex = 4;
+
+// An IdSet up to this many indices scans one level of bits from the lowest
+// word that may hold one; above, it keeps three levels. Not measured apart:
+// a step's turns mostly come in id order, which one level serves.
+constexpr std::size_t id_set_flat_up_to = 4096;
+
+// ---- Sorts -----------------------------------------------------------------
+
+// Below this many heap keys a comparison sort, else the radix sort. Not
+// measured apart: the radix sort's fixed cost of 8 counters of 256.
+constexpr std::size_t keys_radix_from = 64;
+
+// A step's vertex ids: an insertion sort up to this many, else the radix
+// sort with digits sized to the count (at most layout_digit_bits each).
+// Not measured apart (the read-in's figures are in bench: "Before that:
+// streamed exact foremost search, flat record store, label search without
+// records, read-in").
+constexpr std::size_t ids_insertion_up_to = 24;
+constexpr unsigned layout_digit_bits = 16;
+
+// The cycle counter's lookups: a comparison sort below this many, else the
+// radix sort with digits of at most walk_digit_bits (few buckets stay in
+// the cache while the items scatter into them). bench: "Walk rebuild (-p)".
+constexpr std::size_t lookups_radix_from = 4096;
+constexpr unsigned walk_digit_bits = 12;
+
+}  // namespace tuning
