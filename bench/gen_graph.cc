@@ -4,10 +4,15 @@
 //
 // Degrees are skewed: tails and heads are drawn from a power law over a
 // fixed random relabelling of the vertices, so a few hubs carry many edges
-// and most vertices few. Every time step holds many edges (E / steps on
+// and most vertices few. Two laws: rank V * x^skew for uniform x (-x, the
+// default), or with -z a Zipf-like law, P(rank r) proportional to
+// (r + 1)^-alpha, which gives heavier hubs and a connected core that a source
+// still reaches much of under a short dwell bound, as in contact and
+// message networks. Every time step holds many edges (E / steps on
 // average, varying from step to step), and some steps leave a gap in time so
 // that not every time value is used. The same arguments always give the same
 // file, byte for byte.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,9 +39,10 @@ struct Rng {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: gen_graph [-V vertices] [-E edges] [-T steps] [-s seed] [-x skew] "
+               "usage: gen_graph [-V vertices] [-E edges] [-T steps] [-s seed] [-x skew | -z alpha] "
                "[-o FILE]\n"
-               "defaults: -V 1000000 -E 20000000 -T 50000 -s 1 -x 2.0, output to stdout\n");
+               "defaults: -V 1000000 -E 20000000 -T 50000 -s 1 -x 2.0, output to stdout\n"
+               "-z alpha: Zipf-like endpoints, P(rank r) ~ (r+1)^-alpha, 0 <= alpha < 1\n");
   std::exit(2);
 }
 
@@ -45,6 +51,14 @@ long long number(const char* text) {
   long long v = std::strtoll(text, &end, 10);
   if (end == text || *end != '\0' || v < 1) usage();
   return v;
+}
+
+// The -z exponent: in [0, 1).
+double zipf_exponent(const char* text) {
+  char* end = nullptr;
+  const double a = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(a >= 0.0 && a < 1.0)) usage();
+  return a;
 }
 
 // Buffered writer of decimal integers.
@@ -82,6 +96,7 @@ class Writer {
 int main(int argc, char** argv) {
   long long V = 1000000, E = 20000000, T = 50000, seed = 1;
   double skew = 2.0;
+  double alpha = -1.0;  // the Zipf-like law when set
   const char* out = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (i + 1 >= argc) usage();
@@ -95,6 +110,8 @@ int main(int argc, char** argv) {
       seed = number(argv[++i]);
     else if (std::strcmp(argv[i], "-x") == 0)
       skew = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "-z") == 0)
+      alpha = zipf_exponent(argv[++i]);
     else if (std::strcmp(argv[i], "-o") == 0)
       out = argv[++i];
     else
@@ -110,11 +127,17 @@ int main(int argc, char** argv) {
   for (long long i = V - 1; i > 0; --i) std::swap(label[i], label[rng.below(i + 1)]);
 
   // Rank r = floor(V * x^skew) for uniform x: rank 0 is drawn most often.
-  auto skewed = [&]() {
-    long long r = static_cast<long long>(static_cast<double>(V) * std::pow(rng.uniform(), skew));
-    if (r >= V) r = V - 1;
-    return label[static_cast<std::size_t>(r)];
+  // Zipf-like: the density (r + 1)^-alpha on [0, V) has the distribution
+  // function ((r + 1)^k - 1) / ((V + 1)^k - 1) with k = 1 - alpha; a rank is
+  // that function's inverse at a uniform x.
+  const double k = 1.0 - alpha;
+  const double top = std::pow(static_cast<double>(V) + 1.0, k) - 1.0;
+  auto rank = [&]() {
+    const double x = rng.uniform();
+    const double r = alpha < 0.0 ? static_cast<double>(V) * std::pow(x, skew) : std::pow(1.0 + x * top, 1.0 / k) - 1.0;
+    return std::min(static_cast<long long>(r), V - 1);
   };
+  auto skewed = [&]() { return label[static_cast<std::size_t>(rank())]; };
 
   // Edges per step: a random share around E / T, at least one, summing to E.
   std::vector<long long> per_step(static_cast<std::size_t>(T), 1);
@@ -148,6 +171,9 @@ int main(int argc, char** argv) {
       for (long long i = 0; i < per_step[k]; ++i) {
         std::uint32_t u = skewed();
         std::uint32_t v = skewed();
+        // Under the Zipf-like law a hub would meet itself often: draw again.
+        if (alpha >= 0.0)
+          while (v == u && V > 1) v = skewed();
         if (v == u) v = label[rng.below(static_cast<std::uint64_t>(V))];
         w.put(u, ' ');
         w.put(v, ' ');

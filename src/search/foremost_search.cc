@@ -51,16 +51,21 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   reset(pending_, n, none);
   size_only(entry_next_, n);
   reset(bucket_, S, none);
+  reset(bucket_count_, S, 0u);
   entries_ = 0;
   if (deadlines_) {
     const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
     reset(deadline_, n, never);
     size_only(bound_, n);
-    unbounded_ = true;
+    bool unbounded = true, uniform = true;
+    max_bound_ = 0;
     for (std::size_t x = 0; x < n; ++x) {
       bound_[x] = static_cast<std::uint32_t>(std::min<long long>(dwell[x], span));
-      unbounded_ = unbounded_ && dwell[x] >= span;
+      max_bound_ = std::max<std::int64_t>(max_bound_, bound_[x]);
+      unbounded = unbounded && dwell[x] >= span;
+      uniform = uniform && bound_[x] == bound_[0];
     }
+    bounds_ = unbounded ? Bounds::none : uniform ? Bounds::uniform : Bounds::per_vertex;
     if (src < n) deadline_[src] = INT32_MAX;
   } else {
     size_only(node_, n);
@@ -80,7 +85,17 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
   out.nodes_to_reach = g.V - 1;
   if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
   if (deadlines_)
-    unbounded_ ? run_deadlines<true>(g, src, out) : run_deadlines<false>(g, src, out);
+    switch (bounds_) {
+      case Bounds::none:
+        run_deadlines<Bounds::none>(g, src, out);
+        break;
+      case Bounds::uniform:
+        run_deadlines<Bounds::uniform>(g, src, out);
+        break;
+      case Bounds::per_vertex:
+        run_deadlines<Bounds::per_vertex>(g, src, out);
+        break;
+    }
   else if (uniform_)
     run_exact<true>(g, src, records, out);
   else
@@ -94,7 +109,7 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
 // iff T <= r + dwell; the latest reach decides, so one deadline per vertex
 // holds all that matters, and the order of a step's edges does not.
 
-template <bool unbounded>
+template <ForemostSearch::Bounds bounds>
 void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
   const std::size_t S = g.steps();
   const std::int64_t t_max = g.times.back();
@@ -103,6 +118,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::uint32_t* head = g.head.data();
   std::int32_t* deadline = deadline_.data();
   const std::uint32_t* bound = bound_.data();
+  const std::int64_t common_bound = max_bound_;
   long long* arr_time = out.arr_time.data();
   long long* f_time = out.f_time.data();
   const std::uint32_t first_step = g.step_of(g.groups_begin(src)->first_head);
@@ -110,107 +126,270 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   int target = g.with_in_edges - g.has_in_edge[src];
   int reached = 0;
   std::int32_t max_deadline = never;  // over the vertices other than the source
-  bool scanning = false;
   push_entry(src, first_step);
 
   std::uint32_t s = first_step;
   std::int32_t T = 0;
-  bool sparse_step = true;
+  bool scanning = false;
+  std::uint32_t* log = nullptr;  // while scanning with a log: its buffer
+  std::size_t logged = 0;        // and its length
   // Raises v's deadline for a reach at T. `streamed_to`: heads before it
   // have been streamed at this step; a vertex that can newly leave and whose
-  // group lies there has its group streamed from the chain list.
+  // group lies there has its group streamed from the chain list. At a woken
+  // step a vertex without an entry is noted in touched_ (its pending_ the
+  // step) to get one at the end of the step; while scanning, raises are
+  // logged for stop_scanning while the log is shorter than a pass over the
+  // vertices.
   const std::uint32_t vertex_mask = g.vertex_mask;
+  // v (in w) can leave again from a reach at T, its deadline having been
+  // `old`: its first reach, or its group at this step to stream.
+  auto became_live = [&](std::uint32_t w, std::int32_t old, std::uint32_t streamed_to) {
+    const std::uint32_t v = w & vertex_mask;
+    if (old == never) {
+      arr_time[v] = T;
+      f_time[v] = T;
+      ++reached;
+    }
+    if (g.is_tail_now(w)) {
+      const Group* c = group_from(g, v, s);
+      if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
+    }
+  };
   auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
     const std::uint32_t v = w & vertex_mask;
     const std::int32_t old = deadline[v];
     if (old >= t_max) return;  // may leave until the end already
     // Without bounds short of the time span a reach lasts to the end.
-    const std::int32_t d = unbounded ? static_cast<std::int32_t>(t_max)
-                                     : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
+    const std::int64_t b = bounds == Bounds::uniform ? common_bound : bound[v];
+    const std::int32_t d = bounds == Bounds::none ? static_cast<std::int32_t>(t_max)
+                                                  : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + b, t_max));
     if (d <= old) return;
     deadline[v] = d;
     max_deadline = std::max(max_deadline, d);
-    if (old < T) {
-      if (old == never) {
-        arr_time[v] = T;
-        f_time[v] = T;
-        ++reached;
-      }
-      if (g.is_tail_now(w)) {
-        const Group* c = group_from(g, v, s);
-        if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
-      }
-    }
-    if (sparse_step && pending_[v] == none) {
+    if (old < T) became_live(w, old, streamed_to);
+    if (scanning) {
+      if (log != nullptr) log[logged++] = v;
+    } else if (pending_[v] == none) {
       pending_[v] = s;
       touched_.push_back(v);
     }
   };
-  auto stream_group = [&](std::uint32_t h, std::uint32_t streamed_to) {
+  auto stream_group = [&](std::uint32_t h) {
     std::uint32_t w;
     do {
       w = head[h++];
-      relax(w, streamed_to);
+      relax(w, UINT32_MAX);
     } while ((w & last_of_group) == 0);
   };
-  auto enter = [&](std::uint32_t x, std::uint32_t from) {
-    const Group* c = group_from(g, x, from);
-    if (c == g.groups_end(x)) return;
-    const std::uint32_t at = g.step_of(c->first_head);
-    if (deadline[x] >= g.times[at]) push_entry(x, at);
+  auto stream_chain = [&]() {
+    while (!chain_.empty()) {
+      const std::uint32_t h0 = chain_.back();
+      chain_.pop_back();
+      stream_group(h0);
+    }
+  };
+  // Both loads issue at every edge and the branch is rarely taken: the
+  // scattered loads of successive edges overlap (fetching them ahead
+  // measured no faster). Returns the groups whose tail may leave: the
+  // entries that waking would have cost.
+  auto scan_step = [&]() {
+    // relax() in line, on local copies that stay in registers.
+    const std::uint32_t end = g.step_heads[s + 1];
+    const std::int32_t now = T;
+    const std::int32_t last = static_cast<std::int32_t>(t_max);
+    const std::uint32_t mask = vertex_mask;
+    std::int32_t* const dl = deadline;
+    std::int32_t step_max = max_deadline;
+    std::uint32_t* const to_log = log;
+    std::size_t n_logged = logged;
+    std::uint32_t live_groups = 0;
+    std::uint32_t group_starts = last_of_group;  // the flag of the head before
+    for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
+      const std::uint32_t w = head[i];
+      const bool leaves = dl[tail[i]] >= now;
+      live_groups += leaves & (group_starts >> 31);
+      group_starts = w;
+      const std::uint32_t v = w & mask;
+      const std::int32_t old = dl[v];
+      if (leaves & (old < last)) {
+        const std::int32_t d =
+            bounds == Bounds::none
+                ? last
+                : static_cast<std::int32_t>(std::min<std::int64_t>(
+                      std::int64_t{now} + (bounds == Bounds::uniform ? common_bound : bound[v]), last));
+        if (d > old) {
+          dl[v] = d;
+          step_max = std::max(step_max, d);
+          if (old < now) became_live(w, old, i);
+          if (to_log != nullptr) to_log[n_logged++] = v;
+        }
+      }
+    }
+    max_deadline = step_max;
+    logged = n_logged;
+    stream_chain();
+    return live_groups;
+  };
+  // Wakes the step's entries, streams their groups, and gives every vertex
+  // woken or touched its next entry. Returns the vertices touched.
+  auto wake_step = [&]() {
+    const std::uint32_t first_entry = bucket_[s];
+    bucket_[s] = none;
+    bucket_count_[s] = 0;
+    for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
+      --entries_;
+      stream_group(g.vertex_groups[cursor_[x]].first_head);
+    }
+    stream_chain();
+    for (std::uint32_t x = first_entry; x != none;) {
+      const std::uint32_t next = entry_next_[x];
+      pending_[x] = none;
+      enter_deadline(g, x, s + 1);
+      x = next;
+    }
+    for (std::uint32_t x : touched_) {
+      if (pending_[x] != s) continue;  // entered again above
+      pending_[x] = none;
+      enter_deadline(g, x, s + 1);
+    }
+    const std::size_t touched = touched_.size();
+    touched_.clear();
+    return touched;
   };
 
+  // Each step either wakes its entries or scans all its edges, whichever
+  // the entries it would wake (and the vertices it would touch) cost against
+  // its edges; the entries of a step are known while waking, and estimated
+  // from the step before while scanning.
+  std::uint64_t expected = 0;     // entries the last step woke, or would have
+  std::uint64_t scanned_edges = 0;  // since the scan started
   for (; s < S && reached < target; ++s) {
     T = g.times[s];
     if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
-    if (!scanning && use_scan(g, s)) scanning = true;
-    sparse_step = !scanning;
+    const std::uint64_t edges = g.step_heads[s + 1] - g.step_heads[s];
+    // Leaving a scan without a log passes over every vertex once: not
+    // before the scan has paid for it.
+    const bool scan = scan_now(scanning, scanning ? expected : bucket_count_[s] + expected, edges, s) ||
+                      (mode == Mode::adaptive && scanning && !log_open_ &&
+                       scanned_edges * min_scan_per_vertex < static_cast<std::uint64_t>(g.V));
+    if (scanning && !scan) stop_scanning(g, s);
+    if (!scanning && scan) {
+      start_scanning(s);
+      scanned_edges = 0;
+    }
+    scanning = scan;
     if (scanning) {
-      // Both loads issue at every edge and the branch is rarely taken: the
-      // scattered loads of successive edges overlap.
-      const std::uint32_t end = g.step_heads[s + 1];
-      const std::int32_t now = T;
-      const std::int32_t last = static_cast<std::int32_t>(t_max);
-      const std::uint32_t mask = vertex_mask;
-      for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
-        const std::uint32_t w = head[i];
-        if ((deadline[tail[i]] >= now) & (deadline[w & mask] < last)) relax(w, i);
-      }
-      while (!chain_.empty()) {
-        const std::uint32_t h0 = chain_.back();
-        chain_.pop_back();
-        stream_group(h0, UINT32_MAX);
-      }
+      scanned_edges += edges;
+      log_scan_step(g, T, edges);
+      log = log_open_ ? scan_log_.data() : nullptr;
+      logged = log_size_;
+      expected = scan_step() + (logged - log_size_);
+      log_size_ = logged;
     } else {
-      std::uint32_t first_entry = bucket_[s];
-      bucket_[s] = none;
-      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
-        --entries_;
-        stream_group(g.vertex_groups[cursor_[x]].first_head, UINT32_MAX);
-      }
-      while (!chain_.empty()) {
-        const std::uint32_t h0 = chain_.back();
-        chain_.pop_back();
-        stream_group(h0, UINT32_MAX);
-      }
-      for (std::uint32_t x = first_entry; x != none;) {
-        const std::uint32_t next = entry_next_[x];
-        pending_[x] = none;
-        enter(x, s + 1);
-        x = next;
-      }
-      for (std::uint32_t x : touched_) {
-        if (pending_[x] != s) continue;  // entered again above
-        pending_[x] = none;
-        enter(x, s + 1);
-      }
-      touched_.clear();
+      expected = wake_step();
     }
   }
-  touched_.clear();
+  touched_.clear();  // prepare() clears the entries for the next source
 
   out.arr_time[src] = g.times[first_step];
   out.nodes_to_reach = g.V - 1 - reached;
+}
+
+bool ForemostSearch::scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const {
+  switch (mode) {
+    case Mode::entries:
+      return false;
+    case Mode::scan:
+      return true;
+    case Mode::alternate:
+    case Mode::alternate_without_log:
+      return (s & 1) != 0;
+    case Mode::adaptive:
+      break;
+  }
+  const std::uint64_t entries_cost = entries * entry_cost_in_edges;
+  // Leaving a scan gives every vertex raised during it its entry: stay
+  // until the entries are clearly cheaper.
+  return scanning ? entries_cost * scan_hysteresis > edges : entries_cost > edges;
+}
+
+void ForemostSearch::enter_deadline(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t from) {
+  if (from >= g.steps() || deadline_[x] < g.times[from]) return;  // cannot leave any more
+  const Group* c = group_from(g, x, from);
+  if (c == g.groups_end(x)) return;
+  const std::uint32_t at = g.step_of(c->first_head);
+  if (deadline_[x] >= g.times[at]) push_entry(x, at);
+}
+
+void ForemostSearch::stop_scanning(const TimeMajorEdges& g, std::uint32_t s) {
+  // Every vertex that may still leave and has no entry gets one.
+  const std::int32_t T = g.times[s];
+  auto renew = [&](std::uint32_t x) {
+    if (deadline_[x] >= T && pending_[x] == none) enter_deadline(g, x, s);
+  };
+  // Entries of the scanned steps are stale: their vertices start again
+  // from s (their pending_ are reset first, as renewing one may push).
+  for (std::uint32_t k = scan_from_; k < s; ++k) {
+    std::uint32_t x = bucket_[k];
+    bucket_[k] = none;
+    entries_ -= bucket_count_[k];
+    bucket_count_[k] = 0;
+    while (x != none) {
+      const std::uint32_t next = entry_next_[x];
+      pending_[x] = none;
+      renew(x);
+      x = next;
+    }
+  }
+  // The others were raised during the scan, no longer than the longest
+  // bound ago: from the log while there is one, else from one pass over the
+  // vertices.
+  if (log_open_) {
+    const std::int64_t oldest = std::int64_t{T} - max_bound_;
+    std::size_t m = first_mark_;
+    while (m < scan_marks_.size() && scan_marks_[m].first < oldest) ++m;
+    const std::size_t from = m < scan_marks_.size() ? scan_marks_[m].second : log_size_;
+    for (std::size_t i = from; i < log_size_; ++i) renew(scan_log_[i]);
+  } else {
+    for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(g.V); ++x) renew(x);
+  }
+}
+
+void ForemostSearch::start_scanning(std::uint32_t s) {
+  scan_from_ = s;
+  log_size_ = 0;
+  scan_marks_.clear();
+  first_mark_ = 0;
+  log_open_ = true;
+}
+
+void ForemostSearch::log_scan_step(const TimeMajorEdges& g, std::int32_t T, std::size_t edges) {
+  if (!log_open_) return;
+  // Raises longer ago than the longest bound are of no use any more: drop
+  // them once they are most of the log (amortised over the appends).
+  const std::int64_t oldest = std::int64_t{T} - max_bound_;
+  while (first_mark_ < scan_marks_.size() && scan_marks_[first_mark_].first < oldest) ++first_mark_;
+  if (first_mark_ < scan_marks_.size()) {
+    const std::size_t drop = scan_marks_[first_mark_].second;
+    if (drop > min_log_drop && drop * 2 > log_size_) {
+      std::copy(scan_log_.begin() + static_cast<std::ptrdiff_t>(drop),
+                scan_log_.begin() + static_cast<std::ptrdiff_t>(log_size_), scan_log_.begin());
+      log_size_ -= drop;
+      scan_marks_.erase(scan_marks_.begin(), scan_marks_.begin() + static_cast<std::ptrdiff_t>(first_mark_));
+      first_mark_ = 0;
+      for (auto& mark : scan_marks_) mark.second -= drop;
+    }
+  }
+  // A log longer than the vertices costs more than one pass over them.
+  const std::size_t in_window = log_size_ - (first_mark_ < scan_marks_.size() ? scan_marks_[first_mark_].second : 0);
+  if (mode == Mode::alternate_without_log || (mode != Mode::alternate && in_window > static_cast<std::size_t>(g.V))) {
+    log_open_ = false;
+    scan_marks_.clear();
+    return;
+  }
+  // Room for the step: a head is raised at most once per step.
+  if (scan_log_.size() < log_size_ + edges) scan_log_.resize(2 * (log_size_ + edges));
+  scan_marks_.emplace_back(T, log_size_);
 }
 
 // ---- Exact search ---------------------------------------------------------
@@ -231,316 +410,406 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
 // identical, so only the first reach of a vertex at a step is recorded by
 // the queue, and every reach from the source is.
 
+// One run of the exact search from a source: the run's own state, and the
+// parts of a step as functions of their own.
 template <bool uniform>
-void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out) {
-  const std::size_t S = g.steps();
-  const std::uint32_t* tail = g.tail.data();
-  const std::uint32_t* head = g.head.data();
-  const std::uint32_t vertex_mask = g.vertex_mask;
-  Node* node = node_.data();
-  const Group* source_group = g.groups_begin(src);
-  const Group* source_end = g.groups_end(src);
-  const std::uint32_t first_step = g.step_of(source_group->first_head);
-  const std::uint32_t last_source_step = g.step_of((source_end - 1)->first_head);
-  int& to_reach = out.nodes_to_reach;
-  std::uint32_t next_rank = 1;
-  node[src].rank = 0;
-  out.arr_time[src] = g.times[first_step];
-  // Before its first departure the source counts as reached then.
-  node[src].reach = g.times[first_step];
-  long long max_deadline = LLONG_MIN;  // latest time some vertex other than the source may leave
-  bool scanning = false;
-  // While scanning, the state of the tails and heads a few edges ahead is
-  // fetched early, across the ends of steps, so that the scattered loads
+class ForemostSearch::ExactRun {
+ public:
+  ExactRun(ForemostSearch& f, const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out)
+      : f_(f),
+        g_(g),
+        tail_(g.tail.data()),
+        head_(g.head.data()),
+        vertex_mask_(g.vertex_mask),
+        node_(f.node_.data()),
+        src_(src),
+        records_(records),
+        out_(out),
+        to_reach_(out.nodes_to_reach),
+        source_group_(g.groups_begin(src)),
+        source_end_(g.groups_end(src)),
+        first_step_(g.step_of(source_group_->first_head)),
+        last_source_step_(g.step_of((source_end_ - 1)->first_head)),
+        fetch_end_(f.as_if_large || f.node_.size() * sizeof(Node) > (std::size_t{1} << 20)
+                       ? static_cast<std::uint32_t>(g.edges())
+                       : 0),
+        now_begin_(f.reached_now_.data()),
+        now_end_(now_begin_),
+        dwell_(f.dwell_),
+        common_bound_(f.uniform_bound_) {}
+
+  void run() {
+    node_[src_].rank = 0;
+    out_.arr_time[src_] = g_.times[first_step_];
+    // Before its first departure the source counts as reached then.
+    node_[src_].reach = g_.times[first_step_];
+    const std::size_t S = g_.steps();
+    for (s_ = first_step_; s_ < S; ++s_) {
+      T_ = g_.times[s_];
+      if (s_ > last_source_step_ && max_deadline_ < T_) break;  // nothing can leave any more
+      begin_step();
+      if (!leave_source()) return;
+      from_queue_ = now_end_;
+      stream_initial_queue();
+      if (!take_reaches()) return;
+      queue_in_order();
+      if (!breadth_first()) return;
+      end_step();
+      if (!scanning_) wake_next();
+      if (to_reach_ == 0) return;
+    }
+  }
+
+ private:
+  // While scanning, the state of the tails and heads this many edges ahead
+  // is fetched early, across the ends of steps, so that the scattered loads
   // overlap with each other and with a step's other work; not when it all
-  // stays in cache. Edges before `fetched` have been fetched.
-  constexpr std::uint32_t ahead = 32;
-  const std::uint32_t fetch_end =
-      as_if_large || node_.size() * sizeof(Node) > (std::size_t{1} << 20) ? static_cast<std::uint32_t>(g.edges()) : 0;
-  std::uint32_t fetched = 0;
-  // The vertices reached at a step, each once: [now_begin, now_end).
-  std::uint32_t* const now_begin = reached_now_.data();
-  std::uint32_t* now_end = now_begin;
+  // stays in cache.
+  static constexpr std::uint32_t ahead = 32;
 
   // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
-  const long long* dwell = dwell_;
-  const long long common_bound = uniform_bound_;
-  auto deadline_at = [&](std::uint32_t x, std::int32_t T) {
-    const long long b = uniform ? common_bound : std::clamp(dwell[x], -bound_cut, bound_cut);
+  long long deadline_at(std::uint32_t x, std::int32_t T) const {
+    const long long b = uniform ? common_bound_ : std::clamp(dwell_[x], -bound_cut, bound_cut);
     return static_cast<long long>(T) + b;
-  };
+  }
   // Of a reached vertex other than the source.
-  auto deadline = [&](std::uint32_t x) { return deadline_at(x, node[x].reach); };
-  auto reached_at = [&](std::uint32_t x, std::int32_t T) {
-    node[x].reach = T;
-    if (x != src) max_deadline = std::max(max_deadline, deadline_at(x, T));
-  };
+  long long deadline(std::uint32_t x) const { return deadline_at(x, node_[x].reach); }
+  void reached_at(std::uint32_t x, std::int32_t T) {
+    node_[x].reach = T;
+    if (x != src_) max_deadline_ = std::max(max_deadline_, deadline_at(x, T));
+  }
   // A first reach at T from `from`, whose latest reach was `a`; false when it
   // was the last vertex to reach, which ends the search.
-  auto first_reach = [&](std::uint32_t v, std::int32_t T, std::uint32_t from, std::int32_t a) {
-    node[v].rank = next_rank++;
-    out.arr_time[v] = T;
-    out.f_time[v] = T;
-    if (records) out.backtracking_opt[v] = Record(T, static_cast<int>(from), a);
-    return --to_reach != 0;
-  };
-  auto enter = [&](std::uint32_t x, std::uint32_t from) {
-    const Group* c = group_from(g, x, from);
-    if (c == g.groups_end(x)) return;
-    const std::uint32_t at = g.step_of(c->first_head);
-    if (g.times[at] <= deadline(x)) push_entry(x, at);
-  };
-  auto group_now = [&](std::uint32_t x, std::uint32_t s) -> std::uint32_t {
-    const Group* c = group_from(g, x, s);
-    return c != g.groups_end(x) && g.at_step(c, s) ? c->first_head : none;
-  };
+  bool first_reach(std::uint32_t v, std::int32_t T, std::uint32_t from, std::int32_t a) {
+    node_[v].rank = next_rank_++;
+    out_.arr_time[v] = T;
+    out_.f_time[v] = T;
+    if (records_) out_.backtracking_opt[v] = Record(T, static_cast<int>(from), a);
+    return --to_reach_ != 0;
+  }
+  void enter(std::uint32_t x, std::uint32_t from) {
+    const Group* c = f_.group_from(g_, x, from);
+    if (c == g_.groups_end(x)) return;
+    const std::uint32_t at = g_.step_of(c->first_head);
+    if (g_.times[at] <= deadline(x)) f_.push_entry(x, at);
+  }
+  // The first head of x's group at this step, or none.
+  std::uint32_t group_now(std::uint32_t x) {
+    const Group* c = f_.group_from(g_, x, s_);
+    return c != g_.groups_end(x) && g_.at_step(c, s_) ? c->first_head : none;
+  }
+  void add_group_now(std::vector<std::pair<std::uint32_t, std::uint32_t>>& to, std::uint32_t x) {
+    const std::uint32_t first = group_now(x);
+    if (first != none) to.emplace_back(x, first);
+  }
 
-  for (std::uint32_t s = first_step; s < S; ++s) {
-    const std::int32_t T = g.times[s];
-    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
-    if (!scanning && use_scan(g, s)) scanning = true;
-    const std::uint32_t first_rank_now = next_rank;
-    now_end = now_begin;
-    groups_.clear();
-    fifo_.clear();
-    if (s == first_step) {
-      node[src].by = stamped;
-      *now_end++ = src;
+  void begin_step() {
+    if (!scanning_ && f_.use_scan(g_, s_)) scanning_ = true;
+    first_rank_now_ = next_rank_;
+    now_end_ = now_begin_;
+    first_entry_ = none;
+    f_.groups_.clear();
+    f_.fifo_.clear();
+    if (s_ == first_step_) {
+      node_[src_].by = stamped;
+      *now_end_++ = src_;
     }
+  }
 
-    // Leave the source: every edge is a record.
-    while (source_group != source_end && source_group->first_head < g.step_heads[s]) ++source_group;
-    if (source_group != source_end && g.at_step(source_group, s)) {
-      std::uint32_t h = source_group->first_head;
-      std::uint32_t w;
-      do {
-        w = head[h++];
-        const std::uint32_t v = w & vertex_mask;
-        if (records) record(out, v, T, src, T);
-        const bool again = node[v].by == stamped;
-        if (!again) {
-          *now_end++ = v;
-          node[v].by = stamped;
-        }
-        reached_at(v, T);
-        const std::uint32_t rank = node[v].rank;
-        if (rank == none) {
-          if (!first_reach(v, T, src, T)) return;
-          // It may leave now whatever its bound.
-          if (!scanning && g.is_tail_now(w)) {
-            const std::uint32_t first = group_now(v, s);
-            if (first != none) groups_.emplace_back(v, first);
-          }
-        } else if (rank < first_rank_now && !again && !scanning && v != src && pending_[v] != s &&
-                   g.is_tail_now(w) && T <= deadline(v)) {
-          // Reached again now: it may leave now although no entry woke it.
-          const std::uint32_t first = group_now(v, s);
-          if (first != none) groups_.emplace_back(v, first);
-        }
-      } while ((w & last_of_group) == 0);
+  // Leaves the source: every edge is a record. False when the search ends.
+  bool leave_source() {
+    while (source_group_ != source_end_ && source_group_->first_head < g_.step_heads[s_]) ++source_group_;
+    if (source_group_ == source_end_ || !g_.at_step(source_group_, s_)) return true;
+    std::uint32_t h = source_group_->first_head;
+    std::uint32_t w;
+    do {
+      w = head_[h++];
+      const std::uint32_t v = w & vertex_mask_;
+      if (records_) record(out_, v, T_, src_, T_);
+      const bool again = node_[v].by == stamped;
+      if (!again) {
+        *now_end_++ = v;
+        node_[v].by = stamped;
+      }
+      reached_at(v, T_);
+      const std::uint32_t rank = node_[v].rank;
+      if (rank == none) {
+        if (!first_reach(v, T_, src_, T_)) return false;
+        // It may leave now whatever its bound.
+        if (!scanning_ && g_.is_tail_now(w)) add_group_now(f_.groups_, v);
+      } else if (rank < first_rank_now_ && !again && !scanning_ && v != src_ && f_.pending_[v] != s_ &&
+                 g_.is_tail_now(w) && T_ <= deadline(v)) {
+        // Reached again now: it may leave now although no entry woke it.
+        add_group_now(f_.groups_, v);
+      }
+    } while ((w & last_of_group) == 0);
+    return true;
+  }
+
+  // Whether x is in the initial queue, while its state is that of the
+  // queue: with a group at this step, scanned or woken (or added by
+  // leave_source, but then stamped).
+  bool queued(std::uint32_t x) const {
+    if (x == src_) return false;
+    const std::uint32_t r = node_[x].rank;
+    if (scanning_)
+      // New first reaches from the source may leave now whatever their
+      // bound; at the smallest int no vertex was reached before.
+      return r != none && (r >= first_rank_now_ || T_ == INT32_MIN || T_ <= deadline(x));
+    return f_.pending_[x] == s_ && T_ <= deadline(x);
+  }
+  std::uint64_t key_of(std::uint32_t x) const {
+    const std::uint32_t r = node_[x].rank;
+    return std::uint64_t{r >= first_rank_now_ ? r : (r | 0x80000000u)} << 32;
+  }
+
+  // The initial queue: each head keeps the edge of smallest position.
+  // Without branches on the head's state, which is as often one way as the
+  // other where heads repeat within a step. Returns the edge after x's group.
+  std::uint32_t stream(std::uint32_t x, std::uint32_t h) {
+    const std::uint64_t key = key_of(x);
+    std::uint32_t* to = now_end_;
+    std::uint32_t w;
+    do {
+      const std::uint64_t p = key | h;
+      w = head_[h];
+      const std::uint32_t v = w & vertex_mask_;
+      const std::uint64_t old = node_[v].by;
+      node_[v].by = p < old ? p : old;
+      *to = v;
+      to += old == not_yet;
+      ++h;
+    } while ((w & last_of_group) == 0);
+    now_end_ = to;
+    return h;
+  }
+  void fetch_ahead(std::uint32_t h) {
+    for (const std::uint32_t to = std::min(h + ahead, fetch_end_); fetched_ < to; ++fetched_) {
+      __builtin_prefetch(&node_[tail_[fetched_]], 1);
+      __builtin_prefetch(&node_[head_[fetched_] & vertex_mask_], 1);
     }
-    std::uint32_t* const from_queue = now_end;
+  }
 
-    // Whether x is in the initial queue, while its state is that of the
-    // queue: with a group at this step, scanned or woken (or added above,
-    // but then stamped).
-    auto queued = [&](std::uint32_t x) {
-      if (x == src) return false;
-      const std::uint32_t r = node[x].rank;
-      if (scanning)
-        // New first reaches from the source may leave now whatever their
-        // bound; at the smallest int no vertex was reached before.
-        return r != none && (r >= first_rank_now || T == INT32_MIN || T <= deadline(x));
-      return pending_[x] == s && T <= deadline(x);
-    };
-    auto key_of = [&](std::uint32_t x) -> std::uint64_t {
-      const std::uint32_t r = node[x].rank;
-      return std::uint64_t{r >= first_rank_now ? r : (r | 0x80000000u)} << 32;
-    };
-
-    // The initial queue: each head keeps the edge of smallest position.
-    // Without branches on the head's state, which is as often one way as the
-    // other where heads repeat within a step.
-    auto stream = [&](std::uint32_t x, std::uint32_t h) {
-      const std::uint64_t key = key_of(x);
-      std::uint32_t* to = now_end;
-      std::uint32_t w;
-      do {
-        const std::uint64_t p = key | h;
-        w = head[h];
-        const std::uint32_t v = w & vertex_mask;
-        const std::uint64_t old = node[v].by;
-        node[v].by = p < old ? p : old;
-        *to = v;
-        to += old == not_yet;
-        ++h;
-      } while ((w & last_of_group) == 0);
-      now_end = to;
-      return h;
-    };
-    std::uint32_t first_entry = none;
-    if (scanning && uniform && fetch_end != 0) {
-      // Edge by edge, without branches on the state, where that state is
-      // scattered far: whether the tail is queued is as often one way as the
-      // other while the search spreads. The tail's state does not change
-      // while the step streams, so each edge of a group finds the same
-      // answer, in the line the first loaded. (Where it all stays in cache,
-      // the group by group loop below is faster.)
-      const std::uint32_t end = g.step_heads[s + 1];
-      fetched = std::max(fetched, g.step_heads[s]);
-      const std::int64_t any_bound = T == INT32_MIN ? bound_cut : common_bound;
-      std::uint32_t* to = now_end;
-      for (std::uint32_t h = g.step_heads[s]; h < end; ++h) {
-        for (const std::uint32_t to_fetch = std::min(h + ahead, fetch_end); fetched < to_fetch; ++fetched) {
-          __builtin_prefetch(&node[tail[fetched]], 1);
-          __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
+  void stream_initial_queue() {
+    if (scanning_ && uniform && fetch_end_ != 0)
+      scan_edge_by_edge();
+    else if (scanning_)
+      scan_group_by_group();
+    else
+      stream_woken();
+  }
+  // Edge by edge, without branches on the state, where that state is
+  // scattered far: whether the tail is queued is as often one way as the
+  // other while the search spreads. The tail's state does not change while
+  // the step streams, so each edge of a group finds the same answer, in the
+  // line the first loaded. (Where it all stays in cache, the group by group
+  // loop is faster.)
+  void scan_edge_by_edge() {
+    const std::uint32_t end = g_.step_heads[s_ + 1];
+    fetched_ = std::max(fetched_, g_.step_heads[s_]);
+    const std::int64_t any_bound = T_ == INT32_MIN ? bound_cut : common_bound_;
+    std::uint32_t* to = now_end_;
+    for (std::uint32_t h = g_.step_heads[s_]; h < end; ++h) {
+      fetch_ahead(h);
+      const std::uint32_t x = tail_[h];
+      const std::uint32_t r = node_[x].rank;
+      const bool old_reach = r < first_rank_now_;
+      const bool in_queue = (x != src_) & (r != none) &
+                            (!old_reach | (T_ <= std::int64_t{node_[x].reach} + any_bound));
+      const std::uint64_t key = std::uint64_t{r | (std::uint32_t{old_reach} << 31)} << 32;
+      const std::uint64_t p = in_queue ? key | h : not_yet;
+      const std::uint32_t v = head_[h] & vertex_mask_;
+      const std::uint64_t old = node_[v].by;
+      node_[v].by = p < old ? p : old;
+      *to = v;
+      to += (old == not_yet) & in_queue;
+    }
+    now_end_ = to;
+  }
+  void scan_group_by_group() {
+    const std::uint32_t end = g_.step_heads[s_ + 1];
+    fetched_ = std::max(fetched_, g_.step_heads[s_]);
+    for (std::uint32_t h = g_.step_heads[s_]; h < end;) {
+      fetch_ahead(h);
+      const std::uint32_t x = tail_[h];
+      if (queued(x)) {
+        h = stream(x, h);
+      } else {
+        while ((head_[h++] & last_of_group) == 0) {
         }
-        const std::uint32_t x = tail[h];
-        const std::uint32_t r = node[x].rank;
-        const bool old_reach = r < first_rank_now;
-        const bool in_queue = (x != src) & (r != none) &
-                              (!old_reach | (T <= std::int64_t{node[x].reach} + any_bound));
-        const std::uint64_t key = std::uint64_t{r | (std::uint32_t{old_reach} << 31)} << 32;
-        const std::uint64_t p = in_queue ? key | h : not_yet;
-        const std::uint32_t v = head[h] & vertex_mask;
-        const std::uint64_t old = node[v].by;
-        node[v].by = p < old ? p : old;
-        *to = v;
-        to += (old == not_yet) & in_queue;
-      }
-      now_end = to;
-    } else if (scanning) {
-      const std::uint32_t end = g.step_heads[s + 1];
-      fetched = std::max(fetched, g.step_heads[s]);
-      for (std::uint32_t h = g.step_heads[s]; h < end;) {
-        for (const std::uint32_t to = std::min(h + ahead, fetch_end); fetched < to; ++fetched) {
-          __builtin_prefetch(&node[tail[fetched]], 1);
-          __builtin_prefetch(&node[head[fetched] & vertex_mask], 1);
-        }
-        const std::uint32_t x = tail[h];
-        if (queued(x)) {
-          h = stream(x, h);
-        } else {
-          while ((head[h++] & last_of_group) == 0) {
-          }
-        }
-      }
-    } else {
-      for (const auto& [x, h] : groups_) stream(x, h);
-      first_entry = bucket_[s];
-      bucket_[s] = none;
-      for (std::uint32_t x = first_entry; x != none; x = entry_next_[x]) {
-        --entries_;
-        if (T <= deadline(x)) stream(x, g.vertex_groups[cursor_[x]].first_head);
       }
     }
+  }
+  void stream_woken() {
+    for (const auto& [x, h] : f_.groups_) stream(x, h);
+    first_entry_ = f_.bucket_[s_];
+    f_.bucket_[s_] = none;
+    f_.bucket_count_[s_] = 0;
+    for (std::uint32_t x = first_entry_; x != none; x = f_.entry_next_[x]) {
+      --f_.entries_;
+      if (T_ <= deadline(x)) stream(x, g_.vertex_groups[f_.cursor_[x]].first_head);
+    }
+  }
 
-    // Who reached each head, from the positions alone. A tail's reach before
-    // the step is read here, so the latest reaches of these heads are written
-    // with the end of the step (and the records at once, unless the search
-    // may end in this queue).
-    ordered_.clear();
-    const std::size_t n_reaches = static_cast<std::size_t>(now_end - from_queue);
-    if (reaches_.size() < n_reaches) reaches_.resize(n_reaches);  // written in place: it only grows
-    Reach* const reach_begin = reaches_.data();
-    auto reach_of = [&](std::uint32_t v) {
-      const std::uint64_t p = node[v].by;
-      const std::uint32_t e = static_cast<std::uint32_t>(p);
-      const std::uint32_t x = tail[e];
-      const std::int32_t a = node[x].by < p ? T : node[x].reach;
-      return Reach{p, v, x, a, g.is_tail_now(head[e]) && v != src && !queued(v)};
-    };
-    // Whether the order of q matters: a first reach, or it leaves later.
-    auto matters = [&](const Reach& q) { return q.leaves_later || node[q.v].rank == none; };
-    if (n_reaches < static_cast<std::size_t>(to_reach)) {
+  // Who reached v, from its position alone. A tail's reach before the step
+  // is read here, so the latest reaches of these heads are written with the
+  // end of the step.
+  Reach reach_of(std::uint32_t v) const {
+    const std::uint64_t p = node_[v].by;
+    const std::uint32_t e = static_cast<std::uint32_t>(p);
+    const std::uint32_t x = tail_[e];
+    const std::int32_t a = node_[x].by < p ? T_ : node_[x].reach;
+    return Reach{p, v, x, a, g_.is_tail_now(head_[e]) && v != src_ && !queued(v)};
+  }
+  // Whether the order of q matters: a first reach, or it leaves later.
+  bool matters(const Reach& q) const { return q.leaves_later || node_[q.v].rank == none; }
+  void record_reach(const Reach& q) {
+    if (records_) record(out_, q.v, T_, q.from, q.a);
+  }
+
+  // The reaches of the initial queue, recorded (at once, unless the search
+  // may end in this queue), and those whose order matters noted. False when
+  // the search ends.
+  bool take_reaches() {
+    f_.ordered_.clear();
+    const std::size_t n_reaches = static_cast<std::size_t>(now_end_ - from_queue_);
+    if (f_.reaches_.size() < n_reaches) f_.reaches_.resize(n_reaches);  // written in place: it only grows
+    Reach* const reach_begin = f_.reaches_.data();
+    if (n_reaches < static_cast<std::size_t>(to_reach_)) {
       Reach* r = reach_begin;
-      for (const std::uint32_t* i = from_queue; i != now_end; ++i) {
+      for (const std::uint32_t* i = from_queue_; i != now_end_; ++i) {
         const Reach q = reach_of(*i);
-        if (records) record(out, q.v, T, q.from, q.a);
+        record_reach(q);
         if (matters(q)) {
           *r = q;
-          ordered_.emplace_back(q.by, static_cast<std::uint32_t>(r - reach_begin));
+          f_.ordered_.emplace_back(q.by, static_cast<std::uint32_t>(r - reach_begin));
           ++r;
         }
       }
-    } else {
-      Reach* const reach_end = reach_begin + n_reaches;
-      std::size_t new_firsts = 0;
-      Reach* r = reach_begin;
-      for (const std::uint32_t* i = from_queue; i != now_end; ++i, ++r) {
-        new_firsts += node[*i].rank == none;
-        *r = reach_of(*i);
-        if (matters(*r)) ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
-      }
-      if (new_firsts >= static_cast<std::size_t>(to_reach)) {
-        // The search ends in this queue: take the edges in order up to the
-        // last first reach.
-        std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
-        for (const Reach* q = reach_begin; q != reach_end; ++q) {
-          if (records) record(out, q->v, T, q->from, q->a);
-          reached_at(q->v, T);
-          if (node[q->v].rank == none && !first_reach(q->v, T, q->from, q->a)) return;
-        }
-      }
-      for (const Reach* q = reach_begin; q != reach_end; ++q)
-        if (records) record(out, q->v, T, q->from, q->a);
+      return true;
     }
-    std::sort(ordered_.begin(), ordered_.end());
-    for (const auto& [p, i] : ordered_) {
-      const Reach& q = reach_begin[i];
-      if (node[q.v].rank == none) first_reach(q.v, T, q.from, q.a);
-      if (q.leaves_later) {
-        const std::uint32_t first = group_now(q.v, s);
-        if (first != none) fifo_.emplace_back(q.v, first);
+    Reach* const reach_end = reach_begin + n_reaches;
+    std::size_t new_firsts = 0;
+    Reach* r = reach_begin;
+    for (const std::uint32_t* i = from_queue_; i != now_end_; ++i, ++r) {
+      new_firsts += node_[*i].rank == none;
+      *r = reach_of(*i);
+      if (matters(*r)) f_.ordered_.emplace_back(r->by, static_cast<std::uint32_t>(r - reach_begin));
+    }
+    if (new_firsts >= static_cast<std::size_t>(to_reach_)) {
+      // The search ends in this queue: take the edges in order up to the
+      // last first reach.
+      std::sort(reach_begin, reach_end, [](const Reach& l, const Reach& q) { return l.by < q.by; });
+      for (const Reach* q = reach_begin; q != reach_end; ++q) {
+        record_reach(*q);
+        reached_at(q->v, T_);
+        if (node_[q->v].rank == none && !first_reach(q->v, T_, q->from, q->a)) return false;
       }
     }
+    for (const Reach* q = reach_begin; q != reach_end; ++q) record_reach(*q);
+    return true;
+  }
 
-    // Breadth first over the FIFO: its tails were reached at T.
-    for (std::size_t i = 0; i < fifo_.size(); ++i) {
-      const auto [x, h0] = fifo_[i];
+  // In queue order: first reaches take their ranks, and the vertices that
+  // leave later in the step enter the FIFO.
+  void queue_in_order() {
+    std::sort(f_.ordered_.begin(), f_.ordered_.end());
+    const Reach* const reach_begin = f_.reaches_.data();
+    for (const auto& [p, i] : f_.ordered_) {
+      const Reach& q = reach_begin[i];
+      if (node_[q.v].rank == none) first_reach(q.v, T_, q.from, q.a);
+      if (q.leaves_later) add_group_now(f_.fifo_, q.v);
+    }
+  }
+
+  // Breadth first over the FIFO: its tails were reached at T. False when
+  // the search ends.
+  bool breadth_first() {
+    auto& fifo = f_.fifo_;
+    for (std::size_t i = 0; i < fifo.size(); ++i) {
+      const auto [x, h0] = fifo[i];
       std::uint32_t h = h0;
       std::uint32_t w;
       do {
-        w = head[h++];
-        const std::uint32_t v = w & vertex_mask;
-        if (node[v].by != not_yet) continue;
-        node[v].by = stamped;
-        if (records) record(out, v, T, x, T);
-        *now_end++ = v;
-        const bool leaves_later = g.is_tail_now(w) && v != src && !queued(v);
-        reached_at(v, T);
-        if (node[v].rank == none && !first_reach(v, T, x, T)) return;
-        if (leaves_later) {
-          const std::uint32_t first = group_now(v, s);
-          if (first != none) fifo_.emplace_back(v, first);
-        }
+        w = head_[h++];
+        const std::uint32_t v = w & vertex_mask_;
+        if (node_[v].by != not_yet) continue;
+        node_[v].by = stamped;
+        if (records_) record(out_, v, T_, x, T_);
+        *now_end_++ = v;
+        const bool leaves_later = g_.is_tail_now(w) && v != src_ && !queued(v);
+        reached_at(v, T_);
+        if (node_[v].rank == none && !first_reach(v, T_, x, T_)) return false;
+        if (leaves_later) add_group_now(fifo, v);
       } while ((w & last_of_group) == 0);
     }
+    return true;
+  }
+
+  // The step's reaches become the latest.
+  void end_step() {
     if (uniform) {
       // The same deadline for all: the source, at most once here, aside.
-      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
-        node[*i].by = not_yet;
-        node[*i].reach = T;
+      for (const std::uint32_t* i = now_begin_; i != now_end_; ++i) {
+        node_[*i].by = not_yet;
+        node_[*i].reach = T_;
       }
-      const std::ptrdiff_t n = now_end - now_begin;
-      if (n > 1 || (n == 1 && *now_begin != src)) max_deadline = std::max(max_deadline, deadline_at(src, T));
+      const std::ptrdiff_t n = now_end_ - now_begin_;
+      if (n > 1 || (n == 1 && *now_begin_ != src_)) max_deadline_ = std::max(max_deadline_, deadline_at(src_, T_));
     } else {
-      for (const std::uint32_t* i = now_begin; i != now_end; ++i) {
-        node[*i].by = not_yet;
-        reached_at(*i, T);
+      for (const std::uint32_t* i = now_begin_; i != now_end_; ++i) {
+        node_[*i].by = not_yet;
+        reached_at(*i, T_);
       }
     }
-
-    if (!scanning) {
-      for (std::uint32_t x = first_entry; x != none;) {
-        const std::uint32_t next = entry_next_[x];
-        pending_[x] = none;
-        enter(x, s + 1);
-        x = next;
-      }
-      for (const std::uint32_t* i = now_begin; i != now_end; ++i)
-        if (const std::uint32_t x = *i; x != src && pending_[x] == none) enter(x, s + 1);
-    }
-    if (to_reach == 0) return;
   }
+
+  // The woken and the reached vertices get their next entries.
+  void wake_next() {
+    for (std::uint32_t x = first_entry_; x != none;) {
+      const std::uint32_t next = f_.entry_next_[x];
+      f_.pending_[x] = none;
+      enter(x, s_ + 1);
+      x = next;
+    }
+    for (const std::uint32_t* i = now_begin_; i != now_end_; ++i)
+      if (const std::uint32_t x = *i; x != src_ && f_.pending_[x] == none) enter(x, s_ + 1);
+  }
+
+  ForemostSearch& f_;
+  const TimeMajorEdges& g_;
+  const std::uint32_t* const tail_;
+  const std::uint32_t* const head_;
+  const std::uint32_t vertex_mask_;
+  Node* const node_;
+  const std::uint32_t src_;
+  const bool records_;
+  ForemostOutput& out_;
+  int& to_reach_;
+  const Group* source_group_;
+  const Group* const source_end_;
+  const std::uint32_t first_step_;
+  const std::uint32_t last_source_step_;
+  const std::uint32_t fetch_end_;
+  std::uint32_t fetched_ = 0;  // edges before it have been fetched
+  // The vertices reached at a step, each once: [now_begin_, now_end_); those
+  // from from_queue_ on were reached from the initial queue.
+  std::uint32_t* const now_begin_;
+  std::uint32_t* now_end_;
+  std::uint32_t* from_queue_ = nullptr;
+  const long long* const dwell_;
+  const long long common_bound_;
+  std::uint32_t next_rank_ = 1;
+  long long max_deadline_ = LLONG_MIN;  // latest time some vertex other than the source may leave
+  bool scanning_ = false;
+  // The step.
+  std::uint32_t s_ = 0;
+  std::int32_t T_ = 0;
+  std::uint32_t first_rank_now_ = 0;
+  std::uint32_t first_entry_ = none;  // its woken entries
+};
+
+template <bool uniform>
+void ForemostSearch::run_exact(const TimeMajorEdges& g, std::uint32_t src, bool records, ForemostOutput& out) {
+  ExactRun<uniform>(*this, g, src, records, out).run();
 }

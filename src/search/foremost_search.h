@@ -25,10 +25,12 @@ struct ForemostOutput {
 // allocates nothing once the first one has grown the buffers.
 class ForemostSearch {
  public:
-  // How a step's vertices that may leave are found: from wake-up entries
-  // until they stop being few, then by scanning the step (adaptive); the
-  // other two force one way, for the tests.
-  enum class Mode { adaptive, entries, scan };
+  // How a step's vertices that may leave are found: from wake-up entries or
+  // by scanning the step, step by step whichever costs less (adaptive); the
+  // others force one way, or switch at every step, keeping a log of the
+  // scan's raises whatever its length or none, for the tests. The exact
+  // search switches to scanning once and stays.
+  enum class Mode { adaptive, entries, scan, alternate, alternate_without_log };
   Mode mode = Mode::adaptive;
   // Use the exact search even where the deadline search would do, for the
   // tests and for timing it.
@@ -52,11 +54,16 @@ class ForemostSearch {
 
   // Deadline search: arrival times only, every dwell bound non-negative and
   // no time equal to the smallest int.
-  template <bool unbounded>
+  // The dwell bounds of a deadline search: none shorter than the time span,
+  // the same for every vertex, or one per vertex.
+  enum class Bounds { none, uniform, per_vertex };
+  template <Bounds bounds>
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
   // `uniform`: every vertex has the same dwell bound.
+  template <bool uniform>
+  class ExactRun;
   template <bool uniform>
   void run_exact(const TimeMajorEdges& g, std::uint32_t source, bool records, ForemostOutput& out);
 
@@ -76,14 +83,41 @@ class ForemostSearch {
   }
   static const Group* lower_bound_head(const Group* first, const Group* last, std::uint32_t h);
 
+  // Deadline search: whether step s scans its edges rather than waking its
+  // entries, given (an estimate of) the entries waking would cost.
+  bool scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const;
+  // x's entry at its first group at step `from` or later that it may still
+  // leave at.
+  void enter_deadline(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t from);
+  // Scanning from step s on: the log of raises starts empty.
+  void start_scanning(std::uint32_t s);
+  // Marks where the log of the scanned step at time T starts, and drops or
+  // closes the log as it grows.
+  void log_scan_step(const TimeMajorEdges& g, std::int32_t T, std::size_t edges);
+  // Back from scanning steps [scan_from_, s) to waking entries at step s.
+  void stop_scanning(const TimeMajorEdges& g, std::uint32_t s);
+  // Waking one entry (its loads, the search for its next step, the list)
+  // costs about as much as scanning this many edges: measured on SFHH,
+  // where the state stays in cache and unbounded 16 woke too many (1.4x the
+  // time of 32 to 256); on the 20M-edge graph with hubs 16 to 128 were alike
+  // at bounds 10 to 1000.
+  static constexpr std::uint64_t entry_cost_in_edges = 64;
+  // Scanning goes on until the entries cost less than 1/this of the edges.
+  static constexpr std::uint64_t scan_hysteresis = 2;
+  // A scan lasts at least V / this edges: leaving it passes over all
+  // vertices (a sequential read costs a fraction of a scanned edge).
+  static constexpr std::uint64_t min_scan_per_vertex = 1;
+
   // Wake-up entries: at most one per vertex, in a list per step.
   void push_entry(std::uint32_t x, std::uint32_t s) {
     entry_next_[x] = bucket_[s];
     bucket_[s] = x;
     pending_[x] = s;
+    ++bucket_count_[s];
     ++entries_;
   }
   bool use_scan(const TimeMajorEdges& g, std::uint32_t s) const {
+    if (mode == Mode::alternate || mode == Mode::alternate_without_log) return (s & 1) != 0;
     if (mode != Mode::adaptive) return mode == Mode::scan;
     // An entry costs a few scattered loads, a streamed edge about one load
     // that overlaps with its neighbours': scan once more than about one
@@ -99,11 +133,23 @@ class ForemostSearch {
   std::vector<std::uint32_t> pending_;     // per vertex: step of its entry, or none
   std::vector<std::uint32_t> entry_next_;  // per vertex: next entry of the same step
   std::vector<std::uint32_t> bucket_;      // per step: first entry, or none
+  std::vector<std::uint32_t> bucket_count_;  // per step: its entries
   std::uint64_t entries_ = 0;
   std::vector<std::uint32_t> chain_;       // first heads of groups still to stream
   std::vector<std::uint32_t> touched_;
+  // While scanning: the first step scanned; while log_open_, every vertex
+  // raised, and per scanned step its time and where its raises start in the
+  // log (marks before first_mark_ are older than the longest bound).
+  std::uint32_t scan_from_ = 0;
+  std::vector<std::uint32_t> scan_log_;  // a buffer: log_size_ entries used
+  std::size_t log_size_ = 0;
+  std::vector<std::pair<std::int32_t, std::size_t>> scan_marks_;
+  std::size_t first_mark_ = 0;
+  bool log_open_ = false;
+  static constexpr std::size_t min_log_drop = 1 << 16;
+  std::int64_t max_bound_ = 0;   // the longest bound, cut at the time span
   bool deadlines_ = false;  // the run uses the deadline search
-  bool unbounded_ = false;  // and no bound is shorter than the time span
+  Bounds bounds_ = Bounds::none;  // and its bounds
 
   // Exact search, per vertex: all a step reads and writes of it but the
   // dwell bound, in one small block (the bound is the same for all in most

@@ -143,7 +143,9 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
       bool as_if_large;
     };
     for (const Pass pass : {Pass{ForemostSearch::Mode::adaptive, false}, Pass{ForemostSearch::Mode::entries, false},
-                            Pass{ForemostSearch::Mode::scan, false}, Pass{ForemostSearch::Mode::scan, true}}) {
+                            Pass{ForemostSearch::Mode::scan, false}, Pass{ForemostSearch::Mode::scan, true},
+                            Pass{ForemostSearch::Mode::alternate, false},
+                            Pass{ForemostSearch::Mode::alternate_without_log, false}}) {
       const ForemostSearch::Mode mode = pass.mode;
       fresh->foremost_search.mode = mode;
       fresh->foremost_search.as_if_large = pass.as_if_large;
