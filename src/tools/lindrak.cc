@@ -65,8 +65,8 @@ void warn_unrecognised(const ParsedOptions& o) {
 // step, as they always have: say how many edges that leaves out.
 std::size_t edges_before_time_zero(const Graph& g) {
   std::size_t n = 0;
-  if (!g.edge_matrix.edges.empty()) {
-    for (const Edge& e : g.edge_matrix.edges) n += e.t < 0;
+  if (!g.out_edges.edges.empty()) {
+    for (const Edge& e : g.out_edges.edges) n += e.t < 0;
     return n;
   }
   const StepLayout& L = g.steps;
@@ -156,7 +156,7 @@ void set_dwell(Graph& g, const ParsedOptions& o, int beta) {
 void check_sweep_costs(const Graph& g, const Criterion& c, const Weights& weights) {
   if (g.sources.empty()) return;
   const Edge* failing = nullptr;
-  for (const Edge& e : g.edge_matrix.edges)
+  for (const Edge& e : g.out_edges.edges)
     if (!cost_problem(c, weights, e.t, e.w, g.t_last).empty()) {
       failing = &e;
       break;
