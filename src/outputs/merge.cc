@@ -19,7 +19,8 @@ namespace {
 // The per-source file's columns by position.
 enum Column {
   edge_file, algo, criterion, c_foremost, c_reverse, c_fastest, c_weight, c_hopcount, c_waiting,
-  beta, node_file, backtracking, V, E, original_V, t_start, t_last, time_steps, readin_s,
+  beta, node_file, backtracking, V, E, original_V, t_start, t_last, time_steps, strict, from, until,
+  readin_s,
   run_sources, index, source, visited, search_s, cycles, walks, walk_total_s, walk_min_s,
   walk_max_s, column_count
 };
@@ -27,7 +28,8 @@ enum Column {
 // Columns that describe the experiment and must agree in every row.
 const Column same_in_all[] = {edge_file, algo,     criterion, c_foremost, c_reverse, c_fastest,
                               c_weight,  c_hopcount, c_waiting, beta,     node_file, backtracking,
-                              V,         E,        original_V, t_start,  t_last,    time_steps};
+                              V,         E,        original_V, t_start,  t_last,    time_steps,
+                              strict,    from,     until};
 
 std::vector<std::string> column_names() {
   std::vector<std::string> names;

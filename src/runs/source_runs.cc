@@ -212,6 +212,7 @@ void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinishe
   std::ostream* text_out = s.threads <= 1 ? s.text_out : nullptr;
   auto make_worker = [&g, &s, text_out] {
     auto w = std::make_unique<Workspace>(g);
+    w->model = s.model;
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
     return [&g, &s, text_out, w = std::move(w)](std::size_t index) {
       return run_one_source(*w, s, g.sources[index], text_out);

@@ -111,7 +111,11 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   source_steps_.clear();
   source_local_.clear();
   const std::uint32_t s_id = static_cast<std::uint32_t>(source);
-  for (std::size_t s = 0; s < L.steps(); ++s) {
+  // Only the window's steps run.
+  const StepRange range = window_steps(timestamps, w.model);
+  first_step_ = std::min(range.first, L.steps());
+  end_step_ = std::min(range.end, L.steps());
+  for (std::size_t s = first_step_; s < end_step_; ++s) {
     const std::uint32_t* first = L.vertex.data() + L.vertex_begin[s];
     const std::uint32_t* last = first + L.tail_count(s);
     const std::uint32_t* at = std::lower_bound(first, last, s_id);
@@ -162,7 +166,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
 void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const Graph& g = w.graph;
   const std::vector<int>& timestamps = g.timestamps;
-  const std::size_t steps = g.steps.steps();
+  const std::size_t steps = end_step_;
   const Step step = step_for(w, c, !g.steps.cost.empty(), g.backtracking);
   const long long& source_opt = wide_values_ ? wide_[static_cast<std::size_t>(source)].opt
                                              : opt_[static_cast<std::size_t>(source)];
@@ -172,7 +176,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
   live_until_ = LLONG_MIN;
-  for (std::size_t s = 0; s < steps; ++s) {
+  for (std::size_t s = first_step_; s < steps; ++s) {
     while (source_at_ < source_steps_.size() && source_steps_[source_at_] < s) ++source_at_;
     const bool source_here = source_at_ < source_steps_.size() && source_steps_[source_at_] == s;
     const int time = timestamps[s];

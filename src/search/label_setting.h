@@ -221,6 +221,8 @@ class LabelSearch {
                ? source_local_[source_at_]
                : nv;
   }
+  std::size_t first_step_ = 0;      // the window's steps: [first_step_, end_step_)
+  std::size_t end_step_ = 0;
   std::uint32_t source_last_ = 0;   // the source's last step as a tail
   long long live_until_ = 0;        // no stored label is usable after this time
 };

@@ -115,8 +115,20 @@ void check_option_pairs(const ParsedOptions& o) {
       if (o.given(other))
         throw command_line_error(std::string("--all-sources and --") + other +
                                  " both choose the sources");
+  if (o.given("from") && o.given("until") && o.int32("from") > o.int32("until"))
+    throw command_line_error("--from " + std::to_string(o.int32("from")) + " is later than --until " +
+                             std::to_string(o.int32("until")) + ": no edge would take part");
   if (o.given("walks") && !o.flag("backtracking"))
     throw command_line_error("--walks writes the walks -p rebuilds; add -p (--backtracking)");
+}
+
+// Strict walks and the time window of the command line.
+WalkModel walk_model(const ParsedOptions& o) {
+  WalkModel m;
+  m.strict = o.flag("strict");
+  if (o.given("from")) m.from = o.int32("from");
+  if (o.given("until")) m.until = o.int32("until");
+  return m;
 }
 
 // The sources of the command line: --all-sources, a source file, drawn ones
@@ -266,6 +278,7 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
   warn_before_runs(g, sweep);
   SourceRunSettings settings;
   settings.weights = weights;
+  settings.model = walk_model(o);
   settings.print = o.flag("print");
   settings.backtracking = backtracking;
   settings.threads = threads;
