@@ -111,6 +111,7 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   source_steps_.clear();
   source_local_.clear();
   const std::uint32_t s_id = static_cast<std::uint32_t>(source);
+  strict_ = w.model.strict;
   // Only the window's steps run.
   const StepRange range = window_steps(timestamps, w.model);
   first_step_ = std::min(range.first, L.steps());

@@ -221,6 +221,9 @@ class LabelSearch {
                ? source_local_[source_at_]
                : nv;
   }
+  // Strict walks: an arrival leaves from the next step on, so no step
+  // chains edges; each woken tail relaxes its edges at once.
+  bool strict_ = false;
   std::size_t first_step_ = 0;      // the window's steps: [first_step_, end_step_)
   std::size_t end_step_ = 0;
   std::uint32_t source_last_ = 0;   // the source's last step as a tail
