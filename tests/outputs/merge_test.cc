@@ -158,6 +158,12 @@ const Refusal refusals[] = {
     {"Linear", {"-a", "foremost", "--linear"},
      "b.csv:2: criterion is 'linear' but 'foremost' in a.csv; only runs of one graph, criterion "
      "and options can be merged"},
+    {"Strict", {"-a", "foremost", "--strict"},
+     "b.csv:2: strict is '1' but '0' in a.csv; only runs of one graph, criterion and "
+     "options can be merged"},
+    {"Window", {"-a", "foremost", "--from", "3"},
+     "b.csv:2: from is '3' but '' in a.csv; only runs of one graph, criterion and "
+     "options can be merged"},
     {"OtherGraph", {"-a", "foremost", "-e", "other.txt"},
      "b.csv:2: edge_file is 'other.txt' but 'g.txt' in a.csv; only runs of one graph, criterion "
      "and options can be merged"},
@@ -196,7 +202,7 @@ TEST(MergeRefuses, BrokenFiles) {
   {
     // The visited count of the first row, made text.
     std::vector<std::string> f = split_fields(rows[1]);
-    f[22] = "many";
+    f[25] = "many";
     std::string row;
     for (std::size_t i = 0; i < f.size(); ++i) row += (i ? "," : "") + f[i];
     bad_number = rows[0] + "\n" + row + "\n";
@@ -212,7 +218,7 @@ TEST(MergeRefuses, BrokenFiles) {
       {"NotPerSource", "source,vertex,value\n1,2,3\n",
        "x.csv:1: not a per-source file of lindrak: the header differs"},
       {"Empty", "", "x.csv:1: not a per-source file of lindrak: the header differs"},
-      {"ShortRow", join(rows, 2) + "g.txt,fastest\n", "x.csv:3: 2 fields where the header has 29"},
+      {"ShortRow", join(rows, 2) + "g.txt,fastest\n", "x.csv:3: 2 fields where the header has 32"},
       {"RowsTwice", join(rows, 3) + join(std::vector<std::string>(rows.begin() + 1, rows.end()), 23),
        "x.csv:4: rows out of order or from more than one run"},
       {"NotANumber", bad_number, "x.csv:2: visited: 'many' is not a number"},

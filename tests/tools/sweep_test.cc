@@ -99,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Options, SweepOutput,
                                            SweepCase{"Print", {"--print"}},
                                            SweepCase{"WalksPrinted", {"-p", "--print", "--header"}},
                                            SweepCase{"WalksCounted", {"-p"}},
-                                           SweepCase{"Threads", {"-p", "--print", "-j", "3"}}),
+                                           SweepCase{"Threads", {"-p", "--print", "-j", "3"}},
+                                           SweepCase{"StrictInAWindow",
+                                                     {"--strict", "--from", "2", "--until", "7",
+                                                      "-p", "--print", "-j", "2"}},
+                                           SweepCase{"Until", {"--until", "4", "--print"}}),
                          [](const ::testing::TestParamInfo<SweepCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -174,7 +178,7 @@ TEST(Sweep, FilesHoldEveryRunsRowsWithTheirColumns) {
         ASSERT_LT(per_source_rows + 1, per_source.size());
         std::vector<std::string> got = split_fields(per_source[++per_source_rows]);
         std::vector<std::string> want = split_fields(p1[i]);
-        for (std::size_t f : {18u, 23u, 26u, 27u, 28u}) got[f] = want[f] = "T";
+        for (std::size_t f : {21u, 26u, 29u, 30u, 31u}) got[f] = want[f] = "T";
         EXPECT_EQ(got, want) << c << " " << b << " row " << i;
       }
     }
@@ -232,7 +236,7 @@ std::vector<int> sources_of(const std::vector<std::string>& args) {
   std::vector<int> sources;
   const std::vector<std::string> rows = lines(read_file(testutil::temp_dir() + "/p.csv"));
   for (std::size_t i = 1; i < rows.size(); ++i)
-    sources.push_back(std::stoi(split_fields(rows[i])[21]));
+    sources.push_back(std::stoi(split_fields(rows[i])[24]));
   return sources;
 }
 
