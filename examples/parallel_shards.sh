@@ -15,6 +15,8 @@
 #   SSHLOGIN                run on other machines too, as parallel --sshlogin takes it
 #                           (e.g. "8/node1,8/node2,:"); the machines must see OUTDIR,
 #                           the graph and the programs under the same paths
+#   VALUES                  set to 1: each shard also writes shard.NN.values (--values),
+#                           joined into OUTDIR/values.csv as one run would have written it
 set -euo pipefail
 [ $# -ge 4 ] || { sed -n '6,9p' "$0" >&2; exit 2; }
 shards=$1 sources=$2 outdir=$3
@@ -33,9 +35,15 @@ parts=$(find "$outdir" -name 'shard.[0-9][0-9]' | sort)
 remote=()
 [ -n "${SSHLOGIN:-}" ] && remote=(--sshlogin "$SSHLOGIN" --workdir "$PWD")
 # --halt now,fail=1: one failed shard stops the others, and the merge.
+values=()
+[ "${VALUES:-}" = 1 ] && values=(--values {}.values)
 parallel --will-cite --halt now,fail=1 -j "${JOBS:-100%}" "${remote[@]}" \
-  "$lindrak" "$@" -f {} --per-source {}.csv --quiet '>' {}.out ::: $parts
+  "$lindrak" "$@" -f {} --per-source {}.csv "${values[@]}" --quiet '>' {}.out ::: $parts
 
-csvs=()
+csvs=() joined=()
 for p in $parts; do csvs+=("$p.csv"); done
-"$merge" "${csvs[@]}"
+if [ "${VALUES:-}" = 1 ]; then
+  joined=(--values "$outdir/values.csv")
+  for p in $parts; do joined+=("$p.values"); done
+fi
+"$merge" "${csvs[@]}" "${joined[@]}"

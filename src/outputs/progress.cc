@@ -1,5 +1,9 @@
 #include "outputs/progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +26,27 @@ std::string duration(double seconds) {
 
 }  // namespace
 
+void RecentRate::record(double seconds, std::size_t done) {
+  if (done == samples_.back().second) return;
+  samples_.emplace_back(seconds, done);
+  // Keep the newest sample older than the window, so that the rate always
+  // spans the whole window once the run is that old.
+  while (samples_.size() > 2 && samples_[1].first <= seconds - window) samples_.pop_front();
+}
+
+std::optional<double> RecentRate::remaining(double now, std::size_t done, std::size_t total) const {
+  const auto& [since, done_then] = samples_.front();
+  if (done == 0 || done <= done_then || done >= total) return std::nullopt;
+  // Measured up to now, not to the last source done: a stall lengthens it.
+  return (now - since) / static_cast<double>(done - done_then) * static_cast<double>(total - done);
+}
+
+std::size_t terminal_columns(std::FILE* out) {
+  winsize size{};
+  if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
 Progress::Progress(std::size_t total, std::FILE* out)
     : total_(total), out_(out), start_(Clock::now()), last_draw_(start_) {
   draw(0);
@@ -30,16 +55,28 @@ Progress::Progress(std::size_t total, std::FILE* out)
 Progress::~Progress() { clear(); }
 
 std::string Progress::text(std::size_t done, std::size_t total, double elapsed) {
+  std::optional<double> remaining;
+  if (done > 0 && done < total)
+    remaining = elapsed / static_cast<double>(done) * static_cast<double>(total - done);
+  return text(done, total, elapsed, remaining);
+}
+
+std::string Progress::text(std::size_t done, std::size_t total, double elapsed,
+                           std::optional<double> remaining) {
   std::string line = "lindrak: " + std::to_string(done) + "/" + std::to_string(total) +
                      " sources, " + duration(elapsed) + " elapsed";
-  if (done > 0 && done < total)
-    line += ", about " + duration(elapsed / static_cast<double>(done) *
-                                  static_cast<double>(total - done)) + " left";
+  if (remaining && done < total) line += ", about " + duration(*remaining) + " left";
+  return line;
+}
+
+std::string Progress::fitted(std::string line, std::size_t columns) {
+  if (columns > 0 && line.size() >= columns) line.resize(columns - 1);
   return line;
 }
 
 void Progress::update(std::size_t done) {
   const Clock::time_point now = Clock::now();
+  rate_.record(std::chrono::duration<double>(now - start_).count(), done);
   if (now - last_draw_ < interval) return;
   draw(done);
 }
@@ -52,10 +89,14 @@ void Progress::finish() {
 void Progress::draw(std::size_t done) {
   last_draw_ = Clock::now();
   const double elapsed = std::chrono::duration<double>(last_draw_ - start_).count();
-  std::string line = text(done, total_, elapsed);
-  // Spaces cover the rest of a longer previous line.
+  // Asked at every draw: the window may have been resized.
+  const std::size_t columns = terminal_columns(out_);
+  std::string line =
+      fitted(text(done, total_, elapsed, rate_.remaining(elapsed, done, total_)), columns);
+  // Spaces cover the rest of a longer previous line, within the width.
   const std::size_t length = line.size();
-  if (length < width_) line.append(width_ - length, ' ');
+  const std::size_t cover = columns > 0 ? std::min(width_, columns - 1) : width_;
+  if (length < cover) line.append(cover - length, ' ');
   std::fprintf(out_, "\r%s", line.c_str());
   std::fflush(out_);
   width_ = length;
@@ -63,7 +104,9 @@ void Progress::draw(std::size_t done) {
 
 void Progress::clear() {
   if (width_ == 0) return;
-  std::fprintf(out_, "\r%s\r", std::string(width_, ' ').c_str());
+  const std::size_t columns = terminal_columns(out_);
+  const std::size_t cover = columns > 0 ? std::min(width_, columns - 1) : width_;
+  std::fprintf(out_, "\r%s\r", std::string(cover, ' ').c_str());
   std::fflush(out_);
   width_ = 0;
 }

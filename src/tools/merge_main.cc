@@ -1,40 +1,61 @@
-// lindrak-merge: the report line of one run over the sources of several
-// per-source files.
+// lindrak-merge: the report lines of one run (or sweep) over the sources of
+// several parts' per-source files, and their values files joined.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "outputs/merge.h"
+#include "outputs/report.h"
+#include "tools/options.h"
 #include "tools/program.h"
 #include "util/error.h"
 
 namespace {
 
-const char* const usage =
-    "Usage: lindrak-merge FILE...\n"
-    "Prints the run report line of one run over the sources of all FILEs, the\n"
-    "per-source files (lindrak --per-source) of runs over parts of one source\n"
-    "list, given in the order of the list.\n";
+const std::vector<OptionSpec> merge_options = {
+    {"header", 0, OptionValue::flag, nullptr, nullptr,
+     "print the line naming the report's fields first"},
+    {"values", 0, OptionValue::text, nullptr, "OUT",
+     "join the values files among FILEs into OUT"},
+    {"help", 'h', OptionValue::flag, nullptr, nullptr, "print this text"},
+    {"files", 0, OptionValue::text_list, nullptr, "FILE", "per-source and values files"},
+};
+
+std::string usage() {
+  std::vector<OptionSpec> shown(merge_options.begin(), merge_options.end() - 1);
+  return "Usage: lindrak-merge [--header] [--values OUT] FILE...\n"
+         "Prints the run report lines of one run over the sources of all FILEs, the\n"
+         "per-source files (lindrak --per-source) of runs over parts of one source\n"
+         "list, given in the order of the list; one line per run of a sweep, in the\n"
+         "sweep's order. Values files (lindrak --values) among the FILEs, in the same\n"
+         "order, are joined into OUT.\n" +
+         option_list(shown);
+}
 
 int merge_main(int argc, char** argv) {
-  std::vector<std::string> paths;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (!options_end && (a == "-h" || a == "--help")) {
-      std::cout << usage;
-      return 0;
-    }
-    if (!options_end && a == "--") {
-      options_end = true;
-    } else if (!options_end && a.size() > 1 && a[0] == '-') {
-      throw command_line_error("unknown option '" + a + "'\n" + usage);
-    } else {
-      paths.push_back(a);
-    }
+  OptionRules rules;
+  rules.allow_unrecognised = true;
+  rules.positional = {"files"};
+  const ParsedOptions args = parse_options("lindrak-merge", merge_options, rules, argc, argv);
+  if (args.flag("help")) {
+    std::cout << usage();
+    return 0;
   }
-  if (paths.empty()) throw command_line_error(std::string("no per-source file given\n") + usage);
-  print_report(std::cout, merge_per_source_files(paths));
+  if (!args.unrecognised().empty())
+    throw command_line_error(describe_unrecognised(args.unrecognised().front()) + "\n" + usage());
+  MergeRequest request;
+  request.files = args.texts("files");
+  if (args.given("values")) {
+    request.values_out = args.text("values");
+    if (request.values_out.empty()) throw command_line_error("--values needs a file name");
+  }
+  if (request.files.empty()) throw command_line_error("no per-source file given\n" + usage());
+  const MergeResult merged = merge_files(request);
+  for (const std::string& w : merged.warnings) std::cerr << "lindrak-merge: warning: " << w << "\n";
+  for (std::size_t i = 0; i < merged.reports.size(); ++i) {
+    if (i == 0 && args.flag("header")) std::cout << report_header(merged.reports[i].backtracking) << "\n";
+    print_report(std::cout, merged.reports[i]);
+  }
   return 0;
 }
 }  // namespace
