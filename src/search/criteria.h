@@ -1,7 +1,11 @@
 // The optimality criteria, one table entry each: its name, how it prepares
-// the edge costs, its cost function, its flags and its unreached mark. The
-// dispatch, the timed runs and the cost check all read this table, so a
-// criterion is added here (criteria.cc) and nowhere else.
+// the edge costs, how an arrival folds into a value, its flags and its
+// unreached mark. The dispatch, the timed runs, the cost check and the
+// label search's choice of steps all read this table: a criterion of a
+// fold listed here is added in criteria.cc alone; a new fold adds its
+// FoldTraits and its case in with_fold below. Their tests: the table's
+// (tests/search/criteria_table_test.cc) and the brute-force objective of
+// each entry (tests/support/test_graph.cc).
 #pragma once
 
 #include <string>

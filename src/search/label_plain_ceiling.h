@@ -17,6 +17,13 @@
 // leave at the edge's cost even with a cheaper label (without `cheapest`),
 // but no label is cheaper then: the hop count is 1, and fastest and
 // reverse charge the span since an earlier departure.
+// Kept as one function, phases A to D in order: the phases share the
+// step's locals (pointers into the local arrays, the count of reached
+// vertices, the work list), which the compiler keeps in registers through
+// the per-edge loops only within one function (a member or a context
+// passed by reference is stored and loaded again with every edge). What
+// the steps share is in label_steps.h (StepView, for_source_edges,
+// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
 template <bool PerEdge, Fold F>
 void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;
@@ -44,11 +51,10 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
     NextStepFetch next = view.next_fetch(plain_fetch_next_);
-    auto fetch_front = [&](std::uint32_t x) { fetch_line(&front_cost[x]); };
-    if (fetch && !plain_fetch_next_) fetch_list_start(vx, nv, fetch_front);
+    if (fetch && !plain_fetch_next_) fetch_list_start(front_cost, vx, nv);
     for (std::uint32_t j = 0; j < nv; ++j) {
-      if (fetch) fetch_listed_ahead(vx, j, nv, fetch_front);
-      next.some(fetch_front);
+      if (fetch) fetch_listed_ahead(front_cost, vx, j, nv);
+      next.some(front_cost);
       const int f = front_cost[vx[j]];
       least[j] = f;
       ceiling[j] = f;
@@ -140,7 +146,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
       fold_into(opt[x], cst);
     } else if constexpr (!FoldTraits<F>::from_front) {
       // Other values follow from the fronts after the run (plain_values).
-      fetch_line(&opt[x]);
+      fetch_entry(opt, x);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;
       ++n_folds;

@@ -7,6 +7,13 @@
 #include "search/label_plain_costs.h"
 
 // A step where the source does not expand (all but one): no queue.
+// Kept as one function, phases A to D in order: the phases share the
+// step's locals (pointers into the local arrays, the count of reached
+// vertices, the work list), which the compiler keeps in registers through
+// the per-edge loops only within one function (a member or a context
+// passed by reference is stored and loaded again with every edge). What
+// the steps share is in label_steps.h (StepView, for_source_edges,
+// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
 template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
@@ -33,17 +40,10 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   std::uint32_t n_nodes = 0;
   std::uint32_t n_touched = 0;
 
-  auto hot = [=](std::uint32_t x) -> const void* {
-    if constexpr (Waiting) {
-      return &front[x];
-    } else {
-      return &front_cost[x];
-    }
-  };
+  const auto* const hot = hot_fronts<Waiting>(front_cost, front);
   // Fetching ahead only pays where the fronts do not stay in cache.
   const bool fetch = plain_fetch_;
   NextStepFetch next = view.next_fetch(fetch);
-  auto fetch_front = [&](std::uint32_t x) { fetch_line(hot(x)); };
   // Leaving from x's front f now (waiting charged at the input's vertices).
   auto leave_from = [&](std::uint32_t x, const Front& f) {
     if (!Waiting || x >= original_V) return f.cost;
@@ -105,8 +105,8 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   bool overflow = false;
   if (time <= live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {
-      if (fetch) fetch_listed_ahead(vx, j, nt, fetch_front);
-      next.some(fetch_front);
+      if (fetch) fetch_listed_ahead(hot, vx, j, nt);
+      next.some(hot);
       if (source_is_tail && (j == source_local || dist[j] != unreached)) continue;
       const std::uint32_t x = vx[j];
       int leave = 0;

@@ -12,6 +12,17 @@ struct Costs {
   int* at;
   int& operator[](std::size_t j) const { return at[2 * j]; }
 };
+
+// The fronts as a step reads them: with waiting charges each with its
+// arrival step, else their costs alone.
+template <bool Waiting, class FrontWithTime>
+inline const auto* hot_fronts(const int* front_cost, const FrontWithTime* front) {
+  if constexpr (Waiting) {
+    return front;
+  } else {
+    return front_cost;
+  }
+}
 }  // namespace label_detail
 
 // Only the plain step's own translation unit includes this: its parts use

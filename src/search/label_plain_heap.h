@@ -5,6 +5,13 @@
 
 #include "search/label_plain_costs.h"
 
+// Kept as one function, phases A to D in order: the phases share the
+// step's locals (pointers into the local arrays, the count of reached
+// vertices, the work list), which the compiler keeps in registers through
+// the per-edge loops only within one function (a member or a context
+// passed by reference is stored and loaded again with every edge). What
+// the steps share is in label_steps.h (StepView, for_source_edges,
+// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
 template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
@@ -30,17 +37,10 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
       return front_cost[x];
     }
   };
-  auto hot = [&](std::uint32_t x) -> const void* {
-    if constexpr (Waiting) {
-      return &front[x];
-    } else {
-      return &front_cost[x];
-    }
-  };
+  const auto* const hot = hot_fronts<Waiting>(front_cost, front);
 
   // As in general_step: the next step's vertices are fetched alongside.
   NextStepFetch next = view.next_fetch();
-  auto fetch_front = [&](std::uint32_t x) { fetch_line(hot(x)); };
   touched_.clear();
   auto set_dist = [&](std::uint32_t j, int d) {
     if (dist[j] == unreached) touched_.push_back(j);
@@ -126,8 +126,8 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
   };
   if (time <= live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {
-      fetch_listed_ahead(vx, j, nt, fetch_front);
-      next.some(fetch_front);
+      fetch_listed_ahead(hot, vx, j, nt);
+      next.some(hot);
       wake(j);
     }
   }

@@ -22,13 +22,7 @@ void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int s
   long long* const opt = opt_.data();
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   long long* const f_time = w.f_time.data();
-  auto hot = [=](std::uint32_t x) -> const void* {
-    if constexpr (Waiting) {
-      return &front[x];
-    } else {
-      return &front_cost[x];
-    }
-  };
+  const auto* const hot = hot_fronts<Waiting>(front_cost, front);
   const bool source_preset = !source_steps_.empty();
   const int c_waiting = w.weights.c_waiting;
   const FoldTerms terms(w.weights, t_last);
@@ -52,8 +46,8 @@ void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int s
   std::uint32_t* const settled = settled_.data();
   std::size_t n_settled = n_settled_;
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    if (plain_fetch_) fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) { fetch_line(hot(vx[j])); });
-    next.some([&](std::uint32_t x) { fetch_line(hot(x)); });
+    if (plain_fetch_) fetch_mapped_ahead(hot, vx, nodes, k, n_nodes);
+    next.some(hot);
     const std::uint32_t j = nodes[k];
     const std::uint32_t x = vx[j];
     const int cst = arrival[j];
@@ -65,7 +59,7 @@ void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int s
     } else if (x == source_id) {
       fold_into(opt[x], cst);
     } else if (!from_front && (fresh_arrival || cst < before)) {
-      fetch_line(&opt[x]);
+      fetch_entry(opt, x);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;
       ++n_folds;
@@ -89,7 +83,7 @@ void LabelSearch::settle(Workspace& w, const Criterion&, std::size_t step, int s
         f.time = time;
       }
       if (new_fronts && (replace || plain_every_)) {
-        fetch_line(&opt[x]);
+        fetch_entry(opt, x);
         fold_vertex[n_folds] = x;
         fold_cost[n_folds] = cst;
         ++n_folds;

@@ -15,6 +15,13 @@
 // same cost below it. A step where some leaving cost leaves the cost range,
 // or where every arrival is folded (see plain_every_), runs in
 // plain_common, which raises the errors as the phases meet them.
+// Kept as one function, phases A to D in order: the phases share the
+// step's locals (pointers into the local arrays, the count of reached
+// vertices, the work list), which the compiler keeps in registers through
+// the per-edge loops only within one function (a member or a context
+// passed by reference is stored and loaded again with every edge). What
+// the steps share is in label_steps.h (StepView, for_source_edges,
+// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
 template <bool PerEdge, Fold F>
 void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step,
                                         int source) {
@@ -48,12 +55,11 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   const bool fetch = plain_fetch_;
   if (time <= live_until_) {
     NextStepFetch next = view.next_fetch(plain_fetch_next_);
-    auto fetch_front = [&](std::uint32_t x) { fetch_line(&front[x]); };
-    if (fetch && !plain_fetch_next_) fetch_list_start(vx, nv, fetch_front);
+    if (fetch && !plain_fetch_next_) fetch_list_start(front, vx, nv);
     bool beyond = false;
     for (std::uint32_t j = 0; j < nv; ++j) {
-      if (fetch) fetch_listed_ahead(vx, j, nv, fetch_front);
-      next.some(fetch_front);
+      if (fetch) fetch_listed_ahead(front, vx, j, nv);
+      next.some(front);
       const std::uint32_t x = vx[j];
       const Front f = front[x];
       // Below 2^63: a time difference below 2^32 times a weight below 2^31.
@@ -239,7 +245,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
     Front& f = front[x];
     const bool fresh_arrival = f.cost == unreached;
     if (new_fronts || (x != source_id && (fresh_arrival || cst < f.cost))) {
-      fetch_line(&opt[x]);
+      fetch_entry(opt, x);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;
       ++n_folds;

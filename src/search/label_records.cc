@@ -39,10 +39,8 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
       st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
   const long long c_waiting = w.weights.c_waiting;
   for (std::size_t k = 0; k < n_nodes; ++k) {
-    fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) {
-      fetch_line<true>(&vertex[vx[j]]);
-      if (any_arrival) fetch_line<true>(&backtracking_opt[vx[j]]);
-    });
+    fetch_mapped_ahead<true>(vertex, vx, nodes, k, n_nodes);
+    if (any_arrival) fetch_mapped_ahead<true>(backtracking_opt, vx, nodes, k, n_nodes);
     st.fetch_ahead();
     const Local& h = local[nodes[k]];
     const std::uint32_t x = vx[nodes[k]];
@@ -54,8 +52,8 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     const int front_time = v.front_time;
     if (apart) {
       if (cst < front_cost) {
-        fetch_line<true>(&st.value(x));
-        fetch_line<true>(&backtracking_opt[x]);
+        fetch_entry<true>(&st.value(x), 0);
+        fetch_entry<true>(backtracking_opt, x);
         later[n_later++] = Deferred{x, cst, from, from_time};
       }
     } else if (any_arrival || cst < front_cost) {
@@ -126,6 +124,14 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   }
 }
 
+// Kept as one function, phases A to D in order, phase C in the four orders
+// the comment above names: the phases and orders share the
+// step's locals (pointers into the local arrays, the count of reached
+// vertices, the work list), which the compiler keeps in registers through
+// the per-edge loops only within one function (a member or a context
+// passed by reference is stored and loaded again with every edge). What
+// the steps share is in label_steps.h (StepView, for_source_edges,
+// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
 template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
   StepContext<Expiring, PerEdge, F, Wide> st(*this, w, c, step, source);

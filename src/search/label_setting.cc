@@ -45,15 +45,22 @@ std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
 }
 
 void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
-  const Graph& g = w.graph;
-  const std::size_t V = static_cast<std::size_t>(g.V);
-  const std::vector<int>& timestamps = g.timestamps;
-  const long long none = c.unreached;
-  w.values.assign(V, none);
+  const std::size_t V = static_cast<std::size_t>(w.graph.V);
+  w.values.assign(V, c.unreached);
   w.f_time.assign(V, unreached);
   w.backtracking_opt.assign(V, Record(0, 0, 0));
   w.reset_records();
+  choose_steps(w, c);
+  reset_vertex_state(w.graph, c, source);
+  find_source_steps(w, source);
+  size_step_scratch(w.graph);
+}
 
+// Which kind of step the run takes, and how its per-vertex state is laid out.
+void LabelSearch::choose_steps(const Workspace& w, const Criterion& c) {
+  const Graph& g = w.graph;
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const std::vector<int>& timestamps = g.timestamps;
   // A label can run out only where the dwell bound is below the time span
   // (also the "unbounded" 2147483647 when the span is longer).
   const long long span = timestamps.empty() ? 0
@@ -69,15 +76,6 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   plain_fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
   plain_fetch_next_ =
       V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > tuning::fetch_next_fronts_above;
-  if (plain_) {
-    if (plain_waiting_) {
-      assign_huge(front_, V, Front{unreached, 0});
-    } else {
-      assign_huge(front_cost_, V, unreached);
-    }
-  } else {
-    assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
-  }
   // Every general step (general_step, records_step) of a fold of every
   // arrival keeps value and front side by side: a dearer arrival may lower
   // its value, so the value is read with the front. So does
@@ -89,6 +87,22 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   const bool records_fit_beside =
       g.backtracking && !expiring_ && V * sizeof(WideVertex) <= tuning::values_beside_fronts_up_to;
   wide_values_ = !plain_ && (fold.every_arrival || records_fit_beside);
+}
+
+// The per-vertex state of the steps chosen: no vertex holds a label, the
+// source has value 0.
+void LabelSearch::reset_vertex_state(const Graph& g, const Criterion& c, int source) {
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  const long long none = c.unreached;
+  if (plain_) {
+    if (plain_waiting_) {
+      assign_huge(front_, V, Front{unreached, 0});
+    } else {
+      assign_huge(front_cost_, V, unreached);
+    }
+  } else {
+    assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
+  }
   if (wide_values_) {
     assign_huge(wide_, V, WideVertex{0, unreached, none});
     wide_[static_cast<std::size_t>(source)].opt = 0;
@@ -106,6 +120,12 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
     live_.clear();
   }
 
+}
+
+// The source's steps as a tail and its local index at each; its first edge
+// time is its first reach.
+void LabelSearch::find_source_steps(Workspace& w, int source) {
+  const Graph& g = w.graph;
   // The source's steps as a tail: each step's tails are sorted by id.
   const StepLayout& L = g.steps;
   source_steps_.clear();
@@ -127,13 +147,18 @@ void LabelSearch::prepare(Workspace& w, const Criterion& c, int source) {
   }
   // The source's first edge time counts as its first reach.
   if (!source_steps_.empty()) {
-    w.f_time[static_cast<std::size_t>(source)] = timestamps[source_steps_.front()];
+    w.f_time[static_cast<std::size_t>(source)] = g.timestamps[source_steps_.front()];
     if (!plain_) reached_[static_cast<std::size_t>(source) / 64] |= std::uint64_t{1} << (source % 64);
   }
+}
+
+// Room for the largest step in the local arrays, cleared (also after a run
+// that stopped with an error).
+void LabelSearch::size_step_scratch(const Graph& g) {
+  const StepLayout& L = g.steps;
   if (local_.size() < L.max_vertices) leave_time_.resize(L.max_vertices);
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   if (!plain_ && deferred_.size() < L.max_vertices) deferred_.resize(L.max_vertices);
-  // Clear, also after a run that stopped with an error.
   Local clear{};
   clear.dist = unreached;
   clear.cost = unreached;

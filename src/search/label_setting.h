@@ -15,6 +15,7 @@
 #include "search/prefetch.h"
 #include "search/record.h"
 
+class Graph;
 class Workspace;
 
 // One run's scratch state; reusable across runs, one per thread.
@@ -78,6 +79,11 @@ class LabelSearch {
   std::vector<Deferred> deferred_;
   using Step = void (LabelSearch::*)(Workspace& w, const Criterion& c, std::size_t step,
                                      int source);
+  // The parts of prepare().
+  void choose_steps(const Workspace& w, const Criterion& c);
+  void reset_vertex_state(const Graph& g, const Criterion& c, int source);
+  void find_source_steps(Workspace& w, int source);
+  void size_step_scratch(const Graph& g);
   Step step_for(const Workspace& w, const Criterion& c, bool per_edge, bool records) const;
   // Each kind of step chooses its instance in its own file.
   static Step general_step_for(const Criterion& c, bool expiring, bool per_edge);

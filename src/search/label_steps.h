@@ -449,10 +449,7 @@ struct LabelSearch::StepContext {
     }
   }
 
-  LINDRAK_INLINE void fetch_slot(std::uint32_t x) const { fetch_line(&vertex[x]); }
-  LINDRAK_INLINE void fetch_ahead() {
-    next.some([&](std::uint32_t x) { fetch_slot(x); });
-  }
+  LINDRAK_INLINE void fetch_ahead() { next.some(vertex); }
   LINDRAK_INLINE void set_dist(std::uint32_t j, int d) {
     if (local[j].dist == label_detail::unreached) search.touched_.push_back(j);
     local[j].dist = d;
@@ -595,7 +592,7 @@ struct LabelSearch::StepContext {
       live_.resize(kept);
     } else if (live) {
       for (std::uint32_t j = 0; j < nt; ++j) {
-        fetch_listed_ahead(vx, j, nt, [&](std::uint32_t x) { fetch_slot(x); });
+        fetch_listed_ahead(vertex, vx, j, nt);
         fetch_ahead();
         wake_one(j);
       }
@@ -628,18 +625,16 @@ struct LabelSearch::StepContext {
     Deferred* const later = search.deferred_.data();
     std::uint32_t n_later = 0;
     for (std::size_t k = 0; k < n_nodes; ++k) {
-      fetch_listed_ahead(nodes, k, n_nodes, [&](std::uint32_t j) {
-        fetch_slot(vx[j]);
-        if (Records && !deferred) fetch_line<true>(&backtracking_opt[vx[j]]);
-      });
+      fetch_mapped_ahead(vertex, vx, nodes, k, n_nodes);
+      if (Records && !deferred) fetch_mapped_ahead<true>(backtracking_opt.data(), vx, nodes, k, n_nodes);
       fetch_ahead();
       const Local& h = local[nodes[k]];
       const std::uint32_t x = vx[nodes[k]];
       const int cst = h.cost;
       if (deferred) {
         if (cst < vertex[x].front_cost) {
-          fetch_line<true>(&value(x));
-          if (Records) fetch_line<true>(&backtracking_opt[x]);
+          fetch_entry<true>(&value(x), 0);
+          if (Records) fetch_entry<true>(backtracking_opt.data(), x);
           later[n_later++] = Deferred{x, cst, h.from, h.from_time};
         }
       } else if (Records) {

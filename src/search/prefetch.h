@@ -2,7 +2,10 @@
 // front, a value, a record) lies anywhere in memory, and starting its load
 // early keeps several loads in flight instead of waiting for each. Every
 // fetch of the steps goes through these, with the distances of
-// util/tuning.h.
+// util/tuning.h. Each takes the array itself, typed, and fetches with the
+// builtin in its own body: passed on as a callback or an untyped address,
+// gcc dropped most of the fetches of the label steps (measured: the
+// records step of the linear combination on g20m 1.7x slower).
 #pragma once
 
 #include <cstddef>
@@ -12,27 +15,36 @@
 
 #define LINDRAK_FETCH_INLINE inline __attribute__((always_inline))
 
-// Starts loading the line at `where`; ToWrite where it is about to be written.
-template <bool ToWrite = false>
-LINDRAK_FETCH_INLINE void fetch_line(const void* where) {
-  __builtin_prefetch(where, ToWrite ? 1 : 0);
+// Starts loading data[i]'s line; ToWrite where it is about to be written.
+template <bool ToWrite = false, class T>
+LINDRAK_FETCH_INLINE void fetch_entry(const T* data, std::size_t i) {
+  __builtin_prefetch(&data[i], ToWrite ? 1 : 0);
 }
 
-// While entry k of a list of n entries is read: fetch(entry) for the entry
-// tuning::fetch_distance on, if there is one (fetch starts the loads of
-// what that entry's turn reads).
-template <class Fetch>
-LINDRAK_FETCH_INLINE void fetch_listed_ahead(const std::uint32_t* list, std::size_t k, std::size_t n,
-                                             Fetch&& fetch) {
-  if (k + tuning::fetch_distance < n) fetch(list[k + tuning::fetch_distance]);
+// While entry k of a list of n vertices is read: the data of the vertex
+// tuning::fetch_distance entries on, if there is one.
+template <bool ToWrite = false, class T>
+LINDRAK_FETCH_INLINE void fetch_listed_ahead(const T* data, const std::uint32_t* list,
+                                             std::size_t k, std::size_t n) {
+  if (k + tuning::fetch_distance < n)
+    __builtin_prefetch(&data[list[k + tuning::fetch_distance]], ToWrite ? 1 : 0);
 }
 
-// fetch(entry) for the first entries of a list, which fetch_listed_ahead
-// does not cover.
-template <class Fetch>
-LINDRAK_FETCH_INLINE void fetch_list_start(const std::uint32_t* list, std::size_t n, Fetch&& fetch) {
+// The same for a list of local indices, data[vx[list[...]]].
+template <bool ToWrite = false, class T>
+LINDRAK_FETCH_INLINE void fetch_mapped_ahead(const T* data, const std::uint32_t* vx,
+                                             const std::uint32_t* list, std::size_t k,
+                                             std::size_t n) {
+  if (k + tuning::fetch_distance < n)
+    __builtin_prefetch(&data[vx[list[k + tuning::fetch_distance]]], ToWrite ? 1 : 0);
+}
+
+// The data of a list's first vertices, which fetch_listed_ahead does not
+// cover.
+template <class T>
+LINDRAK_FETCH_INLINE void fetch_list_start(const T* data, const std::uint32_t* list, std::size_t n) {
   const std::size_t first = n < tuning::fetch_distance ? n : tuning::fetch_distance;
-  for (std::size_t k = 0; k < first; ++k) fetch(list[k]);
+  for (std::size_t k = 0; k < first; ++k) __builtin_prefetch(&data[list[k]]);
 }
 
 // The next step's vertices, fetched a few with every vertex this step
@@ -41,10 +53,10 @@ LINDRAK_FETCH_INLINE void fetch_list_start(const std::uint32_t* list, std::size_
 struct NextStepFetch {
   const std::uint32_t* at;
   const std::uint32_t* end;
-  // fetch(vertex) for the next few.
-  template <class Fetch>
-  LINDRAK_FETCH_INLINE void some(Fetch&& fetch) {
-    for (int k = 0; k < tuning::next_step_fetches && at != end; ++k, ++at) fetch(*at);
+  // data[vertex] for the next few.
+  template <class T>
+  LINDRAK_FETCH_INLINE void some(const T* data) {
+    for (int k = 0; k < tuning::next_step_fetches && at != end; ++k, ++at) __builtin_prefetch(&data[*at]);
   }
 };
 

@@ -33,11 +33,8 @@ const std::vector<Criterion> criteria(testgraph::test_criteria().begin() + 1,
                                       testgraph::test_criteria().end());
 
 brute::Objective objective(const std::string& name, const Weights& c) {
-  if (name == "fastest") return brute::duration_of;
-  if (name == "reverse") return brute::departure_of;
-  if (name == "hopcount") return brute::edges_of;
-  if (name == "cheapest") return brute::weight_of;
-  if (name == "minwait") return brute::waiting_of;
+  for (const Criterion& t : testgraph::test_criteria())
+    if (name == t.name && t.objective) return t.objective;
   return brute::linear_objective(c.foremost, c.reverse, c.fastest, c.weight, c.hopcount,
                                  c.waiting);
 }

@@ -181,11 +181,7 @@ std::string run(TestRun& g, reference::LabelSetting* old, const Criterion& c, in
 brute::Objective objective(const std::string& name, const int* c) {
   for (const testgraph::TestCriterion& t : testgraph::test_criteria())
     if (name == t.name && t.objective) return t.objective;
-  const long long c1 = c[0], c2 = c[1], c3 = c[2], c4 = c[3], c5 = c[4], c6 = c[5];
-  return [=](const brute::Walk& w) {
-    return c1 * w.arrival + c3 * (w.arrival - w.departure) - c2 * w.departure + c5 * w.edges +
-           c4 * w.weight + c6 * w.waiting;
-  };
+  return brute::linear_objective(c[0], c[1], c[2], c[3], c[4], c[5]);
 }
 
 struct Tally {
