@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <type_traits>
 
 #include "graph/time_major.h"
 #include "util/huge_pages.h"
@@ -169,7 +170,8 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::uint32_t vertex_mask = g.vertex_mask;
   // v (in w) can leave again from a reach at T, its deadline having been
   // `old`: its first reach, or its group at this step to stream.
-  auto became_live = [&](std::uint32_t w, std::int32_t old, std::uint32_t streamed_to) {
+  // Out of line: the scan loop keeps its registers.
+  auto became_live = [&](std::uint32_t w, std::int32_t old, std::uint32_t streamed_to) __attribute__((noinline)) {
     const std::uint32_t v = w & vertex_mask;
     if (old == never) {
       arr_time[v] = T;
@@ -251,7 +253,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   // scattered loads of successive edges overlap (fetching them ahead
   // measured no faster). Returns the groups whose tail may leave: the
   // entries that waking would have cost.
-  auto scan_step = [&]() {
+  auto scan_step = [&](auto counting) {
     // relax() in line, on local copies that stay in registers.
     const std::uint32_t end = g.step_heads[s + 1];
     const std::int32_t now = T;
@@ -263,11 +265,16 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     std::size_t n_logged = logged;
     std::uint32_t live_groups = 0;
     std::uint32_t group_starts = last_of_group;  // the flag of the head before
-    for (std::uint32_t i = g.step_heads[s]; i < end; ++i) {
-      const std::uint32_t w = head[i];
-      const bool leaves = dl[tail[i]] >= now;
-      live_groups += leaves & (group_starts >> 31);
-      group_starts = w;
+    const std::uint32_t* t = tail + g.step_heads[s];
+    const std::uint32_t* const first = head + g.step_heads[s];
+    const std::uint32_t* const stop = head + end;
+    for (const std::uint32_t* h = first; h != stop; ++h, ++t) {
+      const std::uint32_t w = *h;
+      const bool leaves = dl[*t] >= now;
+      if constexpr (counting) {
+        live_groups += leaves & (group_starts >> 31);
+        group_starts = w;
+      }
       const std::uint32_t v = w & mask;
       const std::int32_t old = dl[v];
       if (leaves & (old < last)) {
@@ -282,7 +289,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
           } else {
             dl[v] = d;
             step_max = std::max(step_max, d);
-            if (old < now) became_live(w, old, i);
+            if (old < now) became_live(w, old, static_cast<std::uint32_t>(h - head));
             if (to_log != nullptr) to_log[n_logged++] = v;
           }
         }
@@ -332,6 +339,8 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   // from the step before while scanning.
   std::uint64_t expected = 0;     // entries the last step woke, or would have
   std::uint64_t scanned_edges = 0;  // since the scan started
+  std::uint64_t scanned_steps = 0;
+  std::uint64_t live = 0;  // groups whose tail may leave, at the last step counted
   for (; s < S && reached < target; ++s) {
     T = g.times[s];
     if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
@@ -345,6 +354,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     if (!scanning && scan) {
       start_scanning(s);
       scanned_edges = 0;
+      scanned_steps = 0;
     }
     scanning = scan;
     if (scanning) {
@@ -352,7 +362,14 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       log_scan_step(g, T, edges);
       log = log_open_ ? scan_log_.data() : nullptr;
       logged = log_size_;
-      expected = scan_step() + (logged - log_size_);
+      // The groups whose tail may leave are counted at every few steps
+      // only (costing a fifth of an in-cache scan at every step); the
+      // estimate holds in between.
+      if (scanned_steps++ % count_every == 0)
+        live = scan_step(std::true_type{});
+      else
+        scan_step(std::false_type{});
+      expected = live + (logged - log_size_);
       log_size_ = logged;
     } else {
       expected = wake_step();

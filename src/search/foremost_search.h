@@ -106,6 +106,8 @@ class ForemostSearch {
   // time of 32 to 256); on the 20M-edge graph with hubs 16 to 128 were alike
   // at bounds 10 to 1000.
   static constexpr std::uint64_t entry_cost_in_edges = 64;
+  // A scan counts the groups that could leave at every this many steps.
+  static constexpr std::uint64_t count_every = 8;
   // Scanning goes on until the entries cost less than 1/this of the edges.
   static constexpr std::uint64_t scan_hysteresis = 2;
   // A scan lasts at least V / this edges: leaving it passes over all

@@ -71,6 +71,7 @@ void LabelSearch::choose_steps(const Workspace& w, const Criterion& c) {
   const FoldProperties fold = fold_properties(c, w.weights, g.t_last);
   plain_ = !g.backtracking && !expiring_ && fold.plain;
   plain_waiting_ = c.minwait;
+  strict_ = w.model.strict;
   plain_every_ = false;
   plain_branchless_ = false;
   plain_fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
@@ -131,9 +132,8 @@ void LabelSearch::find_source_steps(Workspace& w, int source) {
   source_steps_.clear();
   source_local_.clear();
   const std::uint32_t s_id = static_cast<std::uint32_t>(source);
-  strict_ = w.model.strict;
   // Only the window's steps run.
-  const StepRange range = window_steps(timestamps, w.model);
+  const StepRange range = window_steps(g.timestamps, w.model);
   first_step_ = std::min(range.first, L.steps());
   end_step_ = std::min(range.end, L.steps());
   for (std::size_t s = first_step_; s < end_step_; ++s) {
