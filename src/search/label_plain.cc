@@ -46,10 +46,16 @@ template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   static_assert(Waiting ? FoldTraits<F>::plain_with_waiting : FoldTraits<F>::plain_without_waiting,
                 "a plain step for a fold that does not allow it");
-  // Strict: no arrival leaves at its own step, so no step chains edges and
-  // the work-list step relaxes every woken tail at once.
+  // Strict: no arrival leaves at its own step, so no step chains edges,
+  // the source's last neither: the ceiling step relaxes every tail once from
+  // its front, and with waiting charges the work-list step relaxes every
+  // woken tail at once.
   if (strict_) {
-    plain_common<PerEdge, Waiting, F>(w, c, step, source);
+    if constexpr (!Waiting) {
+      plain_ceiling<PerEdge, F>(w, c, step, source);
+    } else {
+      plain_common<PerEdge, Waiting, F>(w, c, step, source);
+    }
     return;
   }
   if (step != source_last_ || source_steps_.empty()) {
