@@ -138,7 +138,7 @@ void ForemostSearch::run_deadlines_as(const TimeMajorEdges& g, std::uint32_t src
 
 template <ForemostSearch::Bounds bounds, bool strict>
 void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
-  const std::size_t S = end_step_;
+  const std::uint32_t S = end_step_;  // the window's end
   const std::int64_t t_max = g.times.back();
 
   const std::uint32_t* tail = g.tail.data();
@@ -221,7 +221,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     const std::int32_t d = bounds == Bounds::none ? static_cast<std::int32_t>(t_max)
                                                   : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + b, t_max));
     if (d <= old) return;
-    if (strict) {
+    if constexpr (strict) {
       raised[n_raised++] = v;
       return;
     }
@@ -284,7 +284,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
                 : static_cast<std::int32_t>(std::min<std::int64_t>(
                       std::int64_t{now} + (bounds == Bounds::uniform ? common_bound : bound[v]), last));
         if (d > old) {
-          if (strict) {
+          if constexpr (strict) {
             raised[n_raised++] = v;
           } else {
             dl[v] = d;
@@ -297,7 +297,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     }
     max_deadline = step_max;
     logged = n_logged;
-    if (strict)
+    if constexpr (strict)
       apply_raised();
     else
       stream_chain();
@@ -313,7 +313,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       --entries_;
       stream_group(g.vertex_groups[cursor_[x]].first_head);
     }
-    if (strict)
+    if constexpr (strict)
       apply_raised();
     else
       stream_chain();

@@ -52,7 +52,7 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
   // woken tail at once.
   if (strict_) {
     if constexpr (!Waiting) {
-      plain_ceiling<PerEdge, F>(w, c, step, source);
+      plain_ceiling<PerEdge, F, true>(w, c, step, source);
     } else {
       plain_common<PerEdge, Waiting, F>(w, c, step, source);
     }

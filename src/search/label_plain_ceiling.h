@@ -24,7 +24,7 @@
 // passed by reference is stored and loaded again with every edge). What
 // the steps share is in label_steps.h (StepView, for_source_edges,
 // waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
-template <bool PerEdge, Fold F>
+template <bool PerEdge, Fold F, bool Strict>
 void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepView view(g, step);
@@ -88,7 +88,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   // turn goes to a work list, each at most once in it, so that its last
   // relaxation is from its final cost. Strict: a tail leaves from its
   // front alone (an arrival at this step leaves from the next on), once.
-  const bool strict = strict_;
+  constexpr bool strict = Strict;
   const int* const leave = strict ? ceiling : least;
   WorkRing work(queue, nt);
   std::uint32_t turn = 0;  // the tails below have had their first turn

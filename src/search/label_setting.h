@@ -132,7 +132,8 @@ class LabelSearch {
   void plain_heap_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
-  template <bool PerEdge, Fold F>
+  // Strict: each tail leaves from its front alone, once.
+  template <bool PerEdge, Fold F, bool Strict = false>
   void plain_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, Fold F>
   void plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
