@@ -63,7 +63,7 @@ TEST(WalkModelOptions, AWindowOverTheWholeSpanChangesNothing) {
   }
 }
 
-// The report's graph fields (V, E, average degree, t_start, t_end, |T|) are
+// The report's graph fields (V, E, average degree, t_start, t_last, |T|) are
 // those of the file, however narrow the window.
 TEST(WalkModelOptions, TheReportDescribesTheGraphAsRead) {
   write_random_graph(4);
@@ -75,8 +75,8 @@ TEST(WalkModelOptions, TheReportDescribesTheGraphAsRead) {
     const std::vector<std::string> p = split_fields(lines(plain.out).back());
     const std::vector<std::string> w = split_fields(lines(cut.out).back());
     ASSERT_EQ(p.size(), w.size());
-    for (std::size_t i = 0; i < 8; ++i)
-      if (i != 7) EXPECT_EQ(w[i], p[i]) << c << ", field " << i + 1;
+    // Fields 1 to 9: the file, the criterion, the graph and beta.
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(w[i], p[i]) << c << ", field " << i + 1;
   }
 }
 
