@@ -48,13 +48,12 @@ void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step,
                 "a plain step for a fold that does not allow it");
   // Strict: no arrival leaves at its own step, so no step chains edges,
   // the source's last neither: the ceiling step relaxes every tail once from
-  // its front, and with waiting charges the work-list step relaxes every
-  // woken tail at once.
+  // its front's cost, with waiting charges from its front's leaving cost.
   if (strict_) {
     if constexpr (!Waiting) {
       plain_ceiling<PerEdge, F, true>(w, c, step, source);
     } else {
-      plain_common<PerEdge, Waiting, F>(w, c, step, source);
+      plain_waiting_ceiling<PerEdge, F, true>(w, c, step, source);
     }
     return;
   }

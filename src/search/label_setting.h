@@ -135,7 +135,7 @@ class LabelSearch {
   // Strict: each tail leaves from its front alone, once.
   template <bool PerEdge, Fold F, bool Strict = false>
   void plain_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
-  template <bool PerEdge, Fold F>
+  template <bool PerEdge, Fold F, bool Strict = false>
   void plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Waiting, Fold F>
   void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
