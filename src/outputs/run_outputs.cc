@@ -6,7 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include <unistd.h>
 
+
+#include "outputs/per_vertex.h"
 #include "outputs/progress.h"
 #include "util/error.h"
 #include "graph/graph.h"
@@ -40,6 +43,17 @@ std::FILE* create(const std::string& path, const char* what) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr)
     throw input_error(path, 0, std::string("cannot create ") + what + ": " + std::strerror(errno));
+  return f;
+}
+
+// The per-source file of an interrupted run, cut after its complete rows
+// and opened to append the rest.
+std::FILE* continue_rows(const std::string& path, std::uint64_t bytes) {
+  if (truncate(path.c_str(), static_cast<off_t>(bytes)) != 0)
+    throw input_error(path, 0, std::string("cannot continue per-source file: ") + std::strerror(errno));
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (f == nullptr)
+    throw input_error(path, 0, std::string("cannot continue per-source file: ") + std::strerror(errno));
   return f;
 }
 
@@ -116,7 +130,7 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     : setup_(setup), options_(options) {
   // First, so that an error below clears the line before its message shows.
   if (options_.progress)
-    progress_ = std::make_unique<Progress>(setup_.sources * options_.combinations);
+    progress_ = std::make_unique<Progress>(setup_.sources * options_.combinations - options_.resume_done);
   const bool sweep = options_.combinations > 1;
   if (sweep) run_prefix_ = run_columns(setup_) + ",";
   struct Output {
@@ -146,10 +160,20 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     for (const std::string* other : names)
       if (other != &o.path) others.push_back(other);
     refuse_overwrite(o.path, o.what, setup_, others);
+    if (options_.resume && &o.file == &per_source_) {
+      o.file.reset(continue_rows(o.path, options_.resume_bytes));
+      continue;
+    }
     o.file.reset(create(o.path, o.what));
     put(o.file.get(), o.header + "\n", o.path, o.what);
   }
+  if (!options_.per_vertex.empty()) {
+    refuse_overwrite(options_.per_vertex, "per-vertex file", setup_, names);
+    per_vertex_ = std::make_unique<PerVertexFile>(options_.per_vertex, setup_.original_V);
+  }
 }
+
+ReachTally* RunOutputs::per_vertex_tally() { return per_vertex_ ? &per_vertex_->tally() : nullptr; }
 
 void RunOutputs::begin_combination(const RunSetup& setup) {
   setup_ = setup;
@@ -205,6 +229,7 @@ void RunOutputs::finish() {
   close(per_source_, options_.per_source, per_source_name);
   close(values_, options_.values, values_name);
   close(walks_, options_.walks, walks_name);
+  if (per_vertex_) per_vertex_->finish();
   if (progress_) progress_->finish();
   progress_.reset();
 }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "search/foremost_batch.h"
 #include "search/workspace.h"
 
 // What stays the same for all sources of a run. Every row of the per-source
@@ -38,6 +40,13 @@ struct OutputOptions {
   std::string per_source;  // file name, empty for none
   std::string values;      // file name, empty for none
   std::string walks;       // file name, empty for none
+  std::string per_vertex;  // file name, empty for none
+  // With --resume: the per-source file goes on from its first `resume_bytes`
+  // bytes (its complete rows) instead of being created, and the progress
+  // line counts the `resume_done` sources it holds as done.
+  bool resume = false;
+  std::uint64_t resume_bytes = 0;
+  std::size_t resume_done = 0;
   bool progress = false;
   // Runs of the sweep, one after another; with more than one, the values and
   // walks files begin each row with the run's columns (run_columns).
@@ -45,6 +54,7 @@ struct OutputOptions {
 };
 
 class Progress;
+class PerVertexFile;
 
 class RunOutputs {
  public:
@@ -65,6 +75,8 @@ class RunOutputs {
   void walk_rows(std::string& rows);
   // Closes the files and clears the progress line.
   void finish();
+  // The tally the per-vertex file is written from, or none without one.
+  ReachTally* per_vertex_tally();
 
  private:
   RunSetup setup_;
@@ -77,6 +89,7 @@ class RunOutputs {
   std::unique_ptr<Progress> progress_;
   File per_source_;
   File values_;
+  std::unique_ptr<PerVertexFile> per_vertex_;
   File walks_;
   std::string buffer_;
   std::string run_prefix_;  // run_columns and a comma in a sweep, else empty

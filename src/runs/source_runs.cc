@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 
+#include "runs/batch_runs.h"
 #include "runs/threads.h"
 #include "walks/timed_walk.h"
 #include "walks/walks.h"
@@ -173,14 +174,18 @@ void append_walk_rows(const Workspace& w, int source, std::string& rows,
 
 }  // namespace
 
-void append_optimum_values(std::string& out, const Workspace& w) {
-  for (int i = 0; i < w.graph.original_V; ++i) {
+void append_optimum_values(std::string& out, const long long* values, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
     out += "i: ";
-    append_number(out, i);
+    append_number(out, static_cast<long long>(i));
     out += " opt: ";
-    append_number(out, w.values[i]);
+    append_number(out, values[i]);
     out += '\n';
   }
+}
+
+void append_optimum_values(std::string& out, const Workspace& w) {
+  append_optimum_values(out, w.values.data(), static_cast<std::size_t>(w.graph.original_V));
 }
 
 SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source,
@@ -206,11 +211,18 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
 }
 
 void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
+  if (runs_in_batches(g, s)) {
+    run_source_batches(g, s, finished);
+    return;
+  }
   // Built on the thread that uses it, when it gets its first source.
   // One thread runs the sources one after another on this thread, each
   // written before the next starts: its text may go out as it grows.
   std::ostream* text_out = s.threads <= 1 ? s.text_out : nullptr;
-  auto make_worker = [&g, &s, text_out] {
+  // The tally takes each source's values as the writer gets them.
+  SourceRunSettings with_values = s;
+  with_values.keep_values = s.keep_values || s.per_vertex != nullptr;
+  auto make_worker = [&g, &s = with_values, text_out] {
     auto w = std::make_unique<Workspace>(g);
     w->model = s.model;
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
@@ -219,5 +231,11 @@ void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinishe
     };
   };
   run_in_order<SourceOutput>(g.sources.size(), s.threads, source_window(s.threads), make_worker,
-                             [&](std::size_t index, SourceOutput& o) { finished(index, o); });
+                             [&](std::size_t index, SourceOutput& o) {
+                               if (s.per_vertex != nullptr) {
+                                 s.per_vertex->add_source(o.values.data(), o.values.size());
+                                 if (!s.keep_values) std::vector<long long>().swap(o.values);
+                               }
+                               finished(index, o);
+                             });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/criteria.h"
+#include "search/foremost_batch.h"
 #include "graph/graph.h"
 #include "search/walk_model.h"
 #include "search/workspace.h"
@@ -35,6 +36,9 @@ struct SourceRunSettings {
   bool backtracking = false;
   bool keep_values = false;  // copy the values into SourceOutput::values
   bool walks = false;        // with backtracking: fill SourceOutput::walk_rows
+  // When given, every source's values are added to it as the source
+  // finishes (--per-vertex); sized for the input vertices.
+  ReachTally* per_vertex = nullptr;
   unsigned threads = 1;      // sources run at once
   // With one thread, where a source's text goes while it grows, so that a
   // source with millions of walks is not held in memory whole; the rest of
@@ -61,3 +65,5 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int
 
 // "i: <i> opt: <value>" for every input vertex.
 void append_optimum_values(std::string& out, const Workspace& w);
+// The same lines for values[0 .. n).
+void append_optimum_values(std::string& out, const long long* values, std::size_t n);

@@ -17,13 +17,7 @@
 // leave at the edge's cost even with a cheaper label (without `cheapest`),
 // but no label is cheaper then: the hop count is 1, and fastest and
 // reverse charge the span since an earlier departure.
-// Kept as one function, phases A to D in order: the phases share the
-// step's locals (pointers into the local arrays, the count of reached
-// vertices, the work list), which the compiler keeps in registers through
-// the per-edge loops only within one function (a member or a context
-// passed by reference is stored and loaded again with every edge). What
-// the steps share is in label_steps.h (StepView, for_source_edges,
-// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
+// One function, phases A to D in order: see "Long steps" in label_steps.h.
 template <bool PerEdge, Fold F, bool Strict>
 void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;

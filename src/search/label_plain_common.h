@@ -7,13 +7,7 @@
 #include "search/label_plain_costs.h"
 
 // A step where the source does not expand (all but one): no queue.
-// Kept as one function, phases A to D in order: the phases share the
-// step's locals (pointers into the local arrays, the count of reached
-// vertices, the work list), which the compiler keeps in registers through
-// the per-edge loops only within one function (a member or a context
-// passed by reference is stored and loaded again with every edge). What
-// the steps share is in label_steps.h (StepView, for_source_edges,
-// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
+// One function, phases A to D in order: see "Long steps" in label_steps.h.
 template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;

@@ -15,13 +15,7 @@
 // same cost below it. A step where some leaving cost leaves the cost range,
 // or where every arrival is folded (see plain_every_), runs in
 // plain_common, which raises the errors as the phases meet them.
-// Kept as one function, phases A to D in order: the phases share the
-// step's locals (pointers into the local arrays, the count of reached
-// vertices, the work list), which the compiler keeps in registers through
-// the per-edge loops only within one function (a member or a context
-// passed by reference is stored and loaded again with every edge). What
-// the steps share is in label_steps.h (StepView, for_source_edges,
-// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
+// One function, phases A to D in order: see "Long steps" in label_steps.h.
 template <bool PerEdge, Fold F, bool Strict>
 void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step,
                                         int source) {

@@ -124,14 +124,8 @@ void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t ste
   }
 }
 
-// Kept as one function, phases A to D in order, phase C in the four orders
-// the comment above names: the phases and orders share the
-// step's locals (pointers into the local arrays, the count of reached
-// vertices, the work list), which the compiler keeps in registers through
-// the per-edge loops only within one function (a member or a context
-// passed by reference is stored and loaded again with every edge). What
-// the steps share is in label_steps.h (StepView, for_source_edges,
-// waiting_leave_cost, replay_edge_sums; NextStepFetch in prefetch.h).
+// One function, phases A to D in order and phase C in the four orders the
+// comment above names: see "Long steps" in label_steps.h.
 template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
   StepContext<Expiring, PerEdge, F, Wide> st(*this, w, c, step, source);

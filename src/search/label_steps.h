@@ -1,6 +1,15 @@
 // What the label-setting steps share: cost keys and sums, the sorts and
 // bit sets of a step, and the label store of the general steps. Only the
 // label_*.cc files include it.
+//
+// Long steps: each step function (the plain ones, general_step,
+// records_step_as) is kept as one function, its phases in order. The
+// phases share the step's locals (pointers into the local arrays, the
+// count of reached vertices, the work list), which the compiler keeps in
+// registers through the per-edge loops only within one function (a member
+// or a context passed by reference is stored and loaded again with every
+// edge). What the steps share is here (StepView, for_source_edges,
+// waiting_leave_cost, replay_edge_sums, StepContext) and in prefetch.h.
 #pragma once
 
 #include <algorithm>

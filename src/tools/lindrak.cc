@@ -15,6 +15,7 @@
 #include "tools/source_draws.h"
 #include "tools/sweep.h"
 #include "outputs/report.h"
+#include "outputs/resume.h"
 #include "outputs/run_outputs.h"
 #include "runs/source_runs.h"
 #include "runs/threads.h"
@@ -41,7 +42,7 @@ void print_report(const Graph& g, const Measurements& m, const std::string& edge
   r.steps = g.timestamps.size();
   r.beta = run.beta;
   r.readin = readin;
-  r.sources = g.sources.size();
+  r.sources = m.visited.size();  // with --resume, those of the earlier run too
   r.visited = summarize(m.visited);
   r.search_time = summarize(m.run_time);
   r.backtracking = backtracking;
@@ -271,6 +272,10 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
   check_option_pairs(o);
   const Sweep sweep = sweep_from(o);
   outputs_wanted.combinations = sweep.size();
+  // One tally and one list of finished sources belong to one run.
+  if (sweep.size() > 1 && (outputs_wanted.resume || !outputs_wanted.per_vertex.empty()))
+    throw command_line_error(std::string(outputs_wanted.resume ? "--resume" : "--per-vertex") +
+                             " takes one run, not a sweep of several");
   const Weights weights = weights_from(o);
   const bool backtracking = o.flag("backtracking");
   Graph g;
@@ -285,23 +290,37 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
   settings.text_out = &std::cout;
   settings.keep_values = !outputs_wanted.values.empty();
   settings.walks = !outputs_wanted.walks.empty();
-  RunOutputs outputs(run_setup(o, g, readin, sweep.runs.front(), sweep.linear, weights),
-                     outputs_wanted);
+  const RunSetup first_setup = run_setup(o, g, readin, sweep.runs.front(), sweep.linear, weights);
+  // A resumed run counts the sources its file holds as done and runs the
+  // rest (one run only, checked with the options).
+  std::vector<SourceResult> done_before;
+  if (outputs_wanted.resume) {
+    const ResumePoint point = read_resume_point(outputs_wanted.per_source, first_setup, g.sources);
+    done_before = point.done;
+    outputs_wanted.resume_bytes = point.rows_end;
+    outputs_wanted.resume_done = done_before.size();
+    g.sources.erase(g.sources.begin(), g.sources.begin() + static_cast<std::ptrdiff_t>(done_before.size()));
+  }
+  RunOutputs outputs(first_setup, outputs_wanted);
+  settings.per_vertex = outputs.per_vertex_tally();
   settings.walk_rows_out = [&outputs](std::string& rows) { outputs.walk_rows(rows); };
   for (std::size_t k = 0; k < sweep.size(); ++k) {
     const Combination& run = sweep.runs[k];
     const float run_readin = readin + prepare_run(g, o, sweep, k, weights);
-    outputs.begin_combination(run_setup(o, g, run_readin, run, sweep.linear, weights));
+    RunSetup run_rows = run_setup(o, g, run_readin, run, sweep.linear, weights);
+    run_rows.sources += done_before.size();  // the run's whole list, a resumed one's too
+    outputs.begin_combination(run_rows);
     if (sweep.size() > 1 && settings.print) std::cout << combination_line(run) << '\n';
     settings.criterion = run.criterion;
     Measurements m;
+    for (const SourceResult& r : done_before) m.add(r, backtracking);
     // The one place a finished source arrives, once per source and in source
     // order whatever the number of threads: its text goes to standard output,
     // its results to the output files and the progress line, and its
     // measurements join the report's.
     auto source_finished = [&](std::size_t index, SourceOutput& out) {
       std::cout << out.text;
-      outputs.source_done(index, out.result, out.values, out.walk_rows);
+      outputs.source_done(done_before.size() + index, out.result, out.values, out.walk_rows);
       m.add(out.result, backtracking);
       check_standard_output();
     };

@@ -258,4 +258,9 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+int env_int(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr ? std::atoi(text) : fallback;
+}
+
 }  // namespace testutil

@@ -74,6 +74,10 @@ std::string mask_times(const std::string& report_line);
 
 std::vector<std::string> lines(const std::string& text);
 
+// The integer in environment variable `name`, or `fallback` when it is not
+// set: how many graphs, and from which seed, a long randomised suite runs.
+int env_int(const char* name, int fallback);
+
 // Prints a test-table row by its name, so that a parameterised test names
 // its case instead of dumping the row's bytes. A file brings it into the
 // rows' namespace with `using testutil::operator<<;`.

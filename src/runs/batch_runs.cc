@@ -1,0 +1,104 @@
+#include "runs/batch_runs.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "graph/limits.h"
+#include "runs/threads.h"
+#include "search/foremost_batch.h"
+#include "util/in_order.h"
+#include "util/timer.h"
+
+bool runs_in_batches(const Graph& g, const SourceRunSettings& s) {
+  // The batched search knows only the default walks: strict walks and
+  // windows run one source at a time.
+  return s.criterion != nullptr && s.criterion->search == Search::foremost && !s.backtracking &&
+         !g.backtracking && g.sources.size() > 1 && !s.model.strict && !s.model.windowed() &&
+         ForemostBatch::applies(g.time_major, g.dwell_time, g.backtracking);
+}
+
+std::size_t sources_per_batch(const Graph& g, const SourceRunSettings& s) {
+  if (!s.print && !s.keep_values) return batch_width;
+  const std::size_t per_source = std::max<std::size_t>(1, static_cast<std::size_t>(g.original_V) * sizeof(long long));
+  return std::clamp<std::size_t>(batch_value_bytes / per_source, 1, batch_width);
+}
+
+namespace {
+
+// One batch's sources, their values when kept, in source order.
+using BatchOutput = std::vector<SourceOutput>;
+
+// One thread's batches: its search, and its own tally of the first reaches
+// it finds, added to the run's when the thread is done with its batches.
+struct BatchWorker {
+  ForemostBatch search;
+  ReachTally tally;
+  ReachTally* run_tally = nullptr;
+  std::mutex* merging = nullptr;
+  BatchWorker(ReachTally* into, std::mutex* lock) : run_tally(into), merging(lock) {
+    if (run_tally != nullptr) tally.size_for(run_tally->size());
+  }
+  BatchWorker(const BatchWorker&) = delete;
+  BatchWorker& operator=(const BatchWorker&) = delete;
+  ~BatchWorker() {
+    if (run_tally == nullptr) return;
+    std::lock_guard<std::mutex> lock(*merging);
+    run_tally->merge(tally);
+  }
+};
+
+BatchOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettings& s, std::size_t first,
+                      std::size_t count) {
+  const bool values = s.print || s.keep_values;
+  BatchOutput out(count);
+  BatchLane lanes[ForemostBatch::max_lanes];
+  for (std::size_t l = 0; l < count; ++l) {
+    SourceOutput& o = out[l];
+    o.result.source = g.sources[first + l];
+    o.result.ran = true;
+    if (values) o.values.assign(static_cast<std::size_t>(g.original_V), infinity);
+    lanes[l] = BatchLane{o.result.source, values ? o.values.data() : nullptr, 0};
+  }
+  Timer t;
+  t.start();
+  worker.search.run(g.time_major, g.dwell_time, g.original_V, lanes, count,
+                    s.per_vertex != nullptr ? &worker.tally : nullptr);
+  t.stop();
+  // The report and the per-source file keep search times at the timer's
+  // own single precision.
+  const double share = static_cast<float>(t.GetRuntime() / static_cast<double>(count));
+  for (std::size_t l = 0; l < count; ++l) {
+    out[l].result.run_time = share;
+    out[l].result.visited = lanes[l].visited;
+  }
+  return out;
+}
+
+}  // namespace
+
+void run_source_batches(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
+  const std::size_t n = g.sources.size();
+  const std::size_t width = sources_per_batch(g, s);
+  const std::size_t batches = (n + width - 1) / width;
+  std::mutex merging;
+  auto make_worker = [&g, &s, n, width, &merging] {
+    auto worker = std::make_unique<BatchWorker>(s.per_vertex, &merging);
+    return [&g, &s, n, width, worker = std::move(worker)](std::size_t batch) {
+      const std::size_t first = batch * width;
+      return run_batch(*worker, g, s, first, std::min(width, n - first));
+    };
+  };
+  run_in_order<BatchOutput>(batches, s.threads, source_window(s.threads), make_worker,
+                            [&](std::size_t batch, BatchOutput& out) {
+                              for (std::size_t l = 0; l < out.size(); ++l) {
+                                SourceOutput& o = out[l];
+                                // The text is made as it is written: one source's at a time.
+                                if (s.print) append_optimum_values(o.text, o.values.data(), o.values.size());
+                                if (!s.keep_values) std::vector<long long>().swap(o.values);
+                                finished(batch * width + l, o);
+                                o = SourceOutput{};
+                              }
+                            });
+}

@@ -1,0 +1,127 @@
+// In-process: foremost runs of several sources go in batches, and what the
+// batches hand to the writer, source by source, is what one workspace gives
+// running the sources one after another (search times aside).
+#include "runs/batch_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference/brute_force.h"
+#include "search/criteria.h"
+#include "graph/graph.h"
+#include "search/workspace.h"
+#include "support/test_util.h"
+
+namespace {
+
+struct BoundCase {
+  const char* name;
+  long long bound;  // for every vertex, or -1: one per vertex, drawn
+};
+
+class BatchRuns : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(BatchRuns, HandOverEverySourceAsOneWorkspaceGivesIt) {
+  std::mt19937 rng(77);
+  brute::GraphOptions o;
+  o.min_vertices = o.max_vertices = 40;
+  o.min_edges = o.max_edges = 200;
+  o.time_hi = 25;
+  o.auxiliary = true;
+  const brute::Graph bg = brute::random_graph(rng, o);
+  const Criterion* foremost = find_criterion("foremost");
+  Weights weights;
+  Graph g;
+  g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, false,
+               CostPlan{foremost, &weights});
+  if (GetParam().bound >= 0) {
+    g.dwell_for_number(static_cast<int>(GetParam().bound));
+  } else {
+    g.dwell_time.assign(static_cast<std::size_t>(g.V), 0);
+    for (long long& d : g.dwell_time) d = std::vector<long long>{0, 1, 4, infinity}[rng() % 4];
+  }
+  // More sources than two batches hold, the last batch not full; repeats,
+  // and every vertex, those without out-edges too.
+  for (int k = 0; k < 2 * static_cast<int>(batch_width) + 17; ++k) g.sources.push_back(k % g.V);
+
+  SourceRunSettings s;
+  s.criterion = foremost;
+  s.weights = weights;
+  ASSERT_TRUE(runs_in_batches(g, s));
+  Workspace w(g);
+  w.set_criterion(*foremost, weights);
+  for (const bool kept : {false, true}) {
+    s.print = kept;
+    s.keep_values = kept;
+    std::vector<SourceOutput> expected;
+    for (int source : g.sources) expected.push_back(run_one_source(w, s, source));
+    for (const unsigned threads : {1u, 2u, 7u}) {
+      s.threads = threads;
+      std::vector<SourceOutput> got;
+      std::vector<std::size_t> order;
+      run_sources(g, s, [&](std::size_t index, SourceOutput& out) {
+        order.push_back(index);
+        got.push_back(out);
+      });
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(order[i], i);
+        EXPECT_EQ(got[i].text, expected[i].text) << "source " << i << ", " << threads << " threads";
+        EXPECT_EQ(got[i].values, expected[i].values) << "source " << i;
+        EXPECT_EQ(got[i].result.source, g.sources[i]);
+        EXPECT_TRUE(got[i].result.ran);
+        EXPECT_EQ(got[i].result.visited, expected[i].result.visited) << "source " << i;
+        // A share of the batch's time, at the timer's precision.
+        EXPECT_EQ(got[i].result.run_time, static_cast<float>(got[i].result.run_time));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, BatchRuns,
+                         ::testing::Values(BoundCase{"unbounded", infinity}, BoundCase{"three", 3},
+                                           BoundCase{"zero", 0}, BoundCase{"per_vertex", -1}),
+                         [](const ::testing::TestParamInfo<BoundCase>& p) { return std::string(p.param.name); });
+
+TEST(BatchRuns, OnlyForemostWithoutRecordsOverSeveralSources) {
+  Graph g;
+  g.read_input(testutil::write_file("g.txt", "3 2 3\n0 1 2 0\n1 2 4 0\n"), false, false);
+  g.dwell_for_number(5);
+  g.sources = {0, 1};
+  SourceRunSettings s;
+  s.criterion = find_criterion("foremost");
+  EXPECT_TRUE(runs_in_batches(g, s));
+  s.backtracking = true;
+  EXPECT_FALSE(runs_in_batches(g, s));
+  s.backtracking = false;
+  g.sources = {0};
+  EXPECT_FALSE(runs_in_batches(g, s));
+  g.sources = {0, 1};
+  g.dwell_time[1] = -1;  // where the single search's exact form runs
+  EXPECT_FALSE(runs_in_batches(g, s));
+  g.dwell_time[1] = 5;
+  s.criterion = find_criterion("fastest");
+  EXPECT_FALSE(runs_in_batches(g, s));
+  s.criterion = nullptr;  // algo1
+  EXPECT_FALSE(runs_in_batches(g, s));
+}
+
+TEST(BatchRuns, BatchesNarrowWhereEverySourcesValuesAreKept) {
+  Graph g;
+  g.original_V = 4 << 20;  // 32 MB of values per source
+  SourceRunSettings s;
+  EXPECT_EQ(sources_per_batch(g, s), batch_width);
+  s.keep_values = true;
+  EXPECT_EQ(sources_per_batch(g, s), batch_value_bytes / (std::size_t{32} << 20));
+  g.original_V = 1 << 30;
+  EXPECT_EQ(sources_per_batch(g, s), 1u);
+  g.original_V = 10;
+  s.keep_values = false;
+  s.print = true;
+  EXPECT_EQ(sources_per_batch(g, s), batch_width);
+}
+
+}  // namespace
