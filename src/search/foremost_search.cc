@@ -160,17 +160,11 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   bool scanning = false;
   std::uint32_t* log = nullptr;  // while scanning with a log: its buffer
   std::size_t logged = 0;        // and its length
-  // Raises v's deadline for a reach at T. `streamed_to`: heads before it
-  // have been streamed at this step; a vertex that can newly leave and whose
-  // group lies there has its group streamed from the chain list. At a woken
-  // step a vertex without an entry is noted in touched_ (its pending_ the
-  // step) to get one at the end of the step; while scanning, raises are
-  // logged for stop_scanning while the log is shorter than a pass over the
-  // vertices.
   const std::uint32_t vertex_mask = g.vertex_mask;
   // v (in w) can leave again from a reach at T, its deadline having been
-  // `old`: its first reach, or its group at this step to stream.
-  // Out of line: the scan loop keeps its registers.
+  // `old`: its first reach, or its group at this step to stream if it lies
+  // before `streamed_to` (heads before it have been streamed at this step),
+  // from the chain list. Out of line: the scan loop keeps its registers.
   auto became_live = [&](std::uint32_t w, std::int32_t old, std::uint32_t streamed_to) __attribute__((noinline)) {
     const std::uint32_t v = w & vertex_mask;
     if (old == never) {
@@ -212,6 +206,10 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     }
     n_raised = 0;
   };
+  // Raises v's deadline for a reach at T. At a woken step a vertex without
+  // an entry is noted in touched_ (its pending_ the step) to get one at the
+  // end of the step; while scanning, raises are logged for stop_scanning
+  // while the log is shorter than a pass over the vertices.
   auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
     const std::uint32_t v = w & vertex_mask;
     const std::int32_t old = deadline[v];
@@ -349,7 +347,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     // before the scan has paid for it.
     const bool scan = scan_now(scanning, scanning ? expected : bucket_count_[s] + expected, edges, s) ||
                       (mode == Mode::adaptive && scanning && !log_open_ &&
-                       scanned_edges * min_scan_per_vertex < static_cast<std::uint64_t>(g.V));
+                       scanned_edges * tuning::foremost_scan_edges_per_vertex < static_cast<std::uint64_t>(g.V));
     if (scanning && !scan) stop_scanning(g, s);
     if (!scanning && scan) {
       start_scanning(s);
@@ -365,7 +363,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       // The groups whose tail may leave are counted at every few steps
       // only (costing a fifth of an in-cache scan at every step); the
       // estimate holds in between.
-      if (scanned_steps++ % count_every == 0)
+      if (scanned_steps++ % tuning::foremost_count_every == 0)
         live = scan_step(std::true_type{});
       else
         scan_step(std::false_type{});
@@ -393,10 +391,10 @@ bool ForemostSearch::scan_now(bool scanning, std::uint64_t entries, std::uint64_
     case Mode::adaptive:
       break;
   }
-  const std::uint64_t entries_cost = entries * entry_cost_in_edges;
+  const std::uint64_t entries_cost = entries * tuning::foremost_entry_in_edges;
   // Leaving a scan gives every vertex raised during it its entry: stay
   // until the entries are clearly cheaper.
-  return scanning ? entries_cost * scan_hysteresis > edges : entries_cost > edges;
+  return scanning ? entries_cost * tuning::foremost_scan_hysteresis > edges : entries_cost > edges;
 }
 
 void ForemostSearch::enter_deadline(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t from) {
@@ -457,7 +455,7 @@ void ForemostSearch::log_scan_step(const TimeMajorEdges& g, std::int32_t T, std:
   while (first_mark_ < scan_marks_.size() && scan_marks_[first_mark_].first < oldest) ++first_mark_;
   if (first_mark_ < scan_marks_.size()) {
     const std::size_t drop = scan_marks_[first_mark_].second;
-    if (drop > min_log_drop && drop * 2 > log_size_) {
+    if (drop > tuning::foremost_log_drop_from && drop * 2 > log_size_) {
       std::copy(scan_log_.begin() + static_cast<std::ptrdiff_t>(drop),
                 scan_log_.begin() + static_cast<std::ptrdiff_t>(log_size_), scan_log_.begin());
       log_size_ -= drop;
@@ -548,11 +546,10 @@ class ForemostSearch::ExactRun {
   }
 
  private:
-  // While scanning, the state of the tails and heads this many edges ahead
-  // is fetched early, across the ends of steps, so that the scattered loads
-  // overlap with each other and with a step's other work; not when it all
-  // stays in cache.
-  static constexpr std::uint32_t ahead = 32;
+  // While scanning, the state of the tails and heads a few edges ahead
+  // (tuning::exact_fetch_distance) is fetched early, across the ends of
+  // steps, so that the scattered loads overlap with each other and with a
+  // step's other work; not when it all stays in cache.
 
   // Reached at T, x may leave at t iff t - T <= bound, i.e. t <= T + bound.
   long long deadline_at(std::uint32_t x, std::int32_t T) const {
@@ -675,7 +672,7 @@ class ForemostSearch::ExactRun {
     return h;
   }
   void fetch_ahead(std::uint32_t h) {
-    for (const std::uint32_t to = std::min(h + ahead, fetch_end_); fetched_ < to; ++fetched_) {
+    for (const std::uint32_t to = std::min(h + tuning::exact_fetch_distance, fetch_end_); fetched_ < to; ++fetched_) {
       __builtin_prefetch(&node_[tail_[fetched_]], 1);
       __builtin_prefetch(&node_[head_[fetched_] & vertex_mask_], 1);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/record_store.h"
+#include "util/tuning.h"
 #include "graph/time_major.h"
 #include "search/walk_model.h"
 
@@ -54,11 +55,11 @@ class ForemostSearch {
   using Group = TimeMajorEdges::VertexGroup;
   static constexpr std::uint32_t none = 0xffffffffu;
 
-  // Deadline search: arrival times only, every dwell bound non-negative and
-  // no time equal to the smallest int.
   // The dwell bounds of a deadline search: none shorter than the time span,
   // the same for every vertex, or one per vertex.
   enum class Bounds { none, uniform, per_vertex };
+  // Deadline search: arrival times only, every dwell bound non-negative and
+  // no time equal to the smallest int.
   template <Bounds bounds, bool strict>
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
@@ -100,19 +101,6 @@ class ForemostSearch {
   void log_scan_step(const TimeMajorEdges& g, std::int32_t T, std::size_t edges);
   // Back from scanning steps [scan_from_, s) to waking entries at step s.
   void stop_scanning(const TimeMajorEdges& g, std::uint32_t s);
-  // Waking one entry (its loads, the search for its next step, the list)
-  // costs about as much as scanning this many edges: measured on SFHH,
-  // where the state stays in cache and unbounded 16 woke too many (1.4x the
-  // time of 32 to 256); on the 20M-edge graph with hubs 16 to 128 were alike
-  // at bounds 10 to 1000.
-  static constexpr std::uint64_t entry_cost_in_edges = 64;
-  // A scan counts the groups that could leave at every this many steps.
-  static constexpr std::uint64_t count_every = 8;
-  // Scanning goes on until the entries cost less than 1/this of the edges.
-  static constexpr std::uint64_t scan_hysteresis = 2;
-  // A scan lasts at least V / this edges: leaving it passes over all
-  // vertices (a sequential read costs a fraction of a scanned edge).
-  static constexpr std::uint64_t min_scan_per_vertex = 1;
 
   // Wake-up entries: at most one per vertex, in a list per step.
   void push_entry(std::uint32_t x, std::uint32_t s) {
@@ -126,11 +114,10 @@ class ForemostSearch {
     if (mode == Mode::alternate || mode == Mode::alternate_without_log) return (s & 1) != 0;
     if (mode != Mode::adaptive) return mode == Mode::scan;
     // An entry costs a few scattered loads, a streamed edge about one load
-    // that overlaps with its neighbours': scan once more than about one
-    // vertex in 32 has an entry, or the entries stop being few against the
-    // edges left.
-    return entries_ * 32 > static_cast<std::uint64_t>(g.V) ||
-           entries_ * 4096 > g.edges() - g.step_heads[s];
+    // that overlaps with its neighbours': scan once the entries stop being
+    // few against the vertices or against the edges left.
+    return entries_ * tuning::exact_scan_vertices_per_entry > static_cast<std::uint64_t>(g.V) ||
+           entries_ * tuning::exact_scan_edges_left_per_entry > g.edges() - g.step_heads[s];
   }
 
   std::vector<std::int32_t> deadline_;  // may be left at T iff T <= deadline
@@ -152,7 +139,6 @@ class ForemostSearch {
   std::vector<std::pair<std::int32_t, std::size_t>> scan_marks_;
   std::size_t first_mark_ = 0;
   bool log_open_ = false;
-  static constexpr std::size_t min_log_drop = 1 << 16;
   // The steps of the window, [first_step_, end_step_), and strictness.
   std::uint32_t first_step_ = 0;
   std::uint32_t end_step_ = 0;

@@ -69,6 +69,46 @@ constexpr std::uint32_t branchless_edges_per_vertex = 4;
 // a step's turns mostly come in id order, which one level serves.
 constexpr std::size_t id_set_flat_up_to = 4096;
 
+// ---- The foremost search ----------------------------------------------------
+
+// With dwell bounds, each step wakes its entries or scans its edges: waking
+// one entry (its loads, the search for its next step, the list) costs about
+// as much as scanning this many edges. On SFHH, where the state stays in
+// cache, 16 woke too many unbounded (1.4x the time of 32 to 256); on g20m 16
+// to 128 were alike at bounds 10 to 1000. bench: "Results (2027-01-05)",
+// what changed in the foremost search.
+constexpr std::uint64_t foremost_entry_in_edges = 64;
+
+// A scan goes back to entries only when they cost less than 1/this of the
+// step's edges: leaving renews the entries of every vertex raised during it.
+// Not measured apart.
+constexpr std::uint64_t foremost_scan_hysteresis = 2;
+
+// A scan counts the groups that could leave (its estimate of the entries)
+// at every this many steps only: counting at every step cost a fifth of an
+// in-cache scan on SFHH. bench: "Results (2027-01-05)".
+constexpr std::uint64_t foremost_count_every = 8;
+
+// A scan without its log of raises streams at least V / this edges before
+// it may stop: stopping then passes over every vertex. Not measured apart
+// (a sequential read of a vertex costs a fraction of a scanned edge).
+constexpr std::uint64_t foremost_scan_edges_per_vertex = 1;
+
+// The log of a scan's raises drops the ones older than the longest bound
+// once they are more than this many and most of the log. Not measured apart.
+constexpr std::size_t foremost_log_drop_from = std::size_t{1} << 16;
+
+// The exact search (with records) scans from the step where more than one
+// vertex in this many has an entry, or the entries are more than the edges
+// left / the second. bench: "Foremost search".
+constexpr std::uint64_t exact_scan_vertices_per_entry = 32;
+constexpr std::uint64_t exact_scan_edges_left_per_entry = 4096;
+
+// While the exact search scans a graph whose state does not stay in cache,
+// the tails' and heads' state this many edges ahead is fetched. bench:
+// "Foremost search".
+constexpr std::uint32_t exact_fetch_distance = 32;
+
 // ---- Sorts -----------------------------------------------------------------
 
 // Below this many heap keys a comparison sort, else the radix sort. Not
