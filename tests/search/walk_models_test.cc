@@ -23,26 +23,6 @@
 
 namespace {
 
-struct Row {
-  int source, target, hop, tail, head, time;
-};
-
-std::vector<Row> read_rows(const std::string& csv) {
-  std::vector<Row> rows;
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) {
-    Row r{};
-    char comma = 0;
-    std::istringstream fields(line);
-    fields >> r.source >> comma >> r.target >> comma >> r.hop >> comma >> r.tail >> comma >>
-        r.head >> comma >> r.time;
-    rows.push_back(r);
-  }
-  return rows;
-}
-
 struct Case {
   brute::Graph g;
   brute::WalkModel model;
@@ -154,9 +134,10 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed, bool
                                  ? brute::linear_objective(c.weights[0], c.weights[1], c.weights[2],
                                                            c.weights[3], c.weights[4], c.weights[5])
                                  : crit.objective;
-  std::map<std::pair<int, int>, std::vector<Row>> walks;
+  std::map<std::pair<int, int>, std::vector<testutil::WalkRow>> walks;
   if (records)
-    for (const Row& row : read_rows(testutil::read_file(testutil::temp_dir() + "/w.csv")))
+    for (const testutil::WalkRow& row :
+         testutil::read_walk_rows(testutil::read_file(testutil::temp_dir() + "/w.csv")))
       walks[{row.source, row.target}].push_back(row);
   std::size_t expected_walks = 0;
   for (int s = 0; s < n; ++s) {
@@ -177,7 +158,7 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed, bool
       if (found == walks.end()) return at + "no walk; " + where;
       std::vector<brute::TimedVertex> timed{{s, 0}};
       int from = s;
-      for (const Row& step : found->second) {
+      for (const testutil::WalkRow& step : found->second) {
         if (step.tail != from) return at + "a hop does not follow on; " + where;
         timed.push_back({step.head, step.time});
         from = step.head;

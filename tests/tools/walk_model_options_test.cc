@@ -23,12 +23,7 @@ using testutil::write_file;
 using testutil::operator<<;
 
 // Standard output with the report lines' time fields masked.
-std::vector<std::string> masked(const std::string& out) {
-  std::vector<std::string> l = lines(out);
-  for (std::string& line : l)
-    if (line.rfind("g.txt,", 0) == 0) line = mask_times(line);
-  return l;
-}
+std::vector<std::string> masked(const std::string& out) { return testutil::masked_lines(out); }
 
 // A random graph with times 0 to 9, auxiliary vertices and parallel edges.
 void write_random_graph(unsigned seed) {
