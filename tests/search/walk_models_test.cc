@@ -3,7 +3,8 @@
 // brute force's walk models on random graphs with parallel edges, chains
 // within one time step, self-loops, and bounded and unbounded dwell: every
 // printed value is the model's optimum, without -p and with it, and with -p
-// every walk of the --walks file is a walk of the model with that value.
+// every walk of the --walks file and every walk --print shows is a walk of
+// the model with that value.
 //
 // The DISABLED_ suite runs thousands of graphs per criterion:
 //   build/lindrak_tests --gtest_also_run_disabled_tests --gtest_filter='WalkModels*Many*'
@@ -139,6 +140,8 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed, bool
     for (const testutil::WalkRow& row :
          testutil::read_walk_rows(testutil::read_file(testutil::temp_dir() + "/w.csv")))
       walks[{row.source, row.target}].push_back(row);
+  // With -p --print, the walks printed, target first, one per reached vertex.
+  const std::vector<std::vector<int>> paths = records ? brute::parse_paths(r.out) : std::vector<std::vector<int>>{};
   std::size_t expected_walks = 0;
   for (int s = 0; s < n; ++s) {
     const std::vector<std::optional<long long>> best = brute::best(c.g, s, f, crit.sense, c.model);
@@ -153,6 +156,11 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed, bool
         return at + "lindrak " + std::to_string(value) + ", exhaustive " +
                (b ? std::to_string(*b) : std::string("unreached")) + "; " + where;
       if (!records || !b) continue;
+      if (expected_walks >= paths.size()) return at + "no printed walk; " + where;
+      const std::vector<int> printed_walk(paths[expected_walks].rbegin(), paths[expected_walks].rend());
+      if (printed_walk.size() < 2 || printed_walk.front() != s || printed_walk.back() != v ||
+          brute::best_along(c.g, printed_walk, f, crit.sense, -4294967296LL, c.model) != *b)
+        return at + "the printed walk is no optimal walk of the model; " + where;
       ++expected_walks;
       const auto found = walks.find({s, v});
       if (found == walks.end()) return at + "no walk; " + where;
@@ -169,7 +177,8 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed, bool
       if (f(*walk) != *b) return at + "walk value " + std::to_string(f(*walk)) + "; " + where;
     }
   }
-  if (records && walks.size() != expected_walks) return "walks to vertices without a value; " + where;
+  if (records && (walks.size() != expected_walks || paths.size() != expected_walks))
+    return "walks to vertices without a value; " + where;
   return "";
 }
 
