@@ -20,9 +20,10 @@ bool runs_in_batches(const Graph& g, const SourceRunSettings& s) {
 }
 
 std::size_t sources_per_batch(const Graph& g, const SourceRunSettings& s) {
-  if (!s.print && !s.keep_values) return batch_width;
+  const std::size_t widest = s.batch_width > 0 ? std::min(s.batch_width, batch_width) : batch_width;
+  if (!s.print && !s.keep_values) return widest;
   const std::size_t per_source = std::max<std::size_t>(1, static_cast<std::size_t>(g.original_V) * sizeof(long long));
-  return std::clamp<std::size_t>(batch_value_bytes / per_source, 1, batch_width);
+  return std::clamp<std::size_t>(batch_value_bytes / per_source, 1, widest);
 }
 
 namespace {
@@ -78,16 +79,16 @@ BatchOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettin
 
 }  // namespace
 
-void run_source_batches(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
-  const std::size_t n = g.sources.size();
+void run_source_batches(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
+                        std::size_t begin, std::size_t end) {
   const std::size_t width = sources_per_batch(g, s);
-  const std::size_t batches = (n + width - 1) / width;
+  const std::size_t batches = (end - begin + width - 1) / width;
   std::mutex merging;
-  auto make_worker = [&g, &s, n, width, &merging] {
+  auto make_worker = [&g, &s, begin, end, width, &merging] {
     auto worker = std::make_unique<BatchWorker>(s.per_vertex, &merging);
-    return [&g, &s, n, width, worker = std::move(worker)](std::size_t batch) {
-      const std::size_t first = batch * width;
-      return run_batch(*worker, g, s, first, std::min(width, n - first));
+    return [&g, &s, begin, end, width, worker = std::move(worker)](std::size_t batch) {
+      const std::size_t first = begin + batch * width;
+      return run_batch(*worker, g, s, first, std::min(width, end - first));
     };
   };
   run_in_order<BatchOutput>(batches, s.threads, source_window(s.threads), make_worker,
@@ -97,7 +98,7 @@ void run_source_batches(const Graph& g, const SourceRunSettings& s, const Source
                                 // The text is made as it is written: one source's at a time.
                                 if (s.print) append_optimum_values(o.text, o.values.data(), o.values.size());
                                 if (!s.keep_values) std::vector<long long>().swap(o.values);
-                                finished(batch * width + l, o);
+                                finished(begin + batch * width + l, o);
                                 o = SourceOutput{};
                               }
                             });

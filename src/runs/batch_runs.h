@@ -7,10 +7,9 @@
 
 #include "graph/graph.h"
 #include "runs/source_runs.h"
+#include "util/tuning.h"
 
-// Sources per batch: 64 paid best on the benchmark graphs, unbounded and
-// bounded (bench/README.md, "Batched foremost search").
-constexpr std::size_t batch_width = 64;
+constexpr std::size_t batch_width = tuning::batch_width;
 // Where every source's values are kept (--print, --values), a batch holds
 // them all at once until it is written: batches are cut so that those of
 // one batch stay within this.
@@ -21,10 +20,13 @@ constexpr std::size_t batch_value_bytes = std::size_t{64} << 20;
 // window), where the batched search applies.
 bool runs_in_batches(const Graph& g, const SourceRunSettings& settings);
 
-// Runs g.sources in batches, on the settings' threads (each takes whole
-// batches), calling `finished` once per source in source order. A source's
-// search time is an equal share of its batch's measured time.
-void run_source_batches(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished);
+// Runs g.sources[begin .. end) in batches, on the settings' threads (each
+// takes whole batches), calling `finished` once per source in source order
+// with its index in g.sources. A source's search time is an equal share of
+// its batch's measured time.
+void run_source_batches(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished,
+                        std::size_t begin, std::size_t end);
 
-// The sources of one batch: width `width`, or fewer for the last one.
+// Sources per batch: the settings' width (the widest by default), fewer
+// where every source's values are kept.
 std::size_t sources_per_batch(const Graph& g, const SourceRunSettings& settings);

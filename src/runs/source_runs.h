@@ -40,6 +40,9 @@ struct SourceRunSettings {
   // finishes (--per-vertex); sized for the input vertices.
   ReachTally* per_vertex = nullptr;
   unsigned threads = 1;      // sources run at once
+  // Sources per batch where foremost runs go in batches; 0 for the widest
+  // that the kept values allow.
+  std::size_t batch_width = 0;
   // With one thread, where a source's text goes while it grows, so that a
   // source with millions of walks is not held in memory whole; the rest of
   // it is left in SourceOutput::text. Ignored with several threads, whose

@@ -109,6 +109,24 @@ constexpr std::uint64_t exact_scan_edges_left_per_entry = 4096;
 // "Foremost search".
 constexpr std::uint32_t exact_fetch_distance = 32;
 
+// ---- The batched foremost search -------------------------------------------
+
+// Sources per batch: 64 paid best on the benchmark graphs, unbounded and
+// bounded. bench: "Batched foremost search" (the widths table).
+constexpr std::size_t batch_width = 64;
+
+// A run of many foremost sources measures whether batches pay on its first
+// sources: one runs alone, the next ones as a batch of this many, so that a
+// run of few sources still has most of them left to run the better way.
+// bench: "Batched foremost search", the choice between batches and single
+// searches.
+constexpr std::size_t batch_probe_width = 8;
+
+// A full batch's time per source against that of a probe batch, to weigh the
+// probe against the single search: 0.16-0.32 on SFHH, g5m and g20m, bounded
+// and not. bench: "Batched foremost search" (the widths table, 64 against 8).
+constexpr double full_batch_share = 0.3;
+
 // ---- Sorts -----------------------------------------------------------------
 
 // Below this many heap keys a comparison sort, else the radix sort. Not

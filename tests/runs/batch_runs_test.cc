@@ -58,24 +58,37 @@ TEST_P(BatchRuns, HandOverEverySourceAsOneWorkspaceGivesIt) {
     s.keep_values = kept;
     std::vector<SourceOutput> expected;
     for (int source : g.sources) expected.push_back(run_one_source(w, s, source));
+    // The run as a whole (its first sources measure which way pays), and
+    // batches over all sources and over a part that starts mid-list.
+    const std::size_t n = g.sources.size();
+    const std::size_t ranges[][2] = {{0, n}, {0, n}, {3, n - 5}};
     for (const unsigned threads : {1u, 2u, 7u}) {
       s.threads = threads;
-      std::vector<SourceOutput> got;
-      std::vector<std::size_t> order;
-      run_sources(g, s, [&](std::size_t index, SourceOutput& out) {
-        order.push_back(index);
-        got.push_back(out);
-      });
-      ASSERT_EQ(got.size(), expected.size());
-      for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(order[i], i);
-        EXPECT_EQ(got[i].text, expected[i].text) << "source " << i << ", " << threads << " threads";
-        EXPECT_EQ(got[i].values, expected[i].values) << "source " << i;
-        EXPECT_EQ(got[i].result.source, g.sources[i]);
-        EXPECT_TRUE(got[i].result.ran);
-        EXPECT_EQ(got[i].result.visited, expected[i].result.visited) << "source " << i;
-        // A share of the batch's time, at the timer's precision.
-        EXPECT_EQ(got[i].result.run_time, static_cast<float>(got[i].result.run_time));
+      for (std::size_t r = 0; r < 3; ++r) {
+        const std::size_t begin = ranges[r][0];
+        const std::size_t end = ranges[r][1];
+        std::vector<SourceOutput> got;
+        std::vector<std::size_t> order;
+        const SourceFinished keep = [&](std::size_t index, SourceOutput& out) {
+          order.push_back(index);
+          got.push_back(out);
+        };
+        if (r == 0)
+          run_sources(g, s, keep);
+        else
+          run_source_batches(g, s, keep, begin, end);
+        ASSERT_EQ(got.size(), end - begin);
+        for (std::size_t k = 0; k < got.size(); ++k) {
+          const std::size_t i = begin + k;
+          EXPECT_EQ(order[k], i);
+          EXPECT_EQ(got[k].text, expected[i].text) << "source " << i << ", " << threads << " threads";
+          EXPECT_EQ(got[k].values, expected[i].values) << "source " << i;
+          EXPECT_EQ(got[k].result.source, g.sources[i]);
+          EXPECT_TRUE(got[k].result.ran);
+          EXPECT_EQ(got[k].result.visited, expected[i].result.visited) << "source " << i;
+          // A share of the batch's time, or one source's, at the timer's precision.
+          EXPECT_EQ(got[k].result.run_time, static_cast<float>(got[k].result.run_time));
+        }
       }
     }
   }
@@ -121,6 +134,10 @@ TEST(BatchRuns, BatchesNarrowWhereEverySourcesValuesAreKept) {
   g.original_V = 10;
   s.keep_values = false;
   s.print = true;
+  EXPECT_EQ(sources_per_batch(g, s), batch_width);
+  s.batch_width = 8;  // the probe batch that weighs batches against single searches
+  EXPECT_EQ(sources_per_batch(g, s), 8u);
+  s.batch_width = 1000;
   EXPECT_EQ(sources_per_batch(g, s), batch_width);
 }
 
