@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${LINDRAK_JOBS:-$(nproc)}
-targets=(edge_reader dwell_reader source_reader whole_run)
+targets=(edge_reader dwell_reader source_reader whole_run merge import_source import_parse)
 
 scripts/setup.sh clang libclang-rt-14-dev
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \

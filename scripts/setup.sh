@@ -4,7 +4,7 @@
 # packages to check.
 set -euo pipefail
 
-packages=(cmake make g++ libcxxopts-dev libgtest-dev libarchive-dev "$@")
+packages=(cmake make g++ libcxxopts-dev libgtest-dev libarchive-dev zlib1g-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

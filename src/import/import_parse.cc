@@ -10,6 +10,8 @@
 namespace {
 constexpr std::int64_t int32_min = -2147483647LL - 1;
 constexpr std::int64_t int32_max = 2147483647LL;
+// lindrak reads 2147483647 as "unreached": every time must stay below it.
+constexpr std::int64_t largest_time = int32_max - 1;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -23,6 +25,21 @@ std::string text_of(const char* b, const char* e) {
 
 enum class Parsed { ok, not_integer, too_large };
 
+// The digits [p, end) of a number longer than 18 digits, off the fast path:
+// small after all when most are leading zeros, else beyond any 64-bit time
+// (only its being all digits matters then).
+[[gnu::noinline]] Parsed parse_long_digits(const char* p, const char* end, bool negative,
+                                           std::int64_t& value) {
+  for (const char* q = p; q < end; ++q)
+    if (static_cast<unsigned char>(*q) - static_cast<unsigned>('0') > 9) return Parsed::not_integer;
+  while (end - p > 1 && *p == '0') ++p;
+  if (end - p > 18) return Parsed::too_large;
+  std::uint64_t magnitude = 0;
+  for (; p < end; ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return Parsed::ok;
+}
+
 // A decimal integer with an optional sign, the whole field.
 Parsed parse_integer(const char* p, const char* end, std::int64_t& value) {
   bool negative = false;
@@ -31,17 +48,11 @@ Parsed parse_integer(const char* p, const char* end, std::int64_t& value) {
     ++p;
   }
   if (p == end) return Parsed::not_integer;
+  if (end - p > 18) return parse_long_digits(p, end, negative, value);
   std::uint64_t magnitude = 0;
-  int digits = 0;
   for (; p < end; ++p) {
     const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
     if (d > 9) return Parsed::not_integer;
-    if (++digits > 18) {
-      // Beyond any 64-bit time: only its being all digits matters now.
-      for (++p; p < end; ++p)
-        if (static_cast<unsigned char>(*p) - static_cast<unsigned>('0') > 9) return Parsed::not_integer;
-      return Parsed::too_large;
-    }
     magnitude = magnitude * 10 + d;
   }
   value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
@@ -50,7 +61,11 @@ Parsed parse_integer(const char* p, const char* end, std::int64_t& value) {
 
 // A decimal number such as "12.5" or "1.2e9", the whole field.
 bool parse_real(const char* p, const char* end, double& value) {
-  if (p < end && *p == '+') ++p;
+  // from_chars takes a '-' but no '+': one sign at most, either one.
+  if (p < end && *p == '+') {
+    ++p;
+    if (p < end && (*p == '-' || *p == '+')) return false;
+  }
   const std::from_chars_result r = std::from_chars(p, end, value);
   return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
 }
@@ -131,6 +146,7 @@ void EdgeImporter::feed(const char* data, std::size_t size) {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', size));
     if (nl == nullptr) {
       carry_.append(p, size);
+      refuse_long_carry();
       return;
     }
     carry_.append(p, nl);
@@ -147,6 +163,15 @@ void EdgeImporter::feed(const char* data, std::size_t size) {
   }
   resolve_pending();
   carry_.assign(p, end);
+  refuse_long_carry();
+}
+
+// The start of a line cut by a piece's end is already too long: refused
+// as the whole line would be, before it takes more memory.
+void EdgeImporter::refuse_long_carry() {
+  if (carry_.size() <= max_line_bytes) return;
+  ++line_;
+  refuse_long_line();
 }
 
 void EdgeImporter::finish() {
@@ -159,8 +184,14 @@ void EdgeImporter::finish() {
   if (stored_ == 0) throw input_error(name_, 0, "no edges: only comments, blank lines or a header");
 }
 
+void EdgeImporter::refuse_long_line() const {
+  fail("the line is longer than " + std::to_string(max_line_bytes) +
+       " bytes (is the input a text file with line ends?)");
+}
+
 void EdgeImporter::parse_line(const char* begin, const char* end) {
   ++line_;
+  if (static_cast<std::size_t>(end - begin) > max_line_bytes) refuse_long_line();
   if (end > begin && end[-1] == '\r') --end;
   // A byte-order mark, as spreadsheet programs write at the start of csv.
   if (line_ == 1 && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
@@ -186,6 +217,8 @@ void EdgeImporter::parse_line(const char* begin, const char* end) {
   e.u = token_of(fields[format_.u], "u");
   e.v = token_of(fields[format_.v], "v");
   e.line = line_;
+  note_shape(shapes_[0], e.u);
+  note_shape(shapes_[1], e.v);
   // Equal tokens are the one vertex: a loop.
   const bool loop = e.u.is_number && e.v.is_number
                         ? e.u.number == e.v.number
@@ -197,6 +230,21 @@ void EdgeImporter::parse_line(const char* begin, const char* end) {
   // A field unquoted into scratch space is overwritten by the next line.
   if (pending_.size() == batch_size || scratch_used_) resolve_pending();
   scratch_used_ = false;
+}
+
+void EdgeImporter::note_shape(ColumnShape& shape, const Token& t) {
+  constexpr std::uint64_t year_2000 = 946684800, year_2100 = 4102444800;
+  if (!t.is_number) {
+    shape.rising = false;
+    return;
+  }
+  if (t.number >= year_2000 && t.number < year_2100) {
+    shape.example = t.number;
+    ++shape.unix_like;
+  }
+  if (t.number < shape.last) shape.rising = false;
+  if (t.number > shape.last) ++shape.rises;
+  shape.last = t.number;
 }
 
 EdgeImporter::Token EdgeImporter::token_of(const Field& f, const char* role) {
@@ -357,9 +405,13 @@ std::int32_t EdgeImporter::stored_time(std::int64_t t, const Field& f) {
     if (t < int32_min || t > int32_max)
       fail("time " + text_of(f.begin, f.end) +
            " is outside the 32-bit range (--rebase-time shifts the times to start at 0)");
-  } else if (t_max_ - t_min_ > int32_max) {
+    if (t > largest_time)
+      fail("time " + text_of(f.begin, f.end) + " is beyond lindrak's largest time " +
+           std::to_string(largest_time) + " (2147483647 marks an unreached vertex)");
+  } else if (t_max_ - t_min_ > largest_time) {
     fail("time " + text_of(f.begin, f.end) + " widens the time span to " +
-         std::to_string(t_max_ - t_min_) + ", beyond the 32-bit range");
+         std::to_string(t_max_ - t_min_) + ", beyond lindrak's largest time " +
+         std::to_string(largest_time));
   }
   const std::int32_t stored = static_cast<std::int32_t>(t - time_base_);
   if (!first && stored < last_stored_t_) sorted_ = false;

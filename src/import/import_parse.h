@@ -39,9 +39,22 @@ struct ImportedEdge {
   std::int32_t u, v, t, w;  // t as stored: the time minus time_base()
 };
 
+// How the numbers of a vertex column run, to tell a time column read as
+// one: times rise through a file and look like Unix times, ids do not.
+struct ColumnShape {
+  bool rising = true;          // every token a number, none below the one before
+  std::int64_t rises = 0;      // tokens above the one before
+  std::int64_t unix_like = 0;  // tokens that read as a Unix time of 2000 to 2099
+  std::uint64_t example = 0;   // one of them
+  std::uint64_t last = 0;
+};
+
 class EdgeImporter {
  public:
   static constexpr int max_columns = 64;  // that --columns may name
+  // A longer line is an error: a file without line ends (binary data, one
+  // huge record) would otherwise be held whole in memory.
+  static constexpr std::size_t max_line_bytes = 1 << 20;
 
   // `name` is the input's name for messages; with `keep_tokens` the vertex
   // tokens are kept for an id map.
@@ -57,6 +70,10 @@ class EdgeImporter {
   // Edges to write: with --symmetric, two for each non-loop edge read.
   std::int64_t edge_count() const { return edges_out_; }
   const VertexIds& ids() const { return ids_; }
+  // The tail (0) or head (1) column's shape.
+  const ColumnShape& shape(int column) const { return shapes_[column]; }
+  // Whether the times as read never went back.
+  bool times_in_order() const { return sorted_; }
   bool symmetric() const { return format_.symmetric; }
 
   std::size_t stored_edges() const { return stored_; }
@@ -92,6 +109,8 @@ class EdgeImporter {
   static constexpr std::size_t chunk_mask = (std::size_t{1} << chunk_bits) - 1;
 
   void parse_line(const char* begin, const char* end);
+  [[noreturn]] void refuse_long_line() const;
+  void refuse_long_carry();
   int split_blanks(const char* p, const char* end, Field* fields);
   int split_delimited(const char* p, const char* end, Field* fields);
   int count_columns(const char* begin, const char* end);
@@ -101,6 +120,7 @@ class EdgeImporter {
   std::int64_t vertex_of(const Token& t, long long line);
   std::int32_t stored_time(std::int64_t t, const Field& f);
   void add(const ImportedEdge& e);
+  static void note_shape(ColumnShape& shape, const Token& t);
   void resolve_pending();
   [[noreturn]] void fail(const std::string& what) const;
 
@@ -117,6 +137,7 @@ class EdgeImporter {
   bool scratch_used_ = false;          // by the line being parsed
 
   std::vector<Pending> pending_;
+  ColumnShape shapes_[2];
 
   std::vector<std::unique_ptr<ImportedEdge[]>> chunks_;
   std::size_t stored_ = 0;

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct archive;
+class RawInput;
 
 class ImportSource {
  public:
@@ -24,10 +26,17 @@ class ImportSource {
   // no --member chose between.
   bool next_block(const char*& data, std::size_t& size);
 
-  // Called when the text read so far was bad: if it came from an archive
-  // that holds further files and no --member chose it, throws the Error
-  // that says so, which explains the bad text better.
-  void reject_if_ambiguous();
+  // After the end of a member chosen by its file name: true when a member
+  // whose whole path is the name came later, which wins; the source is then
+  // at the start of that member, and the text read so far must be dropped.
+  // Throws Error when the input cannot be read again (a pipe).
+  bool restart_at_exact_member();
+
+  // Called when the text read so far was bad: throws the Error that
+  // explains it better, if there is one: the integrity error of damaged
+  // compressed data, or an archive of further files that no --member chose
+  // between.
+  void explain_bad_text();
 
   // The name for messages: the path, or "<stdin>".
   const std::string& name() const { return name_; }
@@ -42,7 +51,9 @@ class ImportSource {
   void release();
   std::vector<std::string> other_files();
   void reject_several_files(const std::vector<std::string>& others) const;
+  void check_other_matches(const std::vector<std::string>& others);
   [[noreturn]] void fail(const std::string& what) const;
+  [[noreturn]] void fail_reading() const;
 
   std::string name_;
   std::string member_;
@@ -53,11 +64,17 @@ class ImportSource {
   bool at_end_ = false;
   bool members_checked_ = false;
   std::string entry_;  // the archive member being read
+  bool exact_member_ = false;   // entry_ is --member itself, not only its file name
+  std::string restart_at_;      // the member that wins over entry_
+  std::unique_ptr<RawInput> raw_;
 };
 
 // Whether to show the progress line: only on a terminal and only for a
 // large input, known by its size or, from a pipe, by the bytes read so far.
 bool progress_wanted(bool stderr_is_terminal, std::uint64_t file_size, std::uint64_t bytes_read);
+
+// 6543210 as "6,543,210".
+std::string with_thousands(long long n);
 
 // "123.4 MB read (45 %), 6,543,210 lines, 6,500,000 edges"; without the
 // percentage when the size is unknown (0).

@@ -1,56 +1,8 @@
 #include "import/import_write.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "util/error.h"
-
 namespace {
-// Temporary files to remove when a signal ends the run.
-constexpr int max_temps = 4;
-char temp_paths[max_temps][PATH_MAX];
-volatile std::sig_atomic_t temp_used[max_temps];
-
-extern "C" void remove_temps_and_die(int sig) {
-  for (int i = 0; i < max_temps; ++i)
-    if (temp_used[i]) unlink(temp_paths[i]);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-int register_temp(const std::string& path) {
-  static bool handlers = false;
-  if (!handlers) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_temps_and_die);
-    handlers = true;
-  }
-  for (int i = 0; i < max_temps; ++i) {
-    if (temp_used[i] || path.size() >= PATH_MAX) continue;
-    std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
-    temp_used[i] = 1;
-    return i;
-  }
-  return -1;
-}
-
-void unregister_temp(int slot) {
-  if (slot >= 0) temp_used[slot] = 0;
-}
-
-mode_t creation_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // Collects text and writes it in large blocks.
 class Writer {
  public:
@@ -102,17 +54,7 @@ class Writer {
     for (char c : s) put(c);
   }
   void flush() {
-    const char* p = buffer_.data();
-    std::size_t left = pos_;
-    while (left > 0) {
-      const ssize_t n = ::write(out_.fd(), p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw input_error(out_.name(), 0, std::string("cannot write: ") + std::strerror(errno));
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    out_.write(buffer_.data(), pos_);
     pos_ = 0;
   }
 
@@ -136,43 +78,8 @@ void write_edge(Writer& w, std::int32_t u, std::int32_t v, std::int64_t t, std::
 }
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path)
-    : path_(path), name_(path == "-" ? "<stdout>" : path) {
-  if (path == "-") {
-    fd_ = 1;
-    return;
-  }
-  std::string pattern = path + ".tmp-XXXXXX";
-  std::vector<char> text(pattern.begin(), pattern.end());
-  text.push_back('\0');
-  fd_ = mkstemp(text.data());
-  if (fd_ < 0) throw input_error(name_, 0, std::string("cannot create: ") + std::strerror(errno));
-  temp_ = text.data();
-  slot_ = register_temp(temp_);
-  // mkstemp makes the file private; the result gets the usual mode.
-  fchmod(fd_, creation_mode());
-}
-
-OutputFile::~OutputFile() {
-  if (temp_.empty()) return;
-  if (fd_ >= 0) ::close(fd_);
-  unlink(temp_.c_str());
-  unregister_temp(slot_);
-}
-
-void OutputFile::commit() {
-  if (temp_.empty()) return;
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0)
-    throw input_error(name_, 0, std::string("cannot write: ") + std::strerror(errno));
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0)
-    throw input_error(name_, 0, std::string("cannot write: ") + std::strerror(errno));
-  temp_.clear();
-  unregister_temp(slot_);
-}
-
-void write_edge_list(const EdgeImporter& edges, OutputFile& out) {
+void write_edge_list(const EdgeImporter& edges, const std::vector<std::uint64_t>& order,
+                     OutputFile& out) {
   Writer w(out);
   w.number(edges.vertex_count());
   w.put(' ');
@@ -187,7 +94,6 @@ void write_edge_list(const EdgeImporter& edges, OutputFile& out) {
     write_edge(w, e.u, e.v, t, e.w);
     if (both && e.u != e.v) write_edge(w, e.v, e.u, t, e.w);
   };
-  const std::vector<std::uint64_t> order = edges.time_order();
   if (order.empty()) {
     for (std::size_t i = 0; i < edges.stored_edges(); ++i) write(edges.edge(i));
   } else {

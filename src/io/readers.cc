@@ -48,6 +48,10 @@ int read_header_number(Scanner& in, const char* name, std::int64_t lo, std::int6
 
 // Header counts that do not fit together are most often the first edge of a
 // data set as published ("u v t"), which has no header at all.
+// Vertices a graph may hold beyond the two each edge can name (isolated
+// ones, sources without edges): about 1 GB of per-vertex arrays.
+constexpr long long spare_vertices = 1LL << 24;
+
 constexpr const char* converter_hint =
     "; an edge list as published has no header 'V E original_V': convert it with lindrak-import";
 
@@ -252,7 +256,19 @@ EdgeListHeader read_edge_list_header(Scanner& in, HeaderUse use) {
     return h;
   }
   h.V = read_vertex_count(in);
+  const long v_line = in.line();
   h.E = read_header_number(in, "edge count", 1, int32_max, "is below 1", converter_hint);
+  // Every vertex takes room in each per-vertex array of a run, so a count
+  // far beyond what the edges can name (two each) would cost gigabytes for
+  // a few bytes of file: a broken header, refused before anything is made.
+  const long long most_vertices = 2LL * h.E + spare_vertices;
+  if (h.V > most_vertices)
+    throw input_error(in.path(), v_line,
+                      "header: vertex count " + std::to_string(h.V) + " is far beyond what " +
+                          std::to_string(h.E) + (h.E == 1 ? " edge" : " edges") +
+                          " can name: at most " + std::to_string(most_vertices) +
+                          " (2 per edge and " + std::to_string(spare_vertices) +
+                          " without edges) are read");
   h.original_V = read_header_number(in, "original vertex count", 0, h.V,
                                     "is outside 0 to the vertex count " + std::to_string(h.V),
                                     converter_hint);

@@ -1,5 +1,8 @@
 #include "outputs/run_outputs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +18,7 @@
 #include "graph/graph.h"
 #include "util/csv.h"
 #include "util/output.h"
+#include "util/output_file.h"
 
 namespace {
 
@@ -40,7 +44,10 @@ void refuse_overwrite(const std::string& path, const char* what, const RunSetup&
 }
 
 std::FILE* create(const std::string& path, const char* what) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  const int fd = clear_of_standard_descriptors(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (f == nullptr && fd >= 0) ::close(fd);
   if (f == nullptr)
     throw input_error(path, 0, std::string("cannot create ") + what + ": " + std::strerror(errno));
   return f;
@@ -74,6 +81,18 @@ void close(File& f, const std::string& path, const char* what) {
 const char* const per_source_name = "per-source file";
 const char* const values_name = "values file";
 const char* const walks_name = "walks file";
+
+// Where an output goes, by the rule every tool's outputs follow; the rows
+// are written in place as sources finish, so the file is not replaced by
+// rename. Null without the option.
+std::unique_ptr<OutputTarget> checked_target(const std::string& path, const char* what) {
+  if (path.empty()) return nullptr;
+  auto t = std::make_unique<OutputTarget>(resolve_output(path, what));
+  // The report line would be written into the file too.
+  if (is_standard_output_file(*t))
+    throw input_error(path, 0, std::string("the ") + what + " is the file standard output goes to");
+  return t;
+}
 
 void append_int(std::string& out, long long x) {
   char text[24];
@@ -144,22 +163,35 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
                       {options_.values, values_name, values_, prefix + "source,vertex,value"},
                       {options_.walks, walks_name, walks_,
                        prefix + "source,target,hop,tail,head,time"}};
-  // One name for two outputs is refused before any file is created.
+  // Every output is checked before any file is created or emptied; two
+  // names for one file are refused as one name twice is.
+  std::vector<std::unique_ptr<OutputTarget>> targets;
   std::vector<const std::string*> names;
   for (const Output& o : outputs) {
+    targets.push_back(checked_target(o.path, o.what));
     if (o.path.empty()) continue;
-    for (const std::string* other : names)
-      if (*other == o.path)
+    for (std::size_t i = 0; i + 1 < targets.size(); ++i)
+      if (targets[i] != nullptr && same_target(*targets[i], *targets.back()))
         throw input_error(o.path, 0, std::string("the ") + o.what +
                                          " would overwrite the other output file");
     names.push_back(&o.path);
   }
-  for (Output& o : outputs) {
+  for (const Output& o : outputs) {
     if (o.path.empty()) continue;
     std::vector<const std::string*> others;
     for (const std::string* other : names)
       if (other != &o.path) others.push_back(other);
     refuse_overwrite(o.path, o.what, setup_, others);
+  }
+  if (!options_.per_vertex.empty()) {
+    const std::unique_ptr<OutputTarget> t = checked_target(options_.per_vertex, "per-vertex file");
+    for (const std::unique_ptr<OutputTarget>& other : targets)
+      if (other != nullptr && same_target(*other, *t))
+        throw input_error(options_.per_vertex, 0, "the per-vertex file would overwrite the other output file");
+    refuse_overwrite(options_.per_vertex, "per-vertex file", setup_, names);
+  }
+  for (Output& o : outputs) {
+    if (o.path.empty()) continue;
     if (options_.resume && &o.file == &per_source_) {
       o.file.reset(continue_rows(o.path, options_.resume_bytes));
       continue;
@@ -167,10 +199,8 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     o.file.reset(create(o.path, o.what));
     put(o.file.get(), o.header + "\n", o.path, o.what);
   }
-  if (!options_.per_vertex.empty()) {
-    refuse_overwrite(options_.per_vertex, "per-vertex file", setup_, names);
+  if (!options_.per_vertex.empty())
     per_vertex_ = std::make_unique<PerVertexFile>(options_.per_vertex, setup_.original_V);
-  }
 }
 
 ReachTally* RunOutputs::per_vertex_tally() { return per_vertex_ ? &per_vertex_->tally() : nullptr; }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "import/import_parse.h"
 #include "import/import_source.h"
 #include "import/import_write.h"
+#include "support/archives.h"
 #include "support/test_util.h"
 
 extern char** environ;
@@ -90,7 +92,11 @@ TEST_P(Conversions, WriteTheEdgeListOnStandardOutput) {
   const Conversion& c = GetParam();
   const RunResult r = run_import(c.args);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The summary ends standard error (Summaries checks its figures).
+  ASSERT_FALSE(testutil::lines(r.err).empty());
+  const std::string last = testutil::lines(r.err).back();
+  EXPECT_EQ(last.rfind("lindrak-import: ", 0), 0u) << r.err;
+  EXPECT_NE(last.find(" vertices, "), std::string::npos) << r.err;
   EXPECT_EQ(r.out, c.out);
 }
 
@@ -101,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"Bzip2", {"snap.txt.bz2"}, snap_out},
                       Conversion{"Xz", {"snap.txt.xz"}, snap_out},
                       Conversion{"ZipOfOne", {"snap.zip"}, snap_out},
+                      Conversion{"Zstd", {"snap.txt.zst"}, snap_out},
                       Conversion{"ZipMember", {"two.zip", "--member", "snap.txt"}, snap_out},
                       Conversion{"ZipOtherMember",
                                  {"two.zip", "--member", "konect.txt", "--format", "konect"},
@@ -188,15 +195,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Millisecond Unix times exceed 32 bits but their span may not.
         TextCase{"RebaseBringsLargeTimesIn", "1 2 1400000000500\n2 1 1400000000000\n",
                  {"--rebase-time"}, "2 2 2\n1 0 0 1\n0 1 500 1\n"},
-        TextCase{"ExtremesOfThirtyTwoBits", "1 2 2147483647 -2147483648\n2 1 -2147483648 2147483647\n",
-                 {}, "2 2 2\n1 0 -2147483648 2147483647\n0 1 2147483647 -2147483648\n"},
+        // 2147483647 is lindrak's mark of an unreached vertex, no time.
+        TextCase{"ExtremesOfThirtyTwoBits", "1 2 2147483646 -2147483648\n2 1 -2147483648 2147483647\n",
+                 {}, "2 2 2\n1 0 -2147483648 2147483647\n0 1 2147483646 -2147483648\n"},
+        TextCase{"LongestSpanRebased", "1 2 -5\n2 1 2147483641\n", {"--rebase-time"},
+                 "2 2 2\n0 1 0 1\n1 0 2147483646 1\n"},
+        TextCase{"LeadingZerosAreNoMagnitude", "1 2 0000000000000000000005 00000000000000000000007\n", {},
+                 "2 1 2\n0 1 5 7\n"},
         TextCase{"SelfLoopWrittenOnceWhenSymmetric", "1 1 5\n", {"--symmetric"}, "1 1 1\n0 0 5 1\n"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(Import, IdMapNamesEveryVertexInOrder) {
   const std::string dir = testutil::temp_dir();
   const RunResult r = run_import({fixtures + "names.csv", "--format", "csv", "--header", "-o",
-                                  "out.txt", "--idmap", "ids.txt"},
+                                  "out.txt", "--idmap", "ids.txt", "--quiet"},
                                  "", dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -281,7 +293,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TimeBeyond64Bits", "1 2 99999999999999999999\n", {"--rebase-time"},
                  ":1: time 99999999999999999999 is outside the 32-bit range"},
         BadInput{"SpanBeyond32BitsEvenRebased", "1 2 0\n1 2 -1\n1 2 2147483647\n", {"--rebase-time"},
-                 ":3: time 2147483647 widens the time span to 2147483648, beyond the 32-bit range"},
+                 ":3: time 2147483647 widens the time span to 2147483648, beyond lindrak's largest "
+                 "time 2147483646"},
+        BadInput{"TimeIsTheUnreachedMark", "1 2 5\n1 2 2147483647\n", {},
+                 ":2: time 2147483647 is beyond lindrak's largest time 2147483646 (2147483647 marks "
+                 "an unreached vertex)"},
+        BadInput{"RebasedSpanReachesTheMark", "1 2 0\n1 2 2147483647\n", {"--rebase-time"},
+                 ":2: time 2147483647 widens the time span to 2147483647, beyond lindrak's largest "
+                 "time 2147483646"},
+        BadInput{"RoundedUpToTheMark", "1 2 2147483647.4\n", {"--float-times", "round"},
+                 ":1: time 2147483647.4 is beyond lindrak's largest time 2147483646 (2147483647 marks "
+                 "an unreached vertex)"},
+        BadInput{"TwoSignsUnderFloatTimes", "1 2 +-5\n", {"--float-times", "round"},
+                 ":1: time '+-5' is not a number"},
+        BadInput{"LineBeyondTheLimit", "1 2 3\n1 2 " + std::string(EdgeImporter::max_line_bytes, '7') + "\n",
+                 {}, ":2: the line is longer than 1048576 bytes (is the input a text file with line ends?)"},
         BadInput{"WeightNotInteger", "1 2 3 1.5\n", {}, ":1: weight '1.5' is not an integer"},
         BadInput{"WeightAbove32Bits", "1 2 3 2147483648\n", {},
                  ":1: weight 2147483648 is outside the 32-bit range"},
@@ -505,6 +531,338 @@ TEST(Import, ClosedOutputPipeLeavesNoFile) {
   EXPECT_EQ(files_in(dir), std::vector<std::string>{"in.txt"});
 }
 
+// --- damaged, cut and ambiguous inputs --------------------------------
+
+std::string lines_of_edges(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i) + "\n";
+  return text;
+}
+
+std::string with_byte_changed(std::string data, std::size_t at, char mask) {
+  data[at] = static_cast<char>(data[at] ^ mask);
+  return data;
+}
+
+// A stored zip whose member text has one digit changed: the CRC no longer
+// matches.
+std::string zip_with_bad_crc() {
+  std::string zip = testutil::stored_zip_of({{"e.txt", "1 2 3\n1 2 4\n"}});
+  zip[zip.find("1 2 4") + 4] = '5';
+  return zip;
+}
+
+// Many members, one with escape bytes in its name.
+std::string tar_of_many() {
+  testutil::Members members{{"\x1b[31mred.txt", "1 2 3\n"}};
+  for (int i = 0; i < 2000; ++i) members.push_back({"m" + std::to_string(i) + ".txt", "1 2 3\n"});
+  return testutil::tar_of(members);
+}
+
+struct DamagedInput {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> args;
+  std::string err;  // after "lindrak-import: error: in"
+};
+
+class DamagedInputs : public ::testing::TestWithParam<DamagedInput> {};
+
+// Exit 1 naming the fault; no output file and no temporary file left, an
+// old output kept.
+TEST_P(DamagedInputs, AreRefusedAndReplaceNothing) {
+  const DamagedInput& c = GetParam();
+  const std::string dir = testutil::temp_dir();
+  testutil::write_file("in", c.bytes);
+  testutil::write_file("old.el", "OLD\n");
+  for (const std::string out : {"out.el", "old.el"}) {
+    std::vector<std::string> args{"in", "-o", out, "--idmap", "ids"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_import(args, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lindrak-import: error: in" + c.err + "\n");
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"in", "old.el"}));
+    EXPECT_EQ(testutil::read_file(dir + "/old.el"), "OLD\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedInputs,
+    ::testing::Values(
+        DamagedInput{"GzipCutInItsTrailer", testutil::gzip_of("1 2 3\n").substr(0, 22), {},
+                     ": cannot read: truncated gzip data"},
+        DamagedInput{"LargeGzipCutInItsTrailer",
+                     [] { const std::string gz = testutil::gzip_of(lines_of_edges(100000));
+                          return gz.substr(0, gz.size() - 4); }(),
+                     {}, ": cannot read: truncated gzip data"},
+        DamagedInput{"GzipCrcAltered",
+                     [] { const std::string gz = testutil::gzip_of("1 2 3\n");
+                          return with_byte_changed(gz, gz.size() - 8, 1); }(),
+                     {}, ": cannot read: damaged gzip data: incorrect data check"},
+        DamagedInput{"GzipLengthAltered",
+                     [] { const std::string gz = testutil::gzip_of("1 2 3\n");
+                          return with_byte_changed(gz, gz.size() - 4, 1); }(),
+                     {}, ": cannot read: damaged gzip data: incorrect length check"},
+        DamagedInput{"GzipWithTrailingBytes", testutil::gzip_of("1 2 3\n") + "junk", {},
+                     ": cannot read: data after the end of the gzip stream"},
+        // The text goes bad before the CRC is checked: the CRC is the fault named.
+        DamagedInput{"GzipTextAlteredBeforeItsEnd",
+                     testutil::gzip_of("1 2 3\n1 2 4\n").substr(0, 10) + std::string("\x03\0", 2), {},
+                     ": cannot read: truncated gzip data"},
+        DamagedInput{"GzipLineWithoutEnd", testutil::gzip_of("1 2 3\n" + std::string(3 << 20, '7')), {},
+                     ":2: the line is longer than 1048576 bytes (is the input a text file with line ends?)"},
+        DamagedInput{"ZipCrcAltered", zip_with_bad_crc(), {},
+                     ": cannot read: ZIP bad CRC: 0x1d6c4ecb should be 0x4777f8a"},
+        DamagedInput{"TwoMembersMatchByName",
+                     testutil::tar_of({{"x/e.txt", "1 2 3\n"}, {"y/e.txt", "4 5 6\n"}}),
+                     {"--member", "e.txt"},
+                     ": --member e.txt matches x/e.txt, y/e.txt; give the member's whole path"},
+        DamagedInput{"ManyMembersListedInShort", tar_of_many(), {},
+                     ": the archive holds 2,001 files (\\x1b[31mred.txt, m0.txt, m1.txt, m2.txt, "
+                     "m3.txt and 1,996 more); choose one with --member"},
+        DamagedInput{"MissingMemberListedInShort", tar_of_many(), {"--member", "none"},
+                     ": the archive holds no file none (it holds \\x1b[31mred.txt, m0.txt, m1.txt, "
+                     "m2.txt, m3.txt and 1,996 more)"}),
+    [](const ::testing::TestParamInfo<DamagedInput>& info) { return std::string(info.param.name); });
+
+// --member NAME: a member whose whole path is NAME wins over one that has
+// NAME as its file name, whichever comes first; from a pipe, where the
+// archive cannot be read again, a later exact match is an error.
+TEST(ImportMembers, ExactPathWinsOverFileName) {
+  const std::string dir = testutil::temp_dir();
+  const std::string exact_out = "2 1 2\n0 1 9 1\n";
+  for (const testutil::Members& members :
+       {testutil::Members{{"x/e.txt", "1 2 3\n"}, {"e.txt", "7 8 9\n"}},
+        testutil::Members{{"e.txt", "7 8 9\n"}, {"x/e.txt", "1 2 3\n"}}}) {
+    testutil::write_file("m.tar", testutil::tar_of(members));
+    RunResult r = run_import({"m.tar", "--member", "e.txt", "--quiet"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, exact_out);
+    r = run_import({"m.tar", "--member", "x/e.txt", "--quiet"}, "", dir);
+    EXPECT_EQ(r.out, "2 1 2\n0 1 3 1\n");
+    // Standard input from a file can be read again; a pipe cannot.
+    r = run_import({"-", "--member", "e.txt", "--quiet"}, dir + "/m.tar", dir);
+    EXPECT_EQ(r.out, exact_out);
+    const std::string fifo = dir + "/fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string tar = testutil::read_file(dir + "/m.tar");
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      for (std::size_t done = 0; done < tar.size();) {
+        const ssize_t n = write(fd, tar.data() + done, tar.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+    r = run_import({"fifo", "--member", "e.txt", "--quiet"}, "", dir);
+    // A run that never opened the FIFO leaves the writer waiting for a reader.
+    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    close(unblock);
+    if (members[0].first == "e.txt") {
+      EXPECT_EQ(r.out, exact_out);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "lindrak-import: error: fifo: --member e.txt: x/e.txt matched by its file "
+                       "name, but the member e.txt itself comes later, and the input cannot be read "
+                       "again; give it as a file\n");
+    }
+  }
+}
+
+// gzip files may be concatenated: every member is read, each checked.
+TEST(ImportMembers, ConcatenatedGzipMembersAreOneText) {
+  const std::string path =
+      testutil::write_file("two.gz", testutil::gzip_of("1 2 5\n") + testutil::gzip_of("2 3 4\n"));
+  const RunResult r = run_import({path, "--quiet"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 2 3\n1 2 4 1\n0 1 5 1\n");
+}
+
+// --- what standard error tells at the end --------------------------------
+
+struct SummaryCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> args;
+  std::string err;  // every line after "lindrak-import: "
+};
+
+// A summary line, and warnings where the data looks wrong: times before 0
+// (lindrak's label-setting criteria skip them) or columns in the wrong order.
+std::string contacts_i_j_t() {
+  std::mt19937 rng(3);
+  std::string text;
+  for (int t = 20; t <= 2000; t += 20) text += std::to_string(rng() % 40) + " " + std::to_string(40 + rng() % 40) + " " + std::to_string(t) + "\n";
+  return text;
+}
+
+class Summaries : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(Summaries, TellTheFiguresAndWarn) {
+  const SummaryCase& c = GetParam();
+  testutil::write_file("in.txt", c.content);
+  std::vector<std::string> args{"in.txt", "-o", "out.txt"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const RunResult r = run_import(args, "", testutil::temp_dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::string expected;
+  for (const std::string& line : testutil::lines(c.err)) expected += "lindrak-import: " + line + "\n";
+  EXPECT_EQ(r.err, expected);
+}
+
+const char* const before_zero =
+    "warning: 2 edges have times before 0, which lindrak's criteria other than foremost leave "
+    "out; --rebase-time shifts the times to start at 0\n";
+const char* const swapped =
+    ": are the columns in the right order? (--format, --columns)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Summaries,
+    ::testing::Values(
+        SummaryCase{"Figures", "1 2 5 3\n2 1 5 -1\n1 2 5 7\n3 3 9 2\n", {},
+                    "3 vertices, 4 edges, 2 distinct times from 5 to 9, weights -1 to 7, 1 self-loop, "
+                    "1 repeated edge\n"},
+        SummaryCase{"SymmetricCountsWrittenEdges", "1 2 5\n1 1 6\n", {"--symmetric"},
+                    "2 vertices, 3 edges, 2 distinct times from 5 to 6, weights 1 to 1, 1 self-loop, "
+                    "0 repeated edges\n"},
+        SummaryCase{"QuietSaysNothing", "1 2 5\n", {"--quiet"}, ""},
+        SummaryCase{"TimesBeforeZero", "1 2 -5\n2 3 -1\n3 1 0\n", {},
+                    std::string(before_zero) +
+                        "3 vertices, 3 edges, 3 distinct times from -5 to 0, weights 1 to 1, "
+                        "0 self-loops, 0 repeated edges\n"},
+        SummaryCase{"TimesBeforeZeroWarnEvenQuiet", "1 2 -5\n2 3 -1\n", {"--quiet"}, before_zero},
+        SummaryCase{"RebasedTimesAreNotBeforeZero", "1 2 -5\n2 3 -1\n", {"--rebase-time", "--quiet"}, ""},
+        // An i j t file read as t i j: the times are person ids.
+        SummaryCase{"TimeColumnReadAsAVertex", contacts_i_j_t(), {"--format", "sociopatterns", "--quiet"},
+                    std::string("warning: the times go back and forth while the head (v) column only "
+                                "rises, as times do") + swapped},
+        SummaryCase{"UnixTimesReadAsVertices",
+                    "1082040961 1 2\n1082040981 2 1\n1082041001 1 3\n", {"--quiet"},
+                    std::string("warning: most tail (u) ids look like Unix times (such as 1082041001) "
+                                "while the times do not") + swapped},
+        SummaryCase{"RightOrderNoWarning", contacts_i_j_t(), {"--quiet"}, ""}),
+    [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+
+// --- where the outputs go ----------------------------------------------
+
+// A FIFO, a character device, or a link to either is written straight
+// through; the node stays what it was.
+TEST(ImportOutputs, DevicesAndFifosAreWrittenStraightThrough) {
+  const std::string dir = testutil::temp_dir();
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("fifo", (dir + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir + "/null").c_str()), 0);
+  for (const std::string option : {"-o", "--idmap"}) {
+    for (const std::string target : {"fifo", "link"}) {
+      // A reader that does not block, so the run's open does not wait.
+      const int reader = open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      std::vector<std::string> args{fixtures + "snap.txt", "--quiet", option, target};
+      if (option == "--idmap") args.insert(args.end(), {"-o", "/dev/null"});
+      const RunResult r = run_import(args, "", dir);
+      EXPECT_EQ(r.status, 0) << option << " " << target << ": " << r.err;
+      char text[4096];
+      const ssize_t n = read(reader, text, sizeof text);
+      close(reader);
+      EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+                option == "-o" ? snap_out : "0 10\n1 20\n2 30\n")
+          << option << " " << target;
+      struct stat st {};
+      ASSERT_EQ(lstat((dir + "/fifo").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode)) << option << " " << target;
+      ASSERT_EQ(lstat((dir + "/link").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << option << " " << target;
+    }
+    const RunResult r = run_import({fixtures + "snap.txt", "--quiet", option, "null"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/null"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  }
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"fifo", "link", "null"}));
+}
+
+// A link to a regular file is followed: the file is replaced, keeping its
+// mode, and the link stays.
+TEST(ImportOutputs, LinksAreFollowedAndModesKept) {
+  const std::string dir = testutil::temp_dir();
+  testutil::write_file("priv.el", "old\n");
+  testutil::write_file("ids.txt", "old\n");
+  ASSERT_EQ(chmod((dir + "/priv.el").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((dir + "/ids.txt").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("priv.el", (dir + "/link.el").c_str()), 0);
+  const RunResult r =
+      run_import({fixtures + "snap.txt", "--quiet", "-o", "link.el", "--idmap", "ids.txt"}, "", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testutil::read_file(dir + "/priv.el"), snap_out);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.el"));
+  struct stat st {};
+  ASSERT_EQ(stat((dir + "/priv.el").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((dir + "/ids.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"ids.txt", "link.el", "priv.el"}));
+}
+
+// Refused before anything is written: two outputs that are one file, an
+// output that is standard output's file, a closed standard output, an
+// output that cannot be written; the old files stay as they were.
+TEST(ImportOutputs, ClashesAndUnwritableTargetsReplaceNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    testutil::Stdout stdout_to;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"IdMapIsTheOutputByPath", {"-o", "o.el", "--idmap", "./o.el"}, testutil::Stdout::file, 2,
+       "--idmap and the output are the same file"},
+      {"IdMapIsTheOutputByLink", {"-o", "o.el", "--idmap", "o.link"}, testutil::Stdout::file, 2,
+       "--idmap and the output are the same file"},
+      {"NewFileTwiceByPath", {"-o", "new.el", "--idmap", "./new.el"}, testutil::Stdout::file, 2,
+       "--idmap and the output are the same file"},
+      {"IdMapIsStandardOutput", {"--idmap", ".stdout"}, testutil::Stdout::file, 2,
+       "--idmap '.stdout' is the file standard output goes to"},
+      {"OutputIsStandardOutput", {"-o", ".stdout"}, testutil::Stdout::file, 2,
+       "the output '.stdout' is the file standard output goes to"},
+      {"IdMapIsAFolder", {"-o", "o.el", "--idmap", "d"}, testutil::Stdout::file, 1,
+       "d: cannot create the id map: Is a directory"},
+      {"OutputInAMissingFolder", {"-o", "o.el", "--idmap", "none/ids"}, testutil::Stdout::file, 1,
+       "none/ids: cannot create the id map: No such file or directory"},
+      {"ClosedStandardOutput", {"--idmap", "ids"}, testutil::Stdout::closed, 1,
+       "standard output: Bad file descriptor"},
+      {"EmptyOutputName", {"-o", "", "--idmap", "ids"}, testutil::Stdout::file, 2,
+       "--output: the file name is empty"},
+      {"EmptyIdMapName", {"-o", "o.el", "--idmap", ""}, testutil::Stdout::file, 2,
+       "--idmap: the file name is empty"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = testutil::temp_dir();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/d");
+    testutil::write_file("o.el", "OLD\n");
+    testutil::write_file("in.txt", testutil::read_file(fixtures + "snap.txt"));
+    ASSERT_EQ(symlink("o.el", (dir + "/o.link").c_str()), 0);
+    std::vector<std::string> args{"in.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testutil::RunOptions options;
+    options.binary = LINDRAK_IMPORT_BIN;
+    options.stdout_to = c.stdout_to;
+    const RunResult r = testutil::run_lindrak_with(args, options);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, "lindrak-import: error: " + c.err + "\n") << c.name;
+    EXPECT_EQ(testutil::read_file(dir + "/o.el"), "OLD\n") << c.name;
+    std::vector<std::string> left = files_in(dir);
+    left.erase(std::remove(left.begin(), left.end(), ".stdout"), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"d", "in.txt", "o.el", "o.link"})) << c.name;
+  }
+}
+
 // --- the library --------------------------------------------------------
 
 TEST(VertexIds, NumbersFromFirstAppearanceAgreeWithAMap) {
@@ -545,9 +903,9 @@ std::string convert(const ImportFormat& format, const std::string& text, std::si
   edges.finish();
   const std::string path = testutil::temp_dir() + "/convert.txt";
   {
-    OutputFile out(path);
-    write_edge_list(edges, out);
-    out.commit();
+    OutputFile out(resolve_output(path, "the edge list"), "the edge list");
+    write_edge_list(edges, edges.time_order(), out);
+    out.put_in_place();
   }
   return testutil::read_file(path);
 }
@@ -563,6 +921,24 @@ TEST(EdgeImporter, PiecesCutAnywhereGiveTheSameResult) {
     EXPECT_EQ(whole.substr(0, header.size()), header) << name;
     for (std::size_t piece = 1; piece < text.size(); ++piece)
       ASSERT_EQ(convert(format, text, piece), whole) << name << ", piece " << piece;
+  }
+}
+
+// A line beyond the limit is refused at its number whether it arrives
+// whole or cut into pieces, before the pieces pile up in memory.
+TEST(EdgeImporter, LongLineIsRefusedAtItsLineInAnyPieces) {
+  const std::string text = "1 2 3\n" + std::string(EdgeImporter::max_line_bytes + 1, '7') + "\n1 2 3\n";
+  for (std::size_t piece : {text.size(), std::size_t{1} << 16, std::size_t{4093}}) {
+    EdgeImporter edges(format_named("snap"), "in.txt", false);
+    try {
+      for (std::size_t i = 0; i < text.size(); i += piece)
+        edges.feed(text.data() + i, std::min(piece, text.size() - i));
+      edges.finish();
+      ADD_FAILURE() << "accepted in pieces of " << piece;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.line, 2) << piece;
+      EXPECT_EQ(e.what, "the line is longer than 1048576 bytes (is the input a text file with line ends?)");
+    }
   }
 }
 
@@ -691,7 +1067,8 @@ struct Converted {
 Converted convert_real(const std::vector<std::string>& args) {
   const std::string dir = testutil::temp_dir();
   std::vector<std::string> all = args;
-  all.insert(all.end(), {"-o", "out.txt", "--idmap", "ids.txt"});
+  // Quiet: no summary; a warning would still show, and fail the test.
+  all.insert(all.end(), {"-o", "out.txt", "--idmap", "ids.txt", "--quiet"});
   const RunResult r = run_import(all, "", dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");

@@ -173,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "1: header: vertex count: 3000000000 is out of range"},
         BadFile{"NoVertices", "0 1 0\n0 0 0 0\n", "1: header: vertex count 0 is below 1" + hint},
         BadFile{"NoEdges", "2 0 2\n", "1: header: edge count 0 is below 1" + hint},
+        // 30 bytes would cost gigabytes of per-vertex arrays.
+        BadFile{"VerticesFarBeyondTheEdges", "200000000 1 200000000\n0 1 5 1\n",
+                "1: header: vertex count 200000000 is far beyond what 1 edge can name: at most "
+                "16777218 (2 per edge and 16777216 without edges) are read"},
         BadFile{"NegativeOriginal", "2 1 -1\n0 1 0 0\n",
                 "1: header: original vertex count -1 is outside 0 to the vertex count 2" + hint},
         BadFile{"OriginalAboveV", "2 1 3\n0 1 0 0\n",

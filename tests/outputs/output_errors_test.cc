@@ -122,7 +122,7 @@ struct ProgramRun {
 
 const std::vector<ProgramRun> program_runs = {
     {"ImportHelp", LINDRAK_IMPORT_BIN, "lindrak-import", {"-h"}, "standard output: "},
-    {"ImportEdges", LINDRAK_IMPORT_BIN, "lindrak-import", {"snap.txt"}, "<stdout>: cannot write: "},
+    {"ImportEdges", LINDRAK_IMPORT_BIN, "lindrak-import", {"snap.txt"}, "standard output: "},
     {"MergeHelp", LINDRAK_MERGE_BIN, "lindrak-merge", {"-h"}, "standard output: "},
     {"MergeReport", LINDRAK_MERGE_BIN, "lindrak-merge", {"ps.csv"}, "standard output: "},
 };

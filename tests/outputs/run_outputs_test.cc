@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "outputs/progress.h"
 #include "outputs/report.h"
+#include "outputs/run_outputs.h"
 #include "support/outputs_fixture.h"
 #include "support/test_util.h"
 
@@ -345,6 +347,12 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
        "dwell.txt: the values file would overwrite the dwell-time file"},
       {{"--per-source", "o.csv", "--values", "o.csv"},
        "o.csv: the values file would overwrite the other output file", "o.csv"},
+      // One new file under two names: found by its folder and name.
+      {{"--per-source", "o.csv", "--values", "./o.csv"},
+       "./o.csv: the values file would overwrite the other output file", "o.csv"},
+      // Neither output is created or emptied when the other cannot be written.
+      {{"--per-source", "o.csv", "--values", "."}, ".: cannot create values file: Is a directory",
+       "o.csv"},
   };
   for (const Case& c : cases) {
     write_inputs();
@@ -362,6 +370,31 @@ TEST(OutputFiles, NeverOverwriteAnInputOrEachOther) {
       EXPECT_NE(access((temp_dir() + "/" + c.left_out).c_str(), F_OK), 0) << c.left_out;
     }
   }
+}
+
+// An output that is the file standard output goes to would get the report
+// line written into it; refused before anything is written. A link is
+// followed to the file it leads to, as for every output.
+TEST(OutputFiles, StandardOutputsFileIsRefusedAndLinksAreFollowed) {
+  write_inputs();
+  for (const char* option : {"--per-source", "--values"}) {
+    testutil::RunOptions to_file;
+    const testutil::RunResult r =
+        testutil::run_lindrak_with(with_inputs({"-a", "foremost", option, ".stdout"}), to_file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    const std::string what = option == std::string("--values") ? "values file" : "per-source file";
+    EXPECT_EQ(r.err, "lindrak: error: .stdout: the " + what + " is the file standard output goes to\n");
+  }
+  write_file("target.csv", "old\n");
+  unlink((temp_dir() + "/link.csv").c_str());
+  ASSERT_EQ(symlink("target.csv", (temp_dir() + "/link.csv").c_str()), 0);
+  const testutil::RunResult r = run_lindrak(with_inputs({"-a", "foremost", "--per-source", "link.csv"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(lstat((temp_dir() + "/link.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testutil::read_file(temp_dir() + "/target.csv").rfind(per_source_header(), 0), 0u);
 }
 
 // A run killed midway leaves whole rows only, each written as its source ended.

@@ -1,8 +1,9 @@
 // --createList: where the list goes, what it holds, its errors; and that it
 // replaces the list whole: through a temporary file beside it and a rename,
-// so that no error, signal or concurrent run leaves a cut or mixed list, and
-// a symbolic link at the list's path is replaced, not followed.
+// so that no error, signal or concurrent run leaves a cut or mixed list; a
+// symbolic link at the list's path is followed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,7 +338,10 @@ std::string list_path(int amount) {
   return temp_dir() + "/graphs/source_" + std::to_string(amount) + ".road.txt";
 }
 
-TEST(CreateListWhole, SymbolicLinkAtTheListIsReplacedNotFollowed) {
+// One rule for every output: a link is followed, the file it leads to is
+// replaced (or created), the link stays; one that leads to the edge file is
+// refused.
+TEST(CreateListWhole, SymbolicLinkAtTheListIsFollowed) {
   struct Case {
     const char* name;
     std::string target;  // relative to graphs/
@@ -348,20 +352,22 @@ TEST(CreateListWhole, SymbolicLinkAtTheListIsReplacedNotFollowed) {
                         Case{"ToTheEdgeFile", "xxxxxxxxxroad.txt", true}}) {
     fs::remove_all(temp_dir() + "/graphs");
     put(edge, graph7);
-    if (c.target_exists && c.target != "xxxxxxxxxroad.txt") put("graphs/" + c.target, "keep\n");
+    const bool to_edge_file = c.target == "xxxxxxxxxroad.txt";
+    if (c.target_exists && !to_edge_file) put("graphs/" + c.target, "keep\n");
     fs::create_symlink(c.target, list_path(5));
 
     RunResult r = testutil::run_lindrak({"-e", edge, "--createList", "5"});
-    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
-    EXPECT_FALSE(fs::is_symlink(list_path(5))) << c.name;
-    EXPECT_EQ(read_file(list_path(5)), expected_list(7, 5)) << c.name;
+    EXPECT_TRUE(fs::is_symlink(list_path(5))) << c.name;
     EXPECT_EQ(read_file(temp_dir() + "/" + edge), graph7) << c.name;
-    if (c.target_exists && c.target != "xxxxxxxxxroad.txt") {
-      EXPECT_EQ(read_file(temp_dir() + "/graphs/" + c.target), "keep\n") << c.name;
+    if (to_edge_file) {
+      EXPECT_EQ(r.status, 1) << c.name;
+      EXPECT_EQ(r.err, "lindrak: error: graphs/source_5.road.txt: the source list would overwrite "
+                       "the edge file\n");
+    } else {
+      EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+      EXPECT_EQ(read_file(temp_dir() + "/graphs/" + c.target), expected_list(7, 5)) << c.name;
     }
-    if (!c.target_exists) {
-      EXPECT_FALSE(fs::exists(temp_dir() + "/graphs/" + c.target)) << c.name;
-    }
+    EXPECT_EQ(names_in_graphs().size(), to_edge_file ? 2u : 3u) << c.name;
   }
 }
 
@@ -382,6 +388,28 @@ TEST(CreateListWhole, NewListHasTheModeOfANewFile) {
   umask(mask);
   const fs::perms expected = static_cast<fs::perms>(0666 & ~mask);
   EXPECT_EQ(fs::status(list_path(3)).permissions() & fs::perms::all, expected);
+}
+
+// A list that replaces an old one keeps the old one's mode; a FIFO at the
+// list's path is written straight through and stays a FIFO.
+TEST(CreateListWhole, ReplacedListKeepsItsModeAndAFifoStays) {
+  put(edge, graph7);
+  put("graphs/source_3.road.txt", "old\n");
+  fs::permissions(list_path(3), static_cast<fs::perms>(0600));
+  ASSERT_EQ(testutil::run_lindrak({"-e", edge, "--createList", "3"}).status, 0);
+  EXPECT_EQ(fs::status(list_path(3)).permissions() & fs::perms::all, static_cast<fs::perms>(0600));
+  EXPECT_EQ(read_file(list_path(3)), expected_list(7, 3));
+
+  ASSERT_EQ(mkfifo(list_path(4).c_str(), 0600), 0);
+  const int reader = open(list_path(4).c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const RunResult r = testutil::run_lindrak({"-e", edge, "--createList", "4"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  char text[256];
+  const ssize_t n = read(reader, text, sizeof text);
+  close(reader);
+  EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), expected_list(7, 4));
+  EXPECT_TRUE(fs::is_fifo(list_path(4)));
 }
 
 TEST(CreateListWhole, FailedWriteKeepsTheOldListAndNoTemporaryFile) {
