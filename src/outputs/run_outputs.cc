@@ -106,7 +106,8 @@ std::string exact_number(double x) { return shortest(x); }
 
 std::string per_source_header() {
   return "edge_file,algo,criterion,c_foremost,c_reverse,c_fastest,c_weight,c_hopcount,c_waiting,"
-         "beta,node_file,backtracking,V,E,original_V,t_start,t_last,time_steps,readin_s,"
+         "beta,node_file,backtracking,V,E,original_V,t_start,t_last,time_steps,strict,from,until,"
+         "readin_s,"
          "run_sources,index,source,visited,search_s,cycles,walks,walk_total_s,walk_min_s,"
          "walk_max_s";
 }
@@ -128,6 +129,7 @@ std::string per_source_row(const RunSetup& s, std::size_t index, const SourceRes
                       static_cast<long long>(s.original_V), static_cast<long long>(s.t_start),
                       static_cast<long long>(s.t_last), static_cast<long long>(s.steps)})
     row += std::to_string(x) + ",";
+  row += std::string(s.strict ? "1" : "0") + "," + s.from + "," + s.until + ",";
   row += exact_number(s.readin) + "," + std::to_string(s.sources) + ",";
   row += std::to_string(index) + "," + std::to_string(r.source) + "," +
          std::to_string(static_cast<long long>(r.visited)) + ",";

@@ -26,6 +26,9 @@ RunSetup run_setup(const ParsedOptions& result, const Graph& g, float readin,
   s.t_start = g.t_start;
   s.t_last = g.t_last;
   s.steps = g.timestamps.size();
+  s.strict = result.flag("strict");
+  if (result.given("from")) s.from = std::to_string(result.int32("from"));
+  if (result.given("until")) s.until = std::to_string(result.int32("until"));
   s.readin = readin;
   s.sources = g.sources.size();
   return s;

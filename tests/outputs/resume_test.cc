@@ -23,7 +23,7 @@ std::string masked_rows(const std::string& text) {
   std::string out;
   for (const std::string& row : testutil::lines(text)) {
     std::vector<std::string> f = testutil::split_fields(row);
-    if (f.size() > 23 && f[18] != "readin_s") f[18] = f[23] = "T";
+    if (f.size() > 26 && f[21] != "readin_s") f[21] = f[26] = "T";  // readin_s, search_s
     for (const std::string& x : f) out += x + ",";
     out += "\n";
   }
