@@ -332,12 +332,18 @@ TEST(MergeRefuses, WalkTimesThatCannotBelongTogether) {
   write_graph();
   run_part({"-a", "fastest", "-p"}, "s.txt", "w.csv");
   const std::vector<std::string> rows = testutil::lines(read_file(temp_dir() + "/w.csv"));
+  const std::vector<std::string> names = split_fields(rows[0]);
+  auto column = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const std::size_t walks = column("walks"), total = column("walk_total_s"), least = column("walk_min_s");
+  ASSERT_LT(least, names.size());
   std::size_t r = 1;
-  while (r < rows.size() && split_fields(rows[r])[25] == "0") ++r;
+  while (r < rows.size() && split_fields(rows[r])[walks] == "0") ++r;
   ASSERT_LT(r, rows.size()) << "no source with walks";
-  auto with = [&](std::size_t column, const std::string& value) {
+  auto with = [&](std::size_t at_column, const std::string& value) {
     std::vector<std::string> f = split_fields(rows[r]);
-    f[column] = value;
+    f[at_column] = value;
     std::string text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       std::string row = rows[i];
@@ -356,11 +362,11 @@ TEST(MergeRefuses, WalkTimesThatCannotBelongTogether) {
     std::string err;
   };
   const Case cases[] = {
-      {with(27, "1"), at + "walk_min_s is above walk_max_s"},
-      {with(26, "1000"), at + "walk_total_s is not the sum of " + f[25] +
+      {with(least, "1"), at + "walk_min_s is above walk_max_s"},
+      {with(total, "1000"), at + "walk_total_s is not the sum of " + f[walks] +
+                                " walk times between walk_min_s and walk_max_s"},
+      {with(total, "0"), at + "walk_total_s is not the sum of " + f[walks] +
                              " walk times between walk_min_s and walk_max_s"},
-      {with(26, "0"), at + "walk_total_s is not the sum of " + f[25] +
-                          " walk times between walk_min_s and walk_max_s"},
   };
   for (const Case& c : cases) {
     write_file("x.csv", c.content);
