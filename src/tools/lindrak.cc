@@ -266,6 +266,21 @@ bool early_exit(const ParsedOptions& o) {
   return false;
 }
 
+// A resumed run's per-vertex file covers every source of the run: the
+// sources done before run again for the tally alone (their rows and times
+// are those the file holds).
+void tally_done_sources(Graph& g, const SourceRunSettings& settings, std::vector<int> done) {
+  SourceRunSettings tally_only = settings;
+  tally_only.print = false;
+  tally_only.keep_values = false;
+  tally_only.walks = false;
+  tally_only.text_out = nullptr;
+  tally_only.walk_rows_out = nullptr;
+  std::swap(g.sources, done);
+  run_sources(g, tally_only, [](std::size_t, SourceOutput&) {});
+  std::swap(g.sources, done);
+}
+
 // Every run of the sweep over one graph, each ending in its report line.
 void run_sweep(const ParsedOptions& o, unsigned threads) {
   const std::string edge = o.text("edge");
@@ -296,11 +311,13 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
   // A resumed run counts the sources its file holds as done and runs the
   // rest (one run only, checked with the options).
   std::vector<SourceResult> done_before;
+  std::vector<int> done_sources;
   if (outputs_wanted.resume) {
     const ResumePoint point = read_resume_point(outputs_wanted.per_source, first_setup, g.sources);
     done_before = point.done;
     outputs_wanted.resume_bytes = point.rows_end;
     outputs_wanted.resume_done = done_before.size();
+    done_sources.assign(g.sources.begin(), g.sources.begin() + static_cast<std::ptrdiff_t>(done_before.size()));
     g.sources.erase(g.sources.begin(), g.sources.begin() + static_cast<std::ptrdiff_t>(done_before.size()));
   }
   RunOutputs outputs(first_setup, outputs_wanted);
@@ -314,6 +331,8 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
     outputs.begin_combination(run_rows);
     if (sweep.size() > 1 && settings.print) std::cout << combination_line(run) << '\n';
     settings.criterion = run.criterion;
+    if (settings.per_vertex != nullptr && !done_sources.empty())
+      tally_done_sources(g, settings, done_sources);
     Measurements m;
     for (const SourceResult& r : done_before) m.add(r, backtracking);
     // The one place a finished source arrives, once per source and in source
