@@ -24,7 +24,8 @@ namespace {
 // The per-source file's columns by position.
 enum Column {
   edge_file, algo, criterion, c_foremost, c_reverse, c_fastest, c_weight, c_hopcount, c_waiting,
-  beta, node_file, backtracking, V, E, original_V, t_start, t_last, time_steps, readin_s,
+  beta, node_file, backtracking, V, E, original_V, t_start, t_last, time_steps, strict, from, until,
+  readin_s,
   run_sources, index, source, visited, search_s, cycles, walks, walk_total_s, walk_min_s,
   walk_max_s, column_count
 };
@@ -32,7 +33,7 @@ enum Column {
 // Columns that describe the graph and the walks: the same in every row of
 // every part.
 const Column graph_columns[] = {edge_file, backtracking, V, E, original_V, t_start, t_last,
-                                time_steps};
+                                time_steps, strict, from, until};
 // Columns that tell the runs of a sweep apart; the values file of a sweep
 // begins with the last nine of them.
 const Column run_columns[] = {algo,     criterion, c_foremost, c_reverse, c_fastest,

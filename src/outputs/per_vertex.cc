@@ -15,9 +15,7 @@ std::string integer(long long x) {
   return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
 }
 
-[[noreturn]] void fail(const std::string& path, const char* doing) {
-  throw input_error(path, 0, std::string(doing) + what + ": " + std::strerror(errno));
-}
+
 }  // namespace
 
 std::string per_vertex_header() { return "vertex,sources,min,mean,max"; }
@@ -30,30 +28,21 @@ std::string per_vertex_row(const ReachTally& t, std::size_t v) {
   return row + integer(t.least[v]) + "," + exact_number(static_cast<double>(mean)) + "," + integer(t.greatest[v]);
 }
 
-PerVertexFile::PerVertexFile(const std::string& path, int vertices) : path_(path) {
+PerVertexFile::PerVertexFile(const OutputTarget& target, int vertices) : file_(target, what) {
   tally_.size_for(static_cast<std::size_t>(vertices));
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) fail(path_, "cannot create ");
-  const std::string header = per_vertex_header() + "\n";
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() || std::fflush(file_) != 0)
-    fail(path_, "cannot write ");
-}
-
-PerVertexFile::~PerVertexFile() {
-  if (file_ != nullptr) std::fclose(file_);
 }
 
 void PerVertexFile::finish() {
-  std::string rows;
+  std::string rows = per_vertex_header() + "\n";
   for (std::size_t v = 0; v < tally_.size(); ++v) {
     rows += per_vertex_row(tally_, v);
     rows += '\n';
     if (rows.size() >= (std::size_t{1} << 20) || v + 1 == tally_.size()) {
-      if (std::fwrite(rows.data(), 1, rows.size(), file_) != rows.size()) fail(path_, "cannot write ");
+      file_.write(rows.data(), rows.size());
       rows.clear();
     }
   }
-  std::FILE* f = file_;
-  file_ = nullptr;
-  if (std::fclose(f) != 0) fail(path_, "cannot write ");
+  if (!rows.empty()) file_.write(rows.data(), rows.size());
+  file_.close();
+  file_.put_in_place();
 }

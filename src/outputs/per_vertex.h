@@ -4,29 +4,28 @@
 // (no table of every source's values is kept).
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "search/foremost_batch.h"
+#include "util/output_file.h"
 
 class PerVertexFile {
  public:
-  // Creates the file and writes its header, for `vertices` input vertices;
-  // throws Error when it cannot.
-  PerVertexFile(const std::string& path, int vertices);
-  ~PerVertexFile();
+  // Opens the file for `vertices` input vertices, by the rule of every
+  // output (written beside a regular file and put in place when complete,
+  // so an interrupted run leaves the old file); throws Error when it cannot.
+  PerVertexFile(const OutputTarget& target, int vertices);
   PerVertexFile(const PerVertexFile&) = delete;
   PerVertexFile& operator=(const PerVertexFile&) = delete;
 
   // The tally the run's sources add to, one entry per input vertex.
   ReachTally& tally() { return tally_; }
-  // Writes a row per input vertex and closes the file.
+  // Writes the header and a row per input vertex, and puts the file in place.
   void finish();
 
  private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   ReachTally tally_;
 };
 

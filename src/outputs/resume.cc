@@ -42,7 +42,12 @@ ResumePoint read_resume_point(const std::string& path, const RunSetup& setup, co
   text.resize(point.rows_end);
 
   const std::vector<std::string> names = fields_of(per_source_header());
-  const std::size_t readin = 18, index = 20, visited = 22, search_s = 23;
+  // By name: the describing columns may grow.
+  auto column = [&names](const char* name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const std::size_t readin = column("readin_s"), index = column("index"), visited = column("visited"),
+                    search_s = column("search_s");
   std::istringstream in(text);
   std::vector<std::string> row;
   long line = 0;

@@ -106,7 +106,8 @@ std::string exact_number(double x) { return shortest(x); }
 
 std::string per_source_header() {
   return "edge_file,algo,criterion,c_foremost,c_reverse,c_fastest,c_weight,c_hopcount,c_waiting,"
-         "beta,node_file,backtracking,V,E,original_V,t_start,t_last,time_steps,readin_s,"
+         "beta,node_file,backtracking,V,E,original_V,t_start,t_last,time_steps,strict,from,until,"
+         "readin_s,"
          "run_sources,index,source,visited,search_s,cycles,walks,walk_total_s,walk_min_s,"
          "walk_max_s";
 }
@@ -128,6 +129,7 @@ std::string per_source_row(const RunSetup& s, std::size_t index, const SourceRes
                       static_cast<long long>(s.original_V), static_cast<long long>(s.t_start),
                       static_cast<long long>(s.t_last), static_cast<long long>(s.steps)})
     row += std::to_string(x) + ",";
+  row += std::string(s.strict ? "1" : "0") + "," + s.from + "," + s.until + ",";
   row += exact_number(s.readin) + "," + std::to_string(s.sources) + ",";
   row += std::to_string(index) + "," + std::to_string(r.source) + "," +
          std::to_string(static_cast<long long>(r.visited)) + ",";
@@ -181,8 +183,10 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
       if (other != &o.path) others.push_back(other);
     refuse_overwrite(o.path, o.what, setup_, others);
   }
+  std::unique_ptr<OutputTarget> per_vertex_target;
   if (!options_.per_vertex.empty()) {
-    const std::unique_ptr<OutputTarget> t = checked_target(options_.per_vertex, "per-vertex file");
+    per_vertex_target = checked_target(options_.per_vertex, "per-vertex file");
+    const OutputTarget* t = per_vertex_target.get();
     for (const std::unique_ptr<OutputTarget>& other : targets)
       if (other != nullptr && same_target(*other, *t))
         throw input_error(options_.per_vertex, 0, "the per-vertex file would overwrite the other output file");
@@ -197,8 +201,8 @@ RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)
     o.file.reset(create(o.path, o.what));
     put(o.file.get(), o.header + "\n", o.path, o.what);
   }
-  if (!options_.per_vertex.empty())
-    per_vertex_ = std::make_unique<PerVertexFile>(options_.per_vertex, setup_.original_V);
+  if (per_vertex_target)
+    per_vertex_ = std::make_unique<PerVertexFile>(*per_vertex_target, setup_.original_V);
 }
 
 ReachTally* RunOutputs::per_vertex_tally() { return per_vertex_ ? &per_vertex_->tally() : nullptr; }

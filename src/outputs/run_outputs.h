@@ -29,6 +29,9 @@ struct RunSetup {
   int t_start = 0;
   int t_last = 0;
   std::size_t steps = 0;
+  bool strict = false;  // --strict
+  std::string from;     // --from and --until as given, empty without
+  std::string until;
   float readin = 0.0F;
   std::size_t sources = 0;
 };

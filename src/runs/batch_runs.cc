@@ -12,8 +12,10 @@
 #include "util/timer.h"
 
 bool runs_in_batches(const Graph& g, const SourceRunSettings& s) {
+  // The batched search knows only the default walks: strict walks and
+  // windows run one source at a time.
   return s.criterion != nullptr && s.criterion->search == Search::foremost && !s.backtracking &&
-         !g.backtracking && g.sources.size() > 1 &&
+         !g.backtracking && g.sources.size() > 1 && !s.model.strict && !s.model.windowed() &&
          ForemostBatch::applies(g.time_major, g.dwell_time, g.backtracking);
 }
 

@@ -16,7 +16,8 @@ constexpr std::size_t batch_width = tuning::batch_width;
 constexpr std::size_t batch_value_bytes = std::size_t{64} << 20;
 
 // Whether the run's sources go in batches: several sources of the foremost
-// criterion without walk records, where the batched search applies.
+// criterion without walk records and of the default walks (not strict, no
+// window), where the batched search applies.
 bool runs_in_batches(const Graph& g, const SourceRunSettings& settings);
 
 // Runs g.sources[begin .. end) in batches, on the settings' threads (each

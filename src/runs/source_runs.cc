@@ -226,6 +226,7 @@ void run_singly(const Graph& g, const SourceRunSettings& s, const SourceFinished
   with_values.keep_values = s.keep_values || s.per_vertex != nullptr;
   auto make_worker = [&g, &s = with_values, text_out, begin] {
     auto w = std::make_unique<Workspace>(g);
+    w->model = s.model;
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
     return [&g, &s, text_out, begin, w = std::move(w)](std::size_t index) {
       SourceOutput o = run_one_source(*w, s, g.sources[begin + index], text_out);

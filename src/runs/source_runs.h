@@ -12,6 +12,7 @@
 #include "search/criteria.h"
 #include "search/foremost_batch.h"
 #include "graph/graph.h"
+#include "search/walk_model.h"
 #include "search/workspace.h"
 
 // What one source leaves for the writer: its measurements and the text it
@@ -30,6 +31,7 @@ struct SourceOutput {
 struct SourceRunSettings {
   const Criterion* criterion = nullptr;  // none for "algo1": no search runs
   Weights weights;
+  WalkModel model;  // strict walks, a time window
   bool print = false;
   bool backtracking = false;
   bool keep_values = false;  // copy the values into SourceOutput::values

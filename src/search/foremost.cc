@@ -11,7 +11,7 @@ void Workspace::reset_foremost(int source) {
   }
   reset_records();
   nodes_to_reach = V - 1;
-  foremost_search.prepare(graph.time_major, graph.dwell_time, source, graph.backtracking);
+  foremost_search.prepare(graph.time_major, graph.dwell_time, source, graph.backtracking, model);
 }
 
 void Workspace::run_foremost(int source) {

@@ -41,10 +41,14 @@ const ForemostSearch::Group* ForemostSearch::lower_bound_head(const Group* first
 }
 
 void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source,
-                             bool records) {
+                             bool records, const WalkModel& model) {
   const std::uint32_t src = static_cast<std::uint32_t>(source);
   const std::size_t n = static_cast<std::size_t>(g.V);
   const std::size_t S = g.steps();
+  const StepRange range = window_steps(g.times, model);
+  first_step_ = static_cast<std::uint32_t>(range.first);
+  end_step_ = static_cast<std::uint32_t>(range.end);
+  strict_ = model.strict;
   deadlines_ = !records && S > 0 && g.times.front() != INT32_MIN && !exact;
   for (std::size_t x = 0; x < n && deadlines_; ++x) deadlines_ = dwell[x] >= 0;
   size_only(cursor_, n);
@@ -68,6 +72,7 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     }
     bounds_ = unbounded ? Bounds::none : uniform ? Bounds::uniform : Bounds::per_vertex;
     if (src < n) deadline_[src] = INT32_MAX;
+    if (strict_) size_raised(g);
   } else {
     size_only(node_, n);
     for (std::size_t x = 0; x < n; ++x) node_[x] = {not_yet, none, 0};
@@ -81,27 +86,48 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   }
 }
 
+void ForemostSearch::size_raised(const TimeMajorEdges& g) {
+  // Room for every edge of the largest step: a head may be raised once per
+  // edge. Counted once per graph.
+  if (raised_for_ == &g && raised_for_edges_ == g.edges()) return;
+  std::size_t most = 0;
+  for (std::size_t s = 0; s < g.steps(); ++s) most = std::max<std::size_t>(most, g.step_heads[s + 1] - g.step_heads[s]);
+  raised_.resize(most);
+  raised_for_ = &g;
+  raised_for_edges_ = g.edges();
+}
+
 void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out) {
   const std::uint32_t src = static_cast<std::uint32_t>(source);
   out.nodes_to_reach = g.V - 1;
-  if (g.groups_begin(src) == g.groups_end(src)) return;  // the source never leaves
-  if (deadlines_)
-    switch (bounds_) {
-      case Bounds::none:
-        run_deadlines<Bounds::none>(g, src, out);
-        break;
-      case Bounds::uniform:
-        run_deadlines<Bounds::uniform>(g, src, out);
-        break;
-      case Bounds::per_vertex:
-        run_deadlines<Bounds::per_vertex>(g, src, out);
-        break;
-    }
+  if (first_step_ >= end_step_) return;
+  // The source never leaves in the window.
+  const Group* first = group_from(g, src, first_step_);
+  if (first == g.groups_end(src) || g.step_of(first->first_head) >= end_step_) return;
+  if (deadlines_ && strict_)
+    run_deadlines_as<true>(g, src, out);
+  else if (deadlines_)
+    run_deadlines_as<false>(g, src, out);
   else if (uniform_)
     run_exact<true>(g, src, records, out);
   else
     run_exact<false>(g, src, records, out);
   if (records) out.predecessor.flush();
+}
+
+template <bool strict>
+void ForemostSearch::run_deadlines_as(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
+  switch (bounds_) {
+    case Bounds::none:
+      run_deadlines<Bounds::none, strict>(g, src, out);
+      break;
+    case Bounds::uniform:
+      run_deadlines<Bounds::uniform, strict>(g, src, out);
+      break;
+    case Bounds::per_vertex:
+      run_deadlines<Bounds::per_vertex, strict>(g, src, out);
+      break;
+  }
 }
 
 // ---- Deadline search ------------------------------------------------------
@@ -110,9 +136,9 @@ void ForemostSearch::run(const TimeMajorEdges& g, int source, bool records, Fore
 // iff T <= r + dwell; the latest reach decides, so one deadline per vertex
 // holds all that matters, and the order of a step's edges does not.
 
-template <ForemostSearch::Bounds bounds>
+template <ForemostSearch::Bounds bounds, bool strict>
 void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
-  const std::size_t S = g.steps();
+  const std::uint32_t S = end_step_;  // the window's end
   const std::int64_t t_max = g.times.back();
 
   const std::uint32_t* tail = g.tail.data();
@@ -122,7 +148,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::int64_t common_bound = max_bound_;
   long long* arr_time = out.arr_time.data();
   long long* f_time = out.f_time.data();
-  const std::uint32_t first_step = g.step_of(g.groups_begin(src)->first_head);
+  const std::uint32_t first_step = g.step_of(g.vertex_groups[cursor_[src]].first_head);
   const std::uint32_t last_source_step = g.step_of((g.groups_end(src) - 1)->first_head);
   int target = g.with_in_edges - g.has_in_edge[src];
   int reached = 0;
@@ -151,6 +177,35 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       if (c != g.groups_end(v) && g.at_step(c, s) && c->first_head < streamed_to) chain_.push_back(c->first_head);
     }
   };
+  // Strict: the step's raises, kept aside while its edges stream so that
+  // no vertex leaves at the step it was reached at, then made: as relax()
+  // makes them, without streaming anything at this step.
+  std::uint32_t* const raised = strict ? raised_.data() : nullptr;
+  std::size_t n_raised = 0;
+  auto apply_raised = [&]() {
+    for (std::size_t k = 0; k < n_raised; ++k) {
+      const std::uint32_t v = raised[k];
+      const std::int32_t old = deadline[v];
+      const std::int64_t b = bounds == Bounds::uniform ? common_bound : bound[v];
+      const std::int32_t d = bounds == Bounds::none ? static_cast<std::int32_t>(t_max)
+                                                    : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + b, t_max));
+      if (d <= old) continue;  // raised before at this step
+      deadline[v] = d;
+      max_deadline = std::max(max_deadline, d);
+      if (old == never) {
+        arr_time[v] = T;
+        f_time[v] = T;
+        ++reached;
+      }
+      if (scanning) {
+        if (log != nullptr) log[logged++] = v;
+      } else if (pending_[v] == none) {
+        pending_[v] = s;
+        touched_.push_back(v);
+      }
+    }
+    n_raised = 0;
+  };
   // Raises v's deadline for a reach at T. At a woken step a vertex without
   // an entry is noted in touched_ (its pending_ the step) to get one at the
   // end of the step; while scanning, raises are logged for stop_scanning
@@ -164,6 +219,10 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     const std::int32_t d = bounds == Bounds::none ? static_cast<std::int32_t>(t_max)
                                                   : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + b, t_max));
     if (d <= old) return;
+    if constexpr (strict) {
+      raised[n_raised++] = v;
+      return;
+    }
     deadline[v] = d;
     max_deadline = std::max(max_deadline, d);
     if (old < T) became_live(w, old, streamed_to);
@@ -223,16 +282,23 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
                 : static_cast<std::int32_t>(std::min<std::int64_t>(
                       std::int64_t{now} + (bounds == Bounds::uniform ? common_bound : bound[v]), last));
         if (d > old) {
-          dl[v] = d;
-          step_max = std::max(step_max, d);
-          if (old < now) became_live(w, old, static_cast<std::uint32_t>(h - head));
-          if (to_log != nullptr) to_log[n_logged++] = v;
+          if constexpr (strict) {
+            raised[n_raised++] = v;
+          } else {
+            dl[v] = d;
+            step_max = std::max(step_max, d);
+            if (old < now) became_live(w, old, static_cast<std::uint32_t>(h - head));
+            if (to_log != nullptr) to_log[n_logged++] = v;
+          }
         }
       }
     }
     max_deadline = step_max;
     logged = n_logged;
-    stream_chain();
+    if constexpr (strict)
+      apply_raised();
+    else
+      stream_chain();
     return live_groups;
   };
   // Wakes the step's entries, streams their groups, and gives every vertex
@@ -245,7 +311,10 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       --entries_;
       stream_group(g.vertex_groups[cursor_[x]].first_head);
     }
-    stream_chain();
+    if constexpr (strict)
+      apply_raised();
+    else
+      stream_chain();
     for (std::uint32_t x = first_entry; x != none;) {
       const std::uint32_t next = entry_next_[x];
       pending_[x] = none;
@@ -443,7 +512,7 @@ class ForemostSearch::ExactRun {
         to_reach_(out.nodes_to_reach),
         source_group_(g.groups_begin(src)),
         source_end_(g.groups_end(src)),
-        first_step_(g.step_of(source_group_->first_head)),
+        first_step_(g.step_of(g.vertex_groups[f.cursor_[src]].first_head)),
         last_source_step_(g.step_of((source_end_ - 1)->first_head)),
         fetch_end_(f.as_if_large || f.node_.size() * sizeof(Node) > (std::size_t{1} << 20)
                        ? static_cast<std::uint32_t>(g.edges())
@@ -451,14 +520,15 @@ class ForemostSearch::ExactRun {
         now_begin_(f.reached_now_.data()),
         now_end_(now_begin_),
         dwell_(f.dwell_),
-        common_bound_(f.uniform_bound_) {}
+        common_bound_(f.uniform_bound_),
+        strict_(f.strict_) {}
 
   void run() {
     node_[src_].rank = 0;
     out_.arr_time[src_] = g_.times[first_step_];
     // Before its first departure the source counts as reached then.
     node_[src_].reach = g_.times[first_step_];
-    const std::size_t S = g_.steps();
+    const std::size_t S = f_.end_step_;
     for (s_ = first_step_; s_ < S; ++s_) {
       T_ = g_.times[s_];
       if (s_ > last_source_step_ && max_deadline_ < T_) break;  // nothing can leave any more
@@ -545,13 +615,15 @@ class ForemostSearch::ExactRun {
         *now_end_++ = v;
         node_[v].by = stamped;
       }
-      reached_at(v, T_);
+      // Strict: reached now, it leaves from the next step on (end_step()
+      // makes the reach its latest).
+      if (!strict_) reached_at(v, T_);
       const std::uint32_t rank = node_[v].rank;
       if (rank == none) {
         if (!first_reach(v, T_, src_, T_)) return false;
         // It may leave now whatever its bound.
-        if (!scanning_ && g_.is_tail_now(w)) add_group_now(f_.groups_, v);
-      } else if (rank < first_rank_now_ && !again && !scanning_ && v != src_ && f_.pending_[v] != s_ &&
+        if (!strict_ && !scanning_ && g_.is_tail_now(w)) add_group_now(f_.groups_, v);
+      } else if (!strict_ && rank < first_rank_now_ && !again && !scanning_ && v != src_ && f_.pending_[v] != s_ &&
                  g_.is_tail_now(w) && T_ <= deadline(v)) {
         // Reached again now: it may leave now although no entry woke it.
         add_group_now(f_.groups_, v);
@@ -566,6 +638,8 @@ class ForemostSearch::ExactRun {
   bool queued(std::uint32_t x) const {
     if (x == src_) return false;
     const std::uint32_t r = node_[x].rank;
+    // Strict: only a reach before the step lets it leave now.
+    if (scanning_ && strict_) return r < first_rank_now_ && T_ <= deadline(x);
     if (scanning_)
       // New first reaches from the source may leave now whatever their
       // bound; at the smallest int no vertex was reached before.
@@ -628,8 +702,8 @@ class ForemostSearch::ExactRun {
       const std::uint32_t x = tail_[h];
       const std::uint32_t r = node_[x].rank;
       const bool old_reach = r < first_rank_now_;
-      const bool in_queue = (x != src_) & (r != none) &
-                            (!old_reach | (T_ <= std::int64_t{node_[x].reach} + any_bound));
+      const bool in_time = T_ <= std::int64_t{node_[x].reach} + any_bound;
+      const bool in_queue = (x != src_) & (r != none) & (strict_ ? old_reach & in_time : !old_reach | in_time);
       const std::uint64_t key = std::uint64_t{r | (std::uint32_t{old_reach} << 31)} << 32;
       const std::uint64_t p = in_queue ? key | h : not_yet;
       const std::uint32_t v = head_[h] & vertex_mask_;
@@ -672,6 +746,9 @@ class ForemostSearch::ExactRun {
     const std::uint64_t p = node_[v].by;
     const std::uint32_t e = static_cast<std::uint32_t>(p);
     const std::uint32_t x = tail_[e];
+    // Strict: every tail left from a reach before the step, and no head
+    // leaves at it.
+    if (strict_) return Reach{p, v, x, node_[x].reach, false};
     const std::int32_t a = node_[x].by < p ? T_ : node_[x].reach;
     return Reach{p, v, x, a, g_.is_tail_now(head_[e]) && v != src_ && !queued(v)};
   }
@@ -813,6 +890,7 @@ class ForemostSearch::ExactRun {
   std::uint32_t* from_queue_ = nullptr;
   const long long* const dwell_;
   const long long common_bound_;
+  const bool strict_;
   std::uint32_t next_rank_ = 1;
   long long max_deadline_ = LLONG_MIN;  // latest time some vertex other than the source may leave
   bool scanning_ = false;

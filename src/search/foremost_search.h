@@ -11,6 +11,7 @@
 #include "search/record_store.h"
 #include "util/tuning.h"
 #include "graph/time_major.h"
+#include "search/walk_model.h"
 
 // Where one run's results go; the vectors have one entry per vertex and
 // have been reset for the run (arr_time and f_time unreached, no records).
@@ -41,8 +42,9 @@ class ForemostSearch {
   bool as_if_large = false;
 
   // Resets the state for a run from `source`, with one dwell bound per
-  // vertex: once per run, before run().
-  void prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records);
+  // vertex and the walks that count: once per run, before run().
+  void prepare(const TimeMajorEdges& g, const std::vector<long long>& dwell, int source, bool records,
+               const WalkModel& model = {});
   // The search from `source`, with the bounds given to prepare(). With
   // `records`, every reach is recorded as the breadth-first search records it.
   void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
@@ -58,11 +60,13 @@ class ForemostSearch {
   enum class Bounds { none, uniform, per_vertex };
   // Deadline search: arrival times only, every dwell bound non-negative and
   // no time equal to the smallest int.
-  template <Bounds bounds>
+  template <Bounds bounds, bool strict>
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
   // `uniform`: every vertex has the same dwell bound.
+  template <bool strict>
+  void run_deadlines_as(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   template <bool uniform>
   class ExactRun;
   template <bool uniform>
@@ -135,6 +139,16 @@ class ForemostSearch {
   std::vector<std::pair<std::int32_t, std::size_t>> scan_marks_;
   std::size_t first_mark_ = 0;
   bool log_open_ = false;
+  // The steps of the window, [first_step_, end_step_), and strictness.
+  std::uint32_t first_step_ = 0;
+  std::uint32_t end_step_ = 0;
+  bool strict_ = false;
+  // Strict deadline search: the vertices raised at the step, whose new
+  // deadlines hold from the next step on (a buffer: raised_size_ used).
+  std::vector<std::uint32_t> raised_;
+  const TimeMajorEdges* raised_for_ = nullptr;  // the graph raised_ is sized for
+  std::size_t raised_for_edges_ = 0;
+  void size_raised(const TimeMajorEdges& g);
   std::int64_t max_bound_ = 0;   // the longest bound, cut at the time span
   bool deadlines_ = false;  // the run uses the deadline search
   Bounds bounds_ = Bounds::none;  // and its bounds

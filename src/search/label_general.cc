@@ -58,7 +58,8 @@ void LabelSearch::general_step(Workspace& w, const Criterion& c, std::size_t ste
   // step where no tail has an edge to a tail (and the source is none of its
   // tails) needs no queue: no tail's leaving cost can change after it is
   // woken, so each woken tail relaxes its edges at once.
-  const bool direct = !st.source_is_tail && !any_chain(chain, nt);
+  // So does every strict step: no arrival leaves at its own step.
+  const bool direct = st.strict || (!st.source_is_tail && !any_chain(chain, nt));
 
   st.template relax_source<false>(push);
 

@@ -46,6 +46,17 @@ template <bool PerEdge, bool Waiting, Fold F>
 void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
   static_assert(Waiting ? FoldTraits<F>::plain_with_waiting : FoldTraits<F>::plain_without_waiting,
                 "a plain step for a fold that does not allow it");
+  // Strict: no arrival leaves at its own step, so no step chains edges,
+  // the source's last neither: the ceiling step relaxes every tail once from
+  // its front's cost, with waiting charges from its front's leaving cost.
+  if (strict_) {
+    if constexpr (!Waiting) {
+      plain_ceiling<PerEdge, F, true>(w, c, step, source);
+    } else {
+      plain_waiting_ceiling<PerEdge, F, true>(w, c, step, source);
+    }
+    return;
+  }
   if (step != source_last_ || source_steps_.empty()) {
     if constexpr (!Waiting) {
       plain_ceiling<PerEdge, F>(w, c, step, source);

@@ -18,7 +18,7 @@
 // but no label is cheaper then: the hop count is 1, and fastest and
 // reverse charge the span since an earlier departure.
 // One function, phases A to D in order: see "Long steps" in label_steps.h.
-template <bool PerEdge, Fold F>
+template <bool PerEdge, Fold F, bool Strict>
 void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepView view(g, step);
@@ -80,7 +80,10 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   // Phase C: every tail with a cost relaxes its edges in index order (the
   // source spent its edges in phase A); a tail whose cost falls after its
   // turn goes to a work list, each at most once in it, so that its last
-  // relaxation is from its final cost.
+  // relaxation is from its final cost. Strict: a tail leaves from its
+  // front alone (an arrival at this step leaves from the next on), once.
+  constexpr bool strict = Strict;
+  const int* const leave = strict ? ceiling : least;
   WorkRing work(queue, nt);
   std::uint32_t turn = 0;  // the tails below have had their first turn
   bool overflowed = false;
@@ -89,7 +92,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
     if (next < nt) {
       i = next++;
       turn = next;
-      if (i == source_local || least[i] == unreached) continue;
+      if (i == source_local || leave[i] == unreached) continue;
     } else {
       if (work.empty()) break;
       i = work.pop();
@@ -99,20 +102,20 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
       // Rare once the fronts hold their least costs.
       if (__builtin_expect(s < least[j], 0)) {
         lower(j, s);
-        if (j < turn && mark[j] < 0 && j != source_local) {
+        if (!strict && j < turn && mark[j] < 0 && j != source_local) {
           mark[j] = 0;
           work.push(j);
         }
       }
     };
-    if (!relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], least[i], head, edge_cost,
+    if (!relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], leave[i], head, edge_cost,
                               constant_cost, arrive))
       overflowed = true;
   }
   if (overflowed) {
     for (std::uint32_t i = 0; i < nt; ++i) {
-      if (i != source_local && least[i] != unreached)
-        replay_edge_sums<PerEdge>(w.criterion, view, i, least[i]);
+      if (i != source_local && leave[i] != unreached)
+        replay_edge_sums<PerEdge>(w.criterion, view, i, leave[i]);
     }
   }
 

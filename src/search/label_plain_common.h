@@ -55,7 +55,9 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
                                 });
   };
 
-  // Phase A: leave the source, as in plain_step.
+  // Phase A: leave the source, as in plain_step; strict, its heads get no
+  // leaving cost at this step.
+  const bool strict = strict_;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   const std::uint32_t source_local = source_place(step, nv);
   const bool source_is_tail = source_local != nv;
@@ -74,7 +76,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
             if (via_label < o) leave = via_label;
           }
         }
-        if (j < nt) {
+        if (j < nt && !strict) {
           if (dist[j] == unreached) touched[n_touched++] = j;
           dist[j] = leave;
         }
@@ -82,7 +84,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
         nodes[n_nodes++] = j;
       } else {
         if (o < arrival[j]) arrival[j] = o;
-        if (j < nt && o < dist[j]) {
+        if (!strict && j < nt && o < dist[j]) {
           if (dist[j] == unreached) touched[n_touched++] = j;
           dist[j] = o;
         }
@@ -92,7 +94,8 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
 
   // Phase B: wake the tails that hold a label; where no tail has an edge
   // to a tail (and the source is none), each relaxes its edges at once.
-  const bool direct = !source_is_tail && !any_chain(chain, nt);
+  // So does every strict step.
+  const bool direct = strict || (!source_is_tail && !any_chain(chain, nt));
   bool overflow = false;
   if (time <= live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {

@@ -16,7 +16,7 @@
 // or where every arrival is folded (see plain_every_), runs in
 // plain_common, which raises the errors as the phases meet them.
 // One function, phases A to D in order: see "Long steps" in label_steps.h.
-template <bool PerEdge, Fold F>
+template <bool PerEdge, Fold F, bool Strict>
 void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step,
                                         int source) {
   constexpr bool new_fronts = FoldTraits<F>::folds_new_fronts;
@@ -80,6 +80,10 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
     return (k >> 1) < (before >> 1);
   };
 
+  // Strict: every tail leaves from its front's key before the step, once.
+  std::uint32_t* const front_key = plain_turn_key_.data();
+  if constexpr (Strict) std::copy(key, key + nt, front_key);
+
   // Phase A: leave the source. Without `cheapest` a head of it leaves at
   // the edge's cost whatever its label: minwait's edges cost 0, no less
   // than any label.
@@ -104,20 +108,21 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   const std::uint8_t* const chain = view.chain;
   std::uint32_t chain_tails = 0;
   for (std::uint32_t i = 0; i < nt; ++i) chain_tails += chain[i];
-  if (tuning::few_chain_tails_ratio * chain_tails <= nt) {
+  if (Strict || tuning::few_chain_tails_ratio * chain_tails <= nt) {
+    const std::uint32_t* const leave_key = Strict ? front_key : key;
     std::uint32_t turn = 0;
     for (std::uint32_t next = 0;;) {
       std::uint32_t i = 0;
       if (next < nt) {
         i = next++;
         turn = next;
-        if (i == source_local || key[i] == none) continue;
+        if (i == source_local || leave_key[i] == none) continue;
       } else {
         if (work.empty()) break;
         i = work.pop();
         mark[i] = -1;
       }
-      const int d = static_cast<int>(key[i] >> 1);
+      const int d = static_cast<int>(leave_key[i] >> 1);
       const std::uint32_t first = edge_begin[i];
       const std::uint32_t last = edge_begin[i + 1];
       int same = 0;
@@ -146,7 +151,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
         } else if (__builtin_expect(k < before, 0)) {
           fell = lower(j, k) && j < turn;
         }
-        if (fell && mark[j] < 0 && j != source_local) {
+        if (!Strict && fell && mark[j] < 0 && j != source_local) {
           mark[j] = 0;
           work.push(j);
         }
@@ -215,9 +220,10 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   plain_branchless_ =
       tuning::branchless_edges_per_vertex * n_nodes > edge_begin[nt] - edge_begin[0];
   if (overflowed) {
+    const std::uint32_t* const left_at = Strict ? front_key : key;  // the keys the tails left at
     for (std::uint32_t i = 0; i < nt; ++i) {
-      if (i != source_local && key[i] != none)
-        replay_edge_sums<PerEdge>(w.criterion, view, i, static_cast<int>(key[i] >> 1));
+      if (i != source_local && left_at[i] != none)
+        replay_edge_sums<PerEdge>(w.criterion, view, i, static_cast<int>(left_at[i] >> 1));
     }
   }
 

@@ -153,7 +153,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   // relaxes nothing in phases B and C.
   enum class Order { direct, by_key, by_id, heap };
   Order order = Order::heap;
-  if (!source_is_tail && (!st.live || !any_chain(chain, nt))) {
+  if (st.strict || (!source_is_tail && (!st.live || !any_chain(chain, nt)))) {
     order = Order::direct;
   } else if (!source_expands && !PerEdge) {
     if (st.constant_cost > 0) {

@@ -71,6 +71,7 @@ void LabelSearch::choose_steps(const Workspace& w, const Criterion& c) {
   const FoldProperties fold = fold_properties(c, w.weights, g.t_last);
   plain_ = !g.backtracking && !expiring_ && fold.plain;
   plain_waiting_ = c.minwait;
+  strict_ = w.model.strict;
   plain_every_ = false;
   plain_branchless_ = false;
   plain_fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
@@ -131,7 +132,11 @@ void LabelSearch::find_source_steps(Workspace& w, int source) {
   source_steps_.clear();
   source_local_.clear();
   const std::uint32_t s_id = static_cast<std::uint32_t>(source);
-  for (std::size_t s = 0; s < L.steps(); ++s) {
+  // Only the window's steps run.
+  const StepRange range = window_steps(g.timestamps, w.model);
+  first_step_ = std::min(range.first, L.steps());
+  end_step_ = std::min(range.end, L.steps());
+  for (std::size_t s = first_step_; s < end_step_; ++s) {
     const std::uint32_t* first = L.vertex.data() + L.vertex_begin[s];
     const std::uint32_t* last = first + L.tail_count(s);
     const std::uint32_t* at = std::lower_bound(first, last, s_id);
@@ -187,7 +192,7 @@ void LabelSearch::size_step_scratch(const Graph& g) {
 void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const Graph& g = w.graph;
   const std::vector<int>& timestamps = g.timestamps;
-  const std::size_t steps = g.steps.steps();
+  const std::size_t steps = end_step_;
   const Step step = step_for(w, c, !g.steps.cost.empty(), g.backtracking);
   const long long& source_opt = wide_values_ ? wide_[static_cast<std::size_t>(source)].opt
                                              : opt_[static_cast<std::size_t>(source)];
@@ -197,7 +202,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   source_at_ = 0;
   source_last_ = source_steps_.empty() ? 0 : source_steps_.back();
   live_until_ = LLONG_MIN;
-  for (std::size_t s = 0; s < steps; ++s) {
+  for (std::size_t s = first_step_; s < steps; ++s) {
     while (source_at_ < source_steps_.size() && source_steps_[source_at_] < s) ++source_at_;
     const bool source_here = source_at_ < source_steps_.size() && source_steps_[source_at_] == s;
     const int time = timestamps[s];

@@ -132,9 +132,10 @@ class LabelSearch {
   void plain_heap_step(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool PerEdge, bool Waiting, Fold F>
   void plain_common(Workspace& w, const Criterion& c, std::size_t step, int source);
-  template <bool PerEdge, Fold F>
+  // Strict: each tail leaves from its front alone, once.
+  template <bool PerEdge, Fold F, bool Strict = false>
   void plain_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
-  template <bool PerEdge, Fold F>
+  template <bool PerEdge, Fold F, bool Strict = false>
   void plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step, int source);
   template <bool Waiting, Fold F>
   void settle(Workspace& w, const Criterion& c, std::size_t step, int source,
@@ -227,6 +228,11 @@ class LabelSearch {
                ? source_local_[source_at_]
                : nv;
   }
+  // Strict walks: an arrival leaves from the next step on, so no step
+  // chains edges; each woken tail relaxes its edges at once.
+  bool strict_ = false;
+  std::size_t first_step_ = 0;      // the window's steps: [first_step_, end_step_)
+  std::size_t end_step_ = 0;
   std::uint32_t source_last_ = 0;   // the source's last step as a tail
   long long live_until_ = 0;        // no stored label is usable after this time
 };

@@ -410,6 +410,8 @@ struct LabelSearch::StepContext {
   const std::uint32_t source_local;
   // Whether a stored label may still be usable.
   const bool live;
+  // Strict walks: the step's arrivals get no leaving cost at it.
+  const bool strict;
   // Edge costs: an edge of the source costs span * (t_last - time) more,
   // taken modulo 2^32 as the costs are kept: exact wherever it is used,
   // since the cost check passed for every edge.
@@ -429,6 +431,7 @@ struct LabelSearch::StepContext {
         nodes(s.nodes_.data()), source_expands(at == s.source_last_),
         source_is_tail(s.source_place(at, nv) != nv), source_local(s.source_place(at, nv)),
         live(time <= s.live_until_),
+        strict(s.strict_),
         source_charge(label_detail::source_charge(work, time)),
         constant_cost(L.constant_cost) {
     // Every local entry is clear at the start of a step (finish_step clears
@@ -515,8 +518,10 @@ struct LabelSearch::StepContext {
             if (Records) arrived = vertex[vx[j]].front_time;
           }
         }
-        if (j < nt) set_dist(j, leave);
-        push(leave, j);
+        if (!strict) {
+          if (j < nt) set_dist(j, leave);
+          push(leave, j);
+        }
         h.cost = o;
         if (Records) {
           h.from = source;
@@ -528,7 +533,7 @@ struct LabelSearch::StepContext {
         if (Records) leave_time[j] = arrived;
       } else {
         if (o < h.cost) h.cost = o;
-        if (j < nt && o < h.dist) {
+        if (!strict && j < nt && o < h.dist) {
           set_dist(j, o);
           push(o, j);
           if (Records) leave_time[j] = time;

@@ -13,6 +13,7 @@
 #include "search/label_setting.h"
 #include "search/record.h"
 #include "search/record_store.h"
+#include "search/walk_model.h"
 #include "walks/walks.h"
 
 // Foremost reach record: (arrival step, vertex left from, its arrival step).
@@ -46,6 +47,7 @@ class Workspace {
   const char* criterion = "";  // its name in messages
   Weights weights;             // c_foremost .. c_waiting as the run takes them
   long long span = 0;          // source edges cost span * (t_last - t) more
+  WalkModel model;             // which walks count: strict ones, a window
 
   // ---- Per-vertex values, both searches ----------------------------------
   // Each vertex's value under the criterion: an arrival or departure

@@ -63,29 +63,31 @@ void warn_unrecognised(const ParsedOptions& o) {
 }
 
 // The label-setting searches start at time 0 and never see an earlier
-// step, as they always have: say how many edges that leaves out.
-std::size_t edges_before_time_zero(const Graph& g) {
+// step, as they always have: say how many edges that leaves out (of those
+// from the window's start on, when --from gives one).
+std::size_t edges_before_time_zero(const Graph& g, long long from) {
   std::size_t n = 0;
   if (!g.out_edges.edges.empty()) {
-    for (const Edge& e : g.out_edges.edges) n += e.t < 0;
+    for (const Edge& e : g.out_edges.edges) n += e.t < 0 && e.t >= from;
     return n;
   }
   const StepLayout& L = g.steps;
   for (std::size_t s = 0; s < L.steps() && s < g.timestamps.size() && g.timestamps[s] < 0; ++s)
-    n += L.edge_begin[L.tail_begin[s + 1]] - L.edge_begin[L.tail_begin[s]];
+    if (g.timestamps[s] >= from) n += L.edge_begin[L.tail_begin[s + 1]] - L.edge_begin[L.tail_begin[s]];
   return n;
 }
 
 // The warnings of a run about to start: no criterion, or edges a
 // criterion's search leaves out; once per run, not per source.
-void warn_before_runs(const Graph& g, const Sweep& sweep) {
+void warn_before_runs(const Graph& g, const Sweep& sweep, const WalkModel& model) {
   if (sweep.runs.front().criterion == nullptr) {
     warn("no criterion was given (-a NAME or --linear), so no search ran; the report's visited "
          "counts are no search's results");
     return;
   }
   if (g.timestamps.empty() || g.timestamps.front() >= 0) return;
-  const std::size_t before = edges_before_time_zero(g);
+  const std::size_t before = edges_before_time_zero(g, model.from);
+  if (before == 0) return;  // the window leaves them out already
   for (std::size_t k = 0; k < sweep.size(); ++k) {
     const Criterion& c = *sweep.runs[k].criterion;
     if (c.search != Search::label_setting) continue;
@@ -116,8 +118,20 @@ void check_option_pairs(const ParsedOptions& o) {
       if (o.given(other))
         throw command_line_error(std::string("--all-sources and --") + other +
                                  " both choose the sources");
+  if (o.given("from") && o.given("until") && o.int32("from") > o.int32("until"))
+    throw command_line_error("--from " + std::to_string(o.int32("from")) + " is later than --until " +
+                             std::to_string(o.int32("until")) + ": no edge would take part");
   if (o.given("walks") && !o.flag("backtracking"))
     throw command_line_error("--walks writes the walks -p rebuilds; add -p (--backtracking)");
+}
+
+// Strict walks and the time window of the command line.
+WalkModel walk_model(const ParsedOptions& o) {
+  WalkModel m;
+  m.strict = o.flag("strict");
+  if (o.given("from")) m.from = o.int32("from");
+  if (o.given("until")) m.until = o.int32("until");
+  return m;
 }
 
 // The sources of the command line: --all-sources, a source file, drawn ones
@@ -252,6 +266,21 @@ bool early_exit(const ParsedOptions& o) {
   return false;
 }
 
+// A resumed run's per-vertex file covers every source of the run: the
+// sources done before run again for the tally alone (their rows and times
+// are those the file holds).
+void tally_done_sources(Graph& g, const SourceRunSettings& settings, std::vector<int> done) {
+  SourceRunSettings tally_only = settings;
+  tally_only.print = false;
+  tally_only.keep_values = false;
+  tally_only.walks = false;
+  tally_only.text_out = nullptr;
+  tally_only.walk_rows_out = nullptr;
+  std::swap(g.sources, done);
+  run_sources(g, tally_only, [](std::size_t, SourceOutput&) {});
+  std::swap(g.sources, done);
+}
+
 // Every run of the sweep over one graph, each ending in its report line.
 void run_sweep(const ParsedOptions& o, unsigned threads) {
   const std::string edge = o.text("edge");
@@ -268,9 +297,10 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
   const bool backtracking = o.flag("backtracking");
   Graph g;
   const float readin = read_graph(g, o, sweep, weights);
-  warn_before_runs(g, sweep);
+  warn_before_runs(g, sweep, walk_model(o));
   SourceRunSettings settings;
   settings.weights = weights;
+  settings.model = walk_model(o);
   settings.print = o.flag("print");
   settings.backtracking = backtracking;
   settings.threads = threads;
@@ -281,11 +311,13 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
   // A resumed run counts the sources its file holds as done and runs the
   // rest (one run only, checked with the options).
   std::vector<SourceResult> done_before;
+  std::vector<int> done_sources;
   if (outputs_wanted.resume) {
     const ResumePoint point = read_resume_point(outputs_wanted.per_source, first_setup, g.sources);
     done_before = point.done;
     outputs_wanted.resume_bytes = point.rows_end;
     outputs_wanted.resume_done = done_before.size();
+    done_sources.assign(g.sources.begin(), g.sources.begin() + static_cast<std::ptrdiff_t>(done_before.size()));
     g.sources.erase(g.sources.begin(), g.sources.begin() + static_cast<std::ptrdiff_t>(done_before.size()));
   }
   RunOutputs outputs(first_setup, outputs_wanted);
@@ -299,6 +331,8 @@ void run_sweep(const ParsedOptions& o, unsigned threads) {
     outputs.begin_combination(run_rows);
     if (sweep.size() > 1 && settings.print) std::cout << combination_line(run) << '\n';
     settings.criterion = run.criterion;
+    if (settings.per_vertex != nullptr && !done_sources.empty())
+      tally_done_sources(g, settings, done_sources);
     Measurements m;
     for (const SourceResult& r : done_before) m.add(r, backtracking);
     // The one place a finished source arrives, once per source and in source

@@ -26,6 +26,9 @@ RunSetup run_setup(const ParsedOptions& result, const Graph& g, float readin,
   s.t_start = g.t_start;
   s.t_last = g.t_last;
   s.steps = g.timestamps.size();
+  s.strict = result.flag("strict");
+  if (result.given("from")) s.from = std::to_string(result.int32("from"));
+  if (result.given("until")) s.until = std::to_string(result.int32("until"));
   s.readin = readin;
   s.sources = g.sources.size();
   return s;
@@ -48,13 +51,14 @@ OutputOptions output_options(const ParsedOptions& result) {
   o.per_vertex = file_name(result, "per-vertex");
   if (result.given("resume")) {
     // The file is continued as the run's per-source file; what the
-    // interrupted run wrote elsewhere cannot be continued from it.
+    // interrupted run wrote elsewhere cannot be continued from it (the
+    // per-vertex file can: the sources done before are run again for it).
     o.resume = true;
     const std::string file = file_name(result, "resume");
     if (!o.per_source.empty() && o.per_source != file)
       throw command_line_error("--resume continues its file as the per-source file; --per-source names another");
     o.per_source = file;
-    for (const char* other : {"values", "per-vertex", "backtracking"})
+    for (const char* other : {"values", "backtracking"})
       if (result.given(other))
         throw command_line_error(std::string("--resume cannot continue a run with --") + other);
   }

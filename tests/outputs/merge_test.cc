@@ -163,6 +163,12 @@ const Refusal refusals[] = {
     {"Linear", {"-a", "foremost", "--linear"},
      "b.csv:2: criterion is 'linear' but 'foremost' in a.csv; only runs of one graph, criterion "
      "and options can be merged"},
+    {"Strict", {"-a", "foremost", "--strict"},
+     "b.csv:2: strict is '1' but '0' in a.csv; only runs of one graph, criterion and "
+     "options can be merged"},
+    {"Window", {"-a", "foremost", "--from", "3"},
+     "b.csv:2: from is '3' but '' in a.csv; only runs of one graph, criterion and "
+     "options can be merged"},
     {"OtherGraph", {"-a", "foremost", "-e", "other.txt"},
      "b.csv:2: edge_file is 'other.txt' but 'g.txt' in a.csv; only runs of one graph, criterion "
      "and options can be merged"},
@@ -201,7 +207,7 @@ TEST(MergeRefuses, BrokenFiles) {
   {
     // The visited count of the first row, made text.
     std::vector<std::string> f = split_fields(rows[1]);
-    f[22] = "many";
+    f[25] = "many";
     std::string row;
     for (std::size_t i = 0; i < f.size(); ++i) row += (i ? "," : "") + f[i];
     bad_number = rows[0] + "\n" + row + "\n";
@@ -210,7 +216,7 @@ TEST(MergeRefuses, BrokenFiles) {
   {
     std::vector<std::string> f = split_fields(rows[1]);
     f[14] = "47x";  // original_V
-    f[19] = "1";    // run_sources: a file of one row
+    f[22] = "1";    // run_sources: a file of one row
     std::string row;
     for (std::size_t i = 0; i < f.size(); ++i) row += (i ? "," : "") + f[i];
     bad_vertex_count = rows[0] + "\n" + row + "\n";
@@ -227,7 +233,7 @@ TEST(MergeRefuses, BrokenFiles) {
       {"NotPerSource", "vertex,value\n1,2\n",
        "x.csv:1: not a per-source or values file of lindrak: the header differs"},
       {"Empty", "", "x.csv: empty: not a per-source or values file of lindrak"},
-      {"ShortRow", join(rows, 2) + "g.txt,fastest\n", "x.csv:3: 2 fields where the header has 29"},
+      {"ShortRow", join(rows, 2) + "g.txt,fastest\n", "x.csv:3: 2 fields where the header has 32"},
       {"RowsTwice", join(rows, 3) + join(std::vector<std::string>(rows.begin() + 1, rows.end()), 23),
        "x.csv:4: rows out of order or from more than one run"},
       {"NotANumber", bad_number, "x.csv:2: visited: 'many' is not a number"},
@@ -326,12 +332,18 @@ TEST(MergeRefuses, WalkTimesThatCannotBelongTogether) {
   write_graph();
   run_part({"-a", "fastest", "-p"}, "s.txt", "w.csv");
   const std::vector<std::string> rows = testutil::lines(read_file(temp_dir() + "/w.csv"));
+  const std::vector<std::string> names = split_fields(rows[0]);
+  auto column = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const std::size_t walks = column("walks"), total = column("walk_total_s"), least = column("walk_min_s");
+  ASSERT_LT(least, names.size());
   std::size_t r = 1;
-  while (r < rows.size() && split_fields(rows[r])[25] == "0") ++r;
+  while (r < rows.size() && split_fields(rows[r])[walks] == "0") ++r;
   ASSERT_LT(r, rows.size()) << "no source with walks";
-  auto with = [&](std::size_t column, const std::string& value) {
+  auto with = [&](std::size_t at_column, const std::string& value) {
     std::vector<std::string> f = split_fields(rows[r]);
-    f[column] = value;
+    f[at_column] = value;
     std::string text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       std::string row = rows[i];
@@ -350,11 +362,11 @@ TEST(MergeRefuses, WalkTimesThatCannotBelongTogether) {
     std::string err;
   };
   const Case cases[] = {
-      {with(27, "1"), at + "walk_min_s is above walk_max_s"},
-      {with(26, "1000"), at + "walk_total_s is not the sum of " + f[25] +
+      {with(least, "1"), at + "walk_min_s is above walk_max_s"},
+      {with(total, "1000"), at + "walk_total_s is not the sum of " + f[walks] +
+                                " walk times between walk_min_s and walk_max_s"},
+      {with(total, "0"), at + "walk_total_s is not the sum of " + f[walks] +
                              " walk times between walk_min_s and walk_max_s"},
-      {with(26, "0"), at + "walk_total_s is not the sum of " + f[25] +
-                          " walk times between walk_min_s and walk_max_s"},
   };
   for (const Case& c : cases) {
     write_file("x.csv", c.content);
@@ -565,11 +577,11 @@ TEST(MergeRefuses, PartsGivenTwiceAndPartsWithoutRows) {
   const std::vector<std::string> p0 = testutil::lines(read_file(temp_dir() + "/p0.csv"));
   run_part({"-a", "foremost"}, part("p3", 10, 20), "p3.csv");
   std::vector<std::string> p3 = testutil::lines(read_file(temp_dir() + "/p3.csv"));
-  const std::string readin = split_fields(p0[1])[18];
+  const std::string readin = split_fields(p0[1])[21];
   std::string overlap = p0[0] + "\n" + p0[1] + "\n";
   for (std::size_t i = 2; i < p3.size(); ++i) {
     std::vector<std::string> f = split_fields(p3[i]);
-    f[18] = readin;
+    f[21] = readin;
     std::string row;
     for (std::size_t k = 0; k < f.size(); ++k) row += (k ? "," : "") + f[k];
     overlap += row + "\n";

@@ -23,7 +23,7 @@ std::string masked_rows(const std::string& text) {
   std::string out;
   for (const std::string& row : testutil::lines(text)) {
     std::vector<std::string> f = testutil::split_fields(row);
-    if (f.size() > 23 && f[18] != "readin_s") f[18] = f[23] = "T";
+    if (f.size() > 26 && f[21] != "readin_s") f[21] = f[26] = "T";  // readin_s, search_s
     for (const std::string& x : f) out += x + ",";
     out += "\n";
   }
@@ -65,7 +65,8 @@ TEST_P(Resume, ContinuesACutFileIntoTheUninterruptedRun) {
   const RunFiles s = make_setup();
   const std::vector<std::string> base = {"-e", s.graph, "-f", s.sources, "-a", GetParam(), "-b", "4", "--quiet"};
   std::vector<std::string> whole_args = base;
-  whole_args.insert(whole_args.end(), {"--per-source", s.dir + "/whole.csv", "--print"});
+  whole_args.insert(whole_args.end(), {"--per-source", s.dir + "/whole.csv", "--print", "--per-vertex",
+                                       s.dir + "/whole_vertices.csv"});
   const testutil::RunResult whole = testutil::run_lindrak(whole_args);
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::string rows = testutil::read_file(s.dir + "/whole.csv");
@@ -81,10 +82,14 @@ TEST_P(Resume, ContinuesACutFileIntoTheUninterruptedRun) {
       std::size_t done = 0;
       for (std::size_t i = header_end; i < cut; ++i) done += rows[i] == '\n';
       std::vector<std::string> args = base;
-      args.insert(args.end(), {"--resume", file, "-j", threads, "--print"});
+      args.insert(args.end(), {"--resume", file, "-j", threads, "--print", "--per-vertex",
+                               s.dir + "/vertices.csv"});
       const testutil::RunResult r = testutil::run_lindrak(args);
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(masked_rows(testutil::read_file(file)), masked_rows(rows)) << "cut at " << cut;
+      // The sources done before count in the per-vertex file too.
+      EXPECT_EQ(testutil::read_file(s.dir + "/vertices.csv"), testutil::read_file(s.dir + "/whole_vertices.csv"))
+          << "cut at " << cut;
       EXPECT_EQ(report_of(r.out), report_of(whole.out)) << "cut at " << cut;
       // The optimum lines of the sources not done before.
       const std::vector<std::string> printed = testutil::lines(r.out);
@@ -161,7 +166,7 @@ TEST(Resume, RefusesAnotherExperimentOrSourceList) {
       testutil::run_lindrak({"-e", s.graph, "-f", other_sources, "-a", "foremost", "--resume", file});
   EXPECT_EQ(shorter.status, 1);
   EXPECT_NE(shorter.err.find("lindrak: error: " + file + ":"), std::string::npos) << shorter.err;
-  for (const char* other : {"--values", "--per-vertex"}) {
+  for (const char* other : {"--values"}) {
     std::vector<std::string> args = base;
     args.insert(args.end(), {"--resume", file, other, s.dir + "/x.csv"});
     EXPECT_EQ(testutil::run_lindrak(args).status, 2) << other;

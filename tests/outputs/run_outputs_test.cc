@@ -438,8 +438,8 @@ TEST(OutputFiles, KilledRunKeepsItsFinishedRows) {
   ASSERT_GT(ps.size(), 3u);
   for (std::size_t i = 1; i < ps.size(); ++i) {
     ASSERT_EQ(ps[i].size(), ps[0].size());
-    EXPECT_EQ(ps[i][20], std::to_string(i - 1));
-    EXPECT_FALSE(ps[i][23].empty());
+    EXPECT_EQ(ps[i][23], std::to_string(i - 1));
+    EXPECT_FALSE(ps[i][26].empty());
   }
 }
 

@@ -168,7 +168,7 @@ std::string masked_per_source(const std::string& text) {
   std::string out;
   for (const std::string& line : testutil::lines(text)) {
     std::vector<std::string> f = testutil::split_fields(line);
-    for (std::size_t pos : {19u, 24u, 27u, 28u, 29u})
+    for (std::size_t pos : {22u, 27u, 30u, 31u, 32u})
       if (pos <= f.size() && !f[pos - 1].empty() && line.rfind("edge_file,", 0) != 0) f[pos - 1] = "T";
     for (std::size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
     out += "\n";

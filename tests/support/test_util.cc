@@ -263,4 +263,28 @@ int env_int(const char* name, int fallback) {
   return text != nullptr ? std::atoi(text) : fallback;
 }
 
+std::vector<std::string> masked_lines(const std::string& out, const std::string& report_prefix) {
+  std::vector<std::string> l = lines(out);
+  for (std::string& line : l)
+    if (line.rfind(report_prefix, 0) == 0) line = mask_times(line);
+  return l;
+}
+
+std::vector<WalkRow> read_walk_rows(const std::string& csv, std::string* header) {
+  std::vector<WalkRow> rows;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  if (header != nullptr) *header = line;
+  while (std::getline(in, line)) {
+    WalkRow r{};
+    char comma = 0;
+    std::istringstream fields(line);
+    fields >> r.source >> comma >> r.target >> comma >> r.hop >> comma >> r.tail >> comma >>
+        r.head >> comma >> r.time;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
 }  // namespace testutil

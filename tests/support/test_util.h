@@ -73,6 +73,17 @@ std::vector<std::string> split_fields(const std::string& line);
 std::string mask_times(const std::string& report_line);
 
 std::vector<std::string> lines(const std::string& text);
+// The lines of standard output, the report lines (those that begin with
+// `report_prefix`, the edge file's name and a comma) with mask_times.
+std::vector<std::string> masked_lines(const std::string& out, const std::string& report_prefix = "g.txt,");
+
+// One row of a --walks file: source,target,hop,tail,head,time.
+struct WalkRow {
+  int source, target, hop, tail, head, time;
+};
+// The rows of a walks file's text after its header line, which goes to
+// `header` when one is given.
+std::vector<WalkRow> read_walk_rows(const std::string& csv, std::string* header = nullptr);
 
 // The integer in environment variable `name`, or `fallback` when it is not
 // set: how many graphs, and from which seed, a long randomised suite runs.

@@ -145,6 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "--all-sources and --sourcefile both choose the sources"},
         ParserError{"AllSourcesWithSource", {"-e", "g.txt", "--all-sources", "-s", "1"},
                     "--all-sources and --source both choose the sources"},
+        // The walk models' options.
+        ParserError{"FromAfterUntil", {"-e", "g.txt", "-a", "fastest", "--from", "5", "--until", "4"},
+                    "--from 5 is later than --until 4: no edge would take part"},
+        ParserError{"FromBeyond32Bits", {"-e", "g.txt", "--from", "2147483648"},
+                    "Argument \xE2\x80\x98" "2147483648\xE2\x80\x99 failed to parse"},
+        ParserError{"UntilWrapped", {"-e", "g.txt", "--until", "-10000000000"},
+                    "Argument '-10000000000' for option '--until' is not a 32-bit integer"},
+        ParserError{"FromNotANumber", {"-e", "g.txt", "--from", "noon"},
+                    "Argument \xE2\x80\x98noon\xE2\x80\x99 failed to parse"},
+        ParserError{"StrictWithValue", {"-e", "g.txt", "--strict=maybe"},
+                    "Argument \xE2\x80\x98maybe\xE2\x80\x99 failed to parse"},
         ParserError{"MoreDistinctThanVertices", {"-e", "g.txt", "--numsource", "3", "--distinct"},
                     "--distinct: 3 sources asked for, but the graph has 2 input vertices"}),
     [](const ::testing::TestParamInfo<ParserError>& info) { return std::string(info.param.name); });

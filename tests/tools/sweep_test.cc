@@ -24,12 +24,7 @@ using testutil::write_file;
 using testutil::operator<<;
 
 // Standard output with the report lines' time fields masked.
-std::vector<std::string> masked(const std::string& out) {
-  std::vector<std::string> l = lines(out);
-  for (std::string& line : l)
-    if (line.rfind("g.txt,", 0) == 0) line = mask_times(line);
-  return l;
-}
+std::vector<std::string> masked(const std::string& out) { return testutil::masked_lines(out); }
 
 // A random graph with auxiliary vertices and repeated times, written to g.txt.
 void write_random_graph(unsigned seed) {
@@ -99,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(Options, SweepOutput,
                                            SweepCase{"Print", {"--print"}},
                                            SweepCase{"WalksPrinted", {"-p", "--print", "--header"}},
                                            SweepCase{"WalksCounted", {"-p"}},
-                                           SweepCase{"Threads", {"-p", "--print", "-j", "3"}}),
+                                           SweepCase{"Threads", {"-p", "--print", "-j", "3"}},
+                                           SweepCase{"StrictInAWindow",
+                                                     {"--strict", "--from", "2", "--until", "7",
+                                                      "-p", "--print", "-j", "2"}},
+                                           SweepCase{"Until", {"--until", "4", "--print"}}),
                          [](const ::testing::TestParamInfo<SweepCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -174,7 +173,7 @@ TEST(Sweep, FilesHoldEveryRunsRowsWithTheirColumns) {
         ASSERT_LT(per_source_rows + 1, per_source.size());
         std::vector<std::string> got = split_fields(per_source[++per_source_rows]);
         std::vector<std::string> want = split_fields(p1[i]);
-        for (std::size_t f : {18u, 23u, 26u, 27u, 28u}) got[f] = want[f] = "T";
+        for (std::size_t f : {21u, 26u, 29u, 30u, 31u}) got[f] = want[f] = "T";
         EXPECT_EQ(got, want) << c << " " << b << " row " << i;
       }
     }
@@ -232,7 +231,7 @@ std::vector<int> sources_of(const std::vector<std::string>& args) {
   std::vector<int> sources;
   const std::vector<std::string> rows = lines(read_file(testutil::temp_dir() + "/p.csv"));
   for (std::size_t i = 1; i < rows.size(); ++i)
-    sources.push_back(std::stoi(split_fields(rows[i])[21]));
+    sources.push_back(std::stoi(split_fields(rows[i])[24]));
   return sources;
 }
 

@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
             "Fastest",
             {"-a", "fastest", "-j", "2"},
             "lindrak: warning: g.txt: 3 edges before time 0 take no part in the fastest%"},
+        // A window that leaves them out already, and one that keeps two.
+        NegativeTimes{"WindowFromZero", {"-a", "fastest", "--from", "0"}, ""},
+        NegativeTimes{
+            "WindowFromBelowZero",
+            {"-a", "cheapest", "--from", "-1", "--strict"},
+            "lindrak: warning: g.txt: 1 edge before time 0 takes no part in the cheapest%"},
         NegativeTimes{"Linear",
                       {"-l"},
                       "lindrak: warning: g.txt: 3 edges before time 0 take no part in the linear%"},

@@ -22,26 +22,6 @@
 
 namespace {
 
-struct Row {
-  int source, target, hop, tail, head, time;
-};
-
-std::vector<Row> read_rows(const std::string& csv, std::string& header) {
-  std::vector<Row> rows;
-  std::istringstream in(csv);
-  std::getline(in, header);
-  std::string line;
-  while (std::getline(in, line)) {
-    Row r{};
-    char comma = 0;
-    std::istringstream fields(line);
-    fields >> r.source >> comma >> r.target >> comma >> r.hop >> comma >> r.tail >> comma >>
-        r.head >> comma >> r.time;
-    rows.push_back(r);
-  }
-  return rows;
-}
-
 struct Case {
   brute::Graph g;
   int weights[6] = {0, 0, 0, 0, 0, 0};
@@ -99,13 +79,13 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed) {
   if (printed.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
     return "value lines missing; " + where;
   std::string header;
-  const std::vector<Row> rows =
-      read_rows(testutil::read_file(testutil::temp_dir() + "/w.csv"), header);
+  const std::vector<testutil::WalkRow> rows =
+      testutil::read_walk_rows(testutil::read_file(testutil::temp_dir() + "/w.csv"), &header);
   if (header != "source,target,hop,tail,head,time") return "header " + header;
   // The walks, by source and target, in file order.
-  std::map<std::pair<int, int>, std::vector<Row>> walks;
+  std::map<std::pair<int, int>, std::vector<testutil::WalkRow>> walks;
   std::vector<std::pair<int, int>> order;
-  for (const Row& row : rows) {
+  for (const testutil::WalkRow& row : rows) {
     const std::pair<int, int> key{row.source, row.target};
     if (walks[key].empty()) order.push_back(key);
     walks[key].push_back(row);
@@ -127,7 +107,7 @@ std::string check_case(const testgraph::TestCriterion& crit, unsigned seed) {
       const std::string at = "source " + std::to_string(s) + ", target " + std::to_string(v);
       const auto found = walks.find({s, v});
       if (found == walks.end()) return at + ": no walk; " + where;
-      const std::vector<Row>& steps = found->second;
+      const std::vector<testutil::WalkRow>& steps = found->second;
       std::vector<brute::TimedVertex> timed{{s, 0}};
       for (std::size_t k = 0; k < steps.size(); ++k) {
         const int from = k == 0 ? s : steps[k - 1].head;
