@@ -68,8 +68,11 @@ PYBIND11_MODULE(_lindrak, m) {
       "_search",
       [](GraphHandle& g, const std::string& criterion, const py::tuple& weights,
          py::array_t<int, py::array::c_style> sources, py::object dwell, int threads,
-         bool walks) {
+         bool walks, bool strict, const py::tuple& window) {
         SearchRequest r;
+        r.model.strict = strict;
+        if (window[0].cast<bool>()) r.model.from = window[1].cast<long long>();
+        if (window[2].cast<bool>()) r.model.until = window[3].cast<long long>();
         r.criterion = criterion;
         r.weights = weights_from(weights);
         r.sources = std::move(sources);
@@ -79,5 +82,6 @@ PYBIND11_MODULE(_lindrak, m) {
         return search(g, r);
       },
       py::arg("graph"), py::arg("criterion"), py::arg("weights"), py::arg("sources"),
-      py::arg("dwell"), py::arg("threads"), py::arg("walks"), "Runs checked searches.");
+      py::arg("dwell"), py::arg("threads"), py::arg("walks"), py::arg("strict"),
+      py::arg("window"), "Runs checked searches.");
 }

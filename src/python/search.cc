@@ -145,6 +145,7 @@ py::dict search(GraphHandle& h, const SearchRequest& r) {
     settings.criterion = &c;
     settings.weights = weights;
     settings.threads = r.threads;
+    settings.model = r.model;
     // The values go straight into the numpy array, from the workspace of a
     // source run on its own or from the batched foremost search itself.
     settings.values_into = [&](std::size_t index) { return values_out + index * columns; };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "python/graph_handle.h"
+#include "search/walk_model.h"
 
 struct SearchRequest {
   std::string criterion;  // a name of -a, or "linear"
@@ -18,6 +19,7 @@ struct SearchRequest {
   pybind11::object dwell;
   unsigned threads = 1;
   bool walks = false;
+  WalkModel model;  // strict walks, a time window
 };
 
 // A dict of values, reached, visited, search_seconds and, with walks, walks:

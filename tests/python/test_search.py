@@ -41,18 +41,29 @@ class Compare(unittest.TestCase):
         self.addCleanup(self.work.cleanup)
 
     def assert_same_as_cli(self, g, graph_path, criterion, weights, sources, dwell, dwell_args,
-                           what, threads=1):
+                           what, threads=1, model=None):
+        # `model`: the walk model's keywords of search, given to the command
+        # line as its options.
+        model = model or {}
+        dwell_args = list(dwell_args)
+        if model.get("strict"):
+            dwell_args.append("--strict")
+        if model.get("time_from") is not None:
+            dwell_args += ["--from", str(model["time_from"])]
+        if model.get("time_until") is not None:
+            dwell_args += ["--until", str(model["time_until"])]
         expected = support.cli_values(graph_path, criterion, sources, g.num_input_vertices,
                                       self.work.path, dwell_args, weights)
         if expected[0] is None:
             # The same error, word for word, file and line included.
             with self.assertRaises(lindrak.InputError, msg=f"{what}: the command line said "
                                    f"{expected[1]}") as caught:
-                g.search(criterion, sources, dwell=dwell, weights=weights, threads=threads)
+                g.search(criterion, sources, dwell=dwell, weights=weights, threads=threads,
+                         **model)
             self.assertEqual("lindrak: error: " + str(caught.exception), expected[1].strip(),
                              what)
             return
-        r = g.search(criterion, sources, dwell=dwell, weights=weights, threads=threads)
+        r = g.search(criterion, sources, dwell=dwell, weights=weights, threads=threads, **model)
         values, reached = expected
         np.testing.assert_array_equal(r.reached, reached, err_msg=what)
         np.testing.assert_array_equal(np.where(r.reached, r.values, 0), values, err_msg=what)
@@ -98,6 +109,29 @@ class ExampleGraph(Compare):
             np.testing.assert_array_equal(g.search(c, [0, 1], dwell=2, weights=w).values,
                                           first[k], err_msg=f"{c} {w}")
 
+    def test_strict_walks_and_time_windows(self):
+        g = lindrak.read_edges(EXAMPLE)
+        sources = [0, 2, 1, 5]
+        models = [{"strict": True}, {"time_from": 3}, {"time_until": 6},
+                  {"strict": True, "time_from": 2, "time_until": 8}]
+        for criterion, weights in cases():
+            for model in models:
+                for dwell, args in ((None, []), (2, ["-b", "2"])):
+                    what = f"{criterion} {weights} {model} dwell {args}"
+                    with self.subTest(what):
+                        self.assert_same_as_cli(g, EXAMPLE, criterion, weights, sources, dwell,
+                                                args, what, threads=2, model=model)
+
+    def test_bad_walk_models(self):
+        g = lindrak.read_edges(EXAMPLE)
+        with self.assertRaisesRegex(ValueError, "time_from = 5 is above time_until = 4"):
+            g.search("foremost", 0, time_from=5, time_until=4)
+        with self.assertRaisesRegex(ValueError, "time_until = 4294967296 is outside"):
+            g.search("foremost", 0, time_until=2**32)
+        with self.assertRaises(TypeError):
+            g.search("foremost", 0, strict=1)
+
+
 class RandomGraphs(Compare):
     ROUNDS = int(os.environ.get("LINDRAK_PYTHON_ROUNDS", "300"))
 
@@ -109,12 +143,14 @@ class RandomGraphs(Compare):
             path = self.work.file(f"g{round_}.txt", graph.edge_text())
             dwell_path = self.work.file(f"d{round_}.txt", graph.dwell_text())
             bound = rng.choice([0, 1, 2, 5])
+            model = rng.choice([{}, {}, {"strict": True}, {"time_from": 2, "time_until": 7},
+                                {"strict": True, "time_until": 5}])
             weights = {name: rng.randint(-1, 3) for name in lindrak.WEIGHT_NAMES}
             weights["waiting"] = abs(weights["waiting"])
-            jobs.append((round_, graph, path, dwell_path, bound, weights))
+            jobs.append((round_, graph, path, dwell_path, bound, weights, model))
 
         def check(job):
-            round_, graph, path, dwell_path, bound, weights = job
+            round_, graph, path, dwell_path, bound, weights, model = job
             g = lindrak.read_edges(path)
             sources = list(range(graph.V))
             failures = []
@@ -122,10 +158,11 @@ class RandomGraphs(Compare):
                 w = weights if criterion == "linear" else None
                 for dwell, args in ((bound, ["-b", str(bound)]),
                                     (np.array(graph.dwell), ["-n", dwell_path])):
-                    what = f"round {round_}, {criterion} {w}, dwell {args}:\n{graph.edge_text()}"
+                    what = (f"round {round_}, {criterion} {w}, {model}, dwell {args}:\n"
+                            f"{graph.edge_text()}")
                     try:
                         self.assert_same_as_cli(g, path, criterion, w, sources, dwell, args,
-                                                what, threads=1 + round_ % 2)
+                                                what, threads=1 + round_ % 2, model=model)
                     except AssertionError as e:
                         failures.append(str(e))
             return failures

@@ -359,7 +359,8 @@ class Graph:
                 for name in WEIGHT_NAMES}
         return full, tuple(full[name] for name in WEIGHT_NAMES)
 
-    def search(self, criterion, sources, dwell=None, weights=None, threads=1, walks=False):
+    def search(self, criterion, sources, dwell=None, weights=None, threads=1, walks=False,
+               strict=False, time_from=None, time_until=None):
         """Each input vertex's optimal walk value from every source.
 
         The values are those ``lindrak --print`` prints for the same graph,
@@ -387,6 +388,11 @@ class Graph:
                 core); the results are the same with any number.
             walks: also rebuild the walk to every reached vertex (as
                 ``lindrak -p``), returned in ``SearchResult.walks``.
+            strict: only strict walks, whose next edge is strictly later
+                than the last (as ``lindrak --strict``).
+            time_from, time_until: only the edges with time_from <= t <=
+                time_until take part (as ``lindrak --from``/``--until``);
+                None leaves that end open.
 
         Returns:
             SearchResult: values, reached, visited and search_seconds per
@@ -401,7 +407,8 @@ class Graph:
             ValueError: an unknown criterion or weight, a source that is no
                 vertex, dwell bounds that do not match the vertices, weights
                 with another criterion than ``"linear"``, threads outside
-                0 to 1024.
+                0 to 1024, time_from above time_until or either beyond 32
+                bits.
             InputError: edge costs that the criterion cannot add up exactly
                 (a negative weight for ``"cheapest"``, a linear combination
                 beyond 32 bits).
@@ -416,7 +423,14 @@ class Graph:
         d = self._dwell(dwell)
         threads = _int_scalar("threads", threads, 0, _MAX_THREADS)
         walks = _check_bool("walks", walks)
-        out = _lindrak._search(self._graph, criterion, weight_tuple, s, d, threads, walks)
+        strict = _check_bool("strict", strict)
+        lo = _INT32_MIN if time_from is None else _int_scalar("time_from", time_from, _INT32_MIN, _INT32_MAX)
+        hi = _INT32_MAX if time_until is None else _int_scalar("time_until", time_until, _INT32_MIN, _INT32_MAX)
+        if lo > hi:
+            raise ValueError(f"time_from = {lo} is above time_until = {hi}")
+        window = (time_from is not None, lo, time_until is not None, hi)
+        out = _lindrak._search(self._graph, criterion, weight_tuple, s, d, threads, walks,
+                               strict, window)
         return SearchResult(criterion, weight_dict, s.astype(np.int64), out["values"],
                             out["reached"], out["visited"], out["search_seconds"], out["walks"])
 
