@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,9 +59,11 @@ class ForemostSearch {
   // The dwell bounds of a deadline search: none shorter than the time span,
   // the same for every vertex, or one per vertex.
   enum class Bounds { none, uniform, per_vertex };
+  // How the deadline search writes its deadlines (see the .cc's Ticks).
+  enum class TickKind { time, steps, flags };
   // Deadline search: arrival times only, every dwell bound non-negative and
   // no time equal to the smallest int.
-  template <Bounds bounds, bool strict>
+  template <Bounds bounds, bool strict, typename Ticks>
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
@@ -93,6 +96,7 @@ class ForemostSearch {
   bool scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const;
   // x's entry at its first group at step `from` or later that it may still
   // leave at.
+  template <typename Ticks>
   void enter_deadline(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t from);
   // Scanning from step s on: the log of raises starts empty.
   void start_scanning(std::uint32_t s);
@@ -100,6 +104,7 @@ class ForemostSearch {
   // closes the log as it grows.
   void log_scan_step(const TimeMajorEdges& g, std::int32_t T, std::size_t edges);
   // Back from scanning steps [scan_from_, s) to waking entries at step s.
+  template <typename Ticks>
   void stop_scanning(const TimeMajorEdges& g, std::uint32_t s);
 
   // Wake-up entries: at most one per vertex, in a list per step.
@@ -120,7 +125,29 @@ class ForemostSearch {
            entries_ * tuning::exact_scan_edges_left_per_entry > g.edges() - g.step_heads[s];
   }
 
-  std::vector<std::int32_t> deadline_;  // may be left at T iff T <= deadline
+  // Deadlines, one array per kind of tick (ticks_ says which is in use):
+  // x may be left at step s iff the tick of s <= its deadline.
+  std::vector<std::int32_t> deadline_;  // times
+  std::vector<std::uint16_t> step_deadline_;  // step indices + 1
+  std::vector<std::uint8_t> flag_deadline_;   // reached or not
+  TickKind ticks_ = TickKind::time;
+  template <typename D>
+  D* deadline_array() {
+    if constexpr (std::is_same_v<D, std::int32_t>)
+      return deadline_.data();
+    else if constexpr (std::is_same_v<D, std::uint16_t>)
+      return step_deadline_.data();
+    else
+      return flag_deadline_.data();
+  }
+  void reset_deadlines(const TimeMajorEdges& g, std::uint32_t src);
+  // Uniform bound in step ticks: per step, the deadline of a reach there,
+  // kept while the graph and bound stay.
+  std::vector<std::uint16_t> step_reach_;
+  const TimeMajorEdges* step_reach_for_ = nullptr;
+  std::size_t step_reach_edges_ = 0;
+  std::int64_t step_reach_bound_ = -1;
+  void size_step_reach(const TimeMajorEdges& g);
   std::vector<std::uint32_t> bound_;    // dwell bound, cut at the time span
   std::vector<std::uint32_t> cursor_;      // per vertex: index into vertex_groups
   std::vector<std::uint32_t> pending_;     // per vertex: step of its entry, or none
