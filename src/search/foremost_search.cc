@@ -115,11 +115,11 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
 
 void ForemostSearch::reset_deadlines(const TimeMajorEdges& g, std::uint32_t src) {
   const std::size_t n = static_cast<std::size_t>(g.V);
-  if (bounds_ == Bounds::none) {
+  if (bounds_ == Bounds::none && narrow_ticks) {
     ticks_ = TickKind::flags;
     reset(flag_deadline_, n, FlagTicks::never);
     if (src < n) flag_deadline_[src] = FlagTicks::forever;
-  } else if (bounds_ == Bounds::uniform && g.steps() <= most_tick_steps) {
+  } else if (bounds_ == Bounds::uniform && narrow_ticks && g.steps() <= most_tick_steps) {
     ticks_ = TickKind::steps;
     reset(step_deadline_, n, StepTicks::never);
     if (src < n) step_deadline_[src] = StepTicks::forever;
@@ -182,7 +182,10 @@ template <bool strict>
 void ForemostSearch::run_deadlines_as(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
   switch (bounds_) {
     case Bounds::none:
-      run_deadlines<Bounds::none, strict, FlagTicks>(g, src, out);
+      if (ticks_ == TickKind::flags)
+        run_deadlines<Bounds::none, strict, FlagTicks>(g, src, out);
+      else
+        run_deadlines<Bounds::none, strict, TimeTicks>(g, src, out);
       break;
     case Bounds::uniform:
       if (ticks_ == TickKind::steps)
@@ -205,8 +208,8 @@ void ForemostSearch::run_deadlines_as(const TimeMajorEdges& g, std::uint32_t src
 template <ForemostSearch::Bounds bounds, bool strict, typename Ticks>
 void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
   using D = typename Ticks::D;
-  static_assert(bounds == Bounds::per_vertex ? std::is_same_v<Ticks, TimeTicks>
-                                             : bounds != Bounds::none || std::is_same_v<Ticks, FlagTicks>);
+  static_assert(std::is_same_v<Ticks, TimeTicks> || (bounds == Bounds::none) == std::is_same_v<Ticks, FlagTicks>);
+  static_assert(bounds == Bounds::uniform || !std::is_same_v<Ticks, StepTicks>);
   const std::uint32_t S = end_step_;  // the window's end
   const std::int64_t t_max = g.times.back();
   const D last = Ticks::at(g, static_cast<std::uint32_t>(g.steps() - 1));  // the tick of the last step
@@ -338,13 +341,15 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     // relax() in line, on local copies that stay in registers.
     const std::uint32_t end = g.step_heads[s + 1];
     const D now_tick = now;
-    const D last_tick = last;
     const D raise_now = step_raise;
     const std::uint32_t mask = vertex_mask;
     D* const dl = deadline;
     D step_max = max_deadline;
-    std::uint32_t* const to_log = log;
-    std::size_t n_logged = logged;
+    // Without a log, raises go to a sink that is never read.
+    const bool logging = log != nullptr;
+    std::uint32_t sink = 0;
+    std::uint32_t* const log_to = logging ? log : &sink;
+    std::size_t n_logged = logging ? logged : 0;
     std::uint32_t live_groups = 0;
     std::uint32_t group_starts = last_of_group;  // the flag of the head before
     const std::uint32_t* t = tail + g.step_heads[s];
@@ -359,22 +364,23 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       }
       const std::uint32_t v = w & mask;
       const D old = dl[v];
-      if (leaves & (old < last_tick)) {
-        const D d = bounds == Bounds::per_vertex ? raise_of(v) : raise_now;
-        if (d > old) {
-          if constexpr (strict) {
-            raised[n_raised++] = v;
-          } else {
-            dl[v] = d;
-            step_max = std::max(step_max, d);
-            if (old < now_tick) became_live(w, old, static_cast<std::uint32_t>(h - head));
-            if (to_log != nullptr) to_log[n_logged++] = v;
-          }
-        }
+      // No deadline reaches past the last step's: d > old implies old < last.
+      const D d = bounds == Bounds::per_vertex ? raise_of(v) : raise_now;
+      const bool up = leaves & (d > old);
+      if constexpr (strict) {
+        if (up) raised[n_raised++] = v;
+      } else if (up) {
+        // A branch: storing every head's deadline back (without one)
+        // measured slower.
+        dl[v] = d;
+        step_max = std::max(step_max, d);
+        log_to[n_logged] = v;
+        n_logged += logging;
+        if (old < now_tick) became_live(w, old, static_cast<std::uint32_t>(h - head));
       }
     }
     max_deadline = step_max;
-    logged = n_logged;
+    if (logging) logged = n_logged;
     if constexpr (strict)
       apply_raised();
     else

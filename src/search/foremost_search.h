@@ -41,6 +41,9 @@ class ForemostSearch {
   // Search as where the per-vertex state does not stay in cache (fetching
   // ahead, streaming edge by edge) whatever the graph's size, for the tests.
   bool as_if_large = false;
+  // Deadlines in the narrowest form the bounds allow; false writes them as
+  // times whatever the bounds, for the tests.
+  bool narrow_ticks = true;
 
   // Resets the state for a run from `source`, with one dwell bound per
   // vertex and the walks that count: once per run, before run().

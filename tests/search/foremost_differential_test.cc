@@ -23,7 +23,7 @@
 
 namespace {
 
-enum class Bounds { zero, small, unbounded, mixed, negative, huge };
+enum class Bounds { zero, small, unbounded, mixed, negative, huge, same_small };
 
 // Times of `g` moved onto random increasing values, some of them at the ends
 // of the int range, keeping which edges share a step.
@@ -50,10 +50,12 @@ std::vector<long long> bounds_for(std::mt19937& rng, int V, Bounds kind) {
   auto draw = [&](long long lo, long long hi) {
     return std::uniform_int_distribution<long long>(lo, hi)(rng);
   };
-  std::vector<long long> d(static_cast<std::size_t>(V));
+  // One bound for all (same_small) is drawn once, into the first vertex's.
+  std::vector<long long> d(static_cast<std::size_t>(V), draw(0, 4));
   for (long long& x : d) {
     switch (kind) {
       case Bounds::zero: x = 0; break;
+      case Bounds::same_small: x = d.front(); break;
       case Bounds::small: x = draw(0, 3); break;
       case Bounds::unbounded: x = brute::unbounded; break;
       case Bounds::mixed: x = std::vector<long long>{0, 1, 2, brute::unbounded}[draw(0, 3)]; break;
@@ -117,26 +119,29 @@ std::vector<Shape> shapes() {
 
 // Compares the two searches from every source of one random graph, with and
 // without records, in every mode of the new search; without records also with
-// the exact search forced where the deadline search would run. Returns the
+// the exact search forced where the deadline search would run, and with the
+// deadlines written as times where narrower ticks would do. Returns the
 // failures.
 int check_graph(std::mt19937& rng, const Shape& shape, int index) {
   brute::Graph bg = brute::random_graph(rng, shape.options);
   if (rng() % 8 == 0) spread_times(rng, bg);
-  const Bounds kind = static_cast<Bounds>(rng() % 6);
+  const Bounds kind = static_cast<Bounds>(rng() % 7);
   bg.dwell = bounds_for(rng, bg.V, kind);
   const std::string text = brute::edge_file_text(bg);
   const bool brute_ok = shape.with_brute_force &&
                         std::all_of(bg.dwell.begin(), bg.dwell.end(), [](long long d) { return d >= 0; });
   int failures = 0;
   struct Variant {
-    bool records, exact;
+    bool records, exact, wide_ticks;
   };
-  for (const Variant variant : {Variant{false, false}, Variant{false, true}, Variant{true, false}}) {
+  for (const Variant variant : {Variant{false, false, false}, Variant{false, false, true}, Variant{false, true, false},
+                                Variant{true, false, false}}) {
     const bool records = variant.records;
     std::unique_ptr<testgraph::TestRun> fresh = load(text, bg.dwell, records);
     std::unique_ptr<testgraph::TestRun> old = load(text, bg.dwell, records);
     reference::State old_state;
     fresh->foremost_search.exact = variant.exact;
+    fresh->foremost_search.narrow_ticks = !variant.wide_ticks;
     // The last pass scans as on a graph whose state does not stay in cache.
     struct Pass {
       ForemostSearch::Mode mode;
@@ -154,7 +159,7 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
         reference::run_foremost(*old, old_state, source);
         std::ostringstream where;
         where << shape.name << " graph " << index << " source " << source << " records " << records
-              << " exact " << variant.exact
+              << " exact " << variant.exact << " wide ticks " << variant.wide_ticks
               << " mode " << static_cast<int>(mode) << " as if large " << pass.as_if_large << "\n"
               << brute::describe(bg);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
