@@ -333,10 +333,19 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       stream_group(h0);
     }
   };
-  // Both loads issue at every edge and the branch is rarely taken: the
-  // scattered loads of successive edges overlap (fetching them ahead
-  // measured no faster). Returns the groups whose tail may leave: the
-  // entries that waking would have cost.
+  // Once the search has spread, whether an edge's tail may leave, and then
+  // whether its head becomes live, are as often one way as the other: a
+  // branch on either mispredicts at every other edge (groups hold about one
+  // edge each on graphs with hubs). So the step goes in chunks, each in
+  // three passes whose loops do not branch on the data: the heads of tails
+  // that may leave are listed; each is raised (a branch nearly always
+  // taken: only a head met again in the chunk is not) and the heads that
+  // become live listed; those are taken. A head made live in the chunk has
+  // its own group at this step chained if it lies before the chunk's end,
+  // as if the chunk had been streamed first. Storing every head's deadline
+  // back, without the branch, measured slower: it dirties every line.
+  // Returns the groups whose tail may leave: the entries that waking would
+  // have cost.
   auto scan_step = [&](auto counting) {
     // relax() in line, on local copies that stay in registers.
     const std::uint32_t end = g.step_heads[s + 1];
@@ -352,32 +361,47 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     std::size_t n_logged = logging ? logged : 0;
     std::uint32_t live_groups = 0;
     std::uint32_t group_starts = last_of_group;  // the flag of the head before
-    const std::uint32_t* t = tail + g.step_heads[s];
-    const std::uint32_t* const first = head + g.step_heads[s];
-    const std::uint32_t* const stop = head + end;
-    for (const std::uint32_t* h = first; h != stop; ++h, ++t) {
-      const std::uint32_t w = *h;
-      const bool leaves = dl[*t] >= now_tick;
-      if constexpr (counting) {
-        live_groups += leaves & (group_starts >> 31);
-        group_starts = w;
+    constexpr std::uint32_t chunk = tuning::foremost_scan_chunk;
+    std::uint32_t leaving[chunk];  // heads (flagged) whose tail may leave
+    struct Live {
+      std::uint32_t w;
+      D old;
+    };
+    Live live[chunk];  // heads that became live, with their deadline before
+    for (std::uint32_t from = g.step_heads[s]; from != end;) {
+      const std::uint32_t to = end - from > chunk ? from + chunk : end;
+      std::uint32_t n_leaving = 0;
+      for (std::uint32_t h = from; h != to; ++h) {
+        const std::uint32_t w = head[h];
+        const bool leaves = dl[tail[h]] >= now_tick;
+        if constexpr (counting) {
+          live_groups += leaves & (group_starts >> 31);
+          group_starts = w;
+        }
+        leaving[n_leaving] = w;
+        n_leaving += leaves;
       }
-      const std::uint32_t v = w & mask;
-      const D old = dl[v];
-      // No deadline reaches past the last step's: d > old implies old < last.
-      const D d = bounds == Bounds::per_vertex ? raise_of(v) : raise_now;
-      const bool up = leaves & (d > old);
-      if constexpr (strict) {
-        if (up) raised[n_raised++] = v;
-      } else if (up) {
-        // A branch: storing every head's deadline back (without one)
-        // measured slower.
-        dl[v] = d;
-        step_max = std::max(step_max, d);
-        log_to[n_logged] = v;
-        n_logged += logging;
-        if (old < now_tick) became_live(w, old, static_cast<std::uint32_t>(h - head));
+      std::uint32_t n_live = 0;
+      for (std::uint32_t k = 0; k != n_leaving; ++k) {
+        const std::uint32_t w = leaving[k];
+        const std::uint32_t v = w & mask;
+        const D old = dl[v];
+        // No deadline reaches past the last step's: d > old implies old < last.
+        const D d = bounds == Bounds::per_vertex ? raise_of(v) : raise_now;
+        if (d <= old) continue;
+        if constexpr (strict) {
+          raised[n_raised++] = v;
+        } else {
+          dl[v] = d;
+          step_max = std::max(step_max, d);
+          log_to[n_logged] = v;
+          n_logged += logging;
+          live[n_live] = Live{w, old};
+          n_live += old < now_tick;
+        }
       }
+      for (std::uint32_t k = 0; k != n_live; ++k) became_live(live[k].w, live[k].old, to);
+      from = to;
     }
     max_deadline = step_max;
     if (logging) logged = n_logged;

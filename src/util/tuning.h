@@ -94,6 +94,11 @@ constexpr std::uint64_t foremost_count_every = 8;
 // (a sequential read of a vertex costs a fraction of a scanned edge).
 constexpr std::uint64_t foremost_scan_edges_per_vertex = 1;
 
+// A scanned step goes in chunks of this many edges, each listing its
+// leaving heads before raising them (see scan_step). Not measured apart
+// yet.
+constexpr std::uint32_t foremost_scan_chunk = 128;
+
 // The log of a scan's raises drops the ones older than the longest bound
 // once they are more than this many and most of the log. Not measured apart.
 constexpr std::size_t foremost_log_drop_from = std::size_t{1} << 16;
