@@ -115,17 +115,23 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
 
 void ForemostSearch::reset_deadlines(const TimeMajorEdges& g, std::uint32_t src) {
   const std::size_t n = static_cast<std::size_t>(g.V);
+  auto chunks_pay_from = [&](std::size_t tick_bytes) {
+    chunks_may_pay_ = as_if_large || n * tick_bytes > tuning::foremost_chunks_from_bytes;
+  };
   if (bounds_ == Bounds::none && narrow_ticks) {
+    chunks_pay_from(sizeof(FlagTicks::D));
     ticks_ = TickKind::flags;
     reset(flag_deadline_, n, FlagTicks::never);
     if (src < n) flag_deadline_[src] = FlagTicks::forever;
   } else if (bounds_ == Bounds::uniform && narrow_ticks && g.steps() <= most_tick_steps) {
     ticks_ = TickKind::steps;
+    chunks_pay_from(sizeof(StepTicks::D));
     reset(step_deadline_, n, StepTicks::never);
     if (src < n) step_deadline_[src] = StepTicks::forever;
     size_step_reach(g);
   } else {
     ticks_ = TickKind::time;
+    chunks_pay_from(sizeof(TimeTicks::D));
     reset(deadline_, n, TimeTicks::never);
     if (src < n) deadline_[src] = TimeTicks::forever;
   }
@@ -334,20 +340,29 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     }
   };
   // Once the search has spread, whether an edge's tail may leave, and then
-  // whether its head becomes live, are as often one way as the other: a
-  // branch on either mispredicts at every other edge (groups hold about one
-  // edge each on graphs with hubs). So the step goes in chunks, each in
-  // three passes whose loops do not branch on the data: the heads of tails
-  // that may leave are listed; each is raised (a branch nearly always
-  // taken: only a head met again in the chunk is not) and the heads that
-  // become live listed; those are taken. A head made live in the chunk has
-  // its own group at this step chained if it lies before the chunk's end,
-  // as if the chunk had been streamed first. Storing every head's deadline
-  // back, without the branch, measured slower: it dirties every line.
-  // Returns the groups whose tail may leave: the entries that waking would
-  // have cost.
-  auto scan_step = [&](auto counting) {
-    // relax() in line, on local copies that stay in registers.
+  // whether its head is raised or becomes live, can be as often one way as
+  // the other: a branch on them mispredicts at every other edge (groups
+  // hold about one edge each on graphs with hubs). So such a step goes in
+  // chunks, each in three passes whose loops do not branch on that: the
+  // heads of tails that may leave are listed; each is raised (a branch
+  // taken but for the heads already raised) and the heads that become live
+  // listed; those are taken. A head made live in the chunk has its own
+  // group at this step chained if it lies before the chunk's end, as if the
+  // chunk had been streamed first. Where the branches are predictable (few
+  // raises, as without a bound once most is reached) the plain loop over
+  // the edges costs less; each step takes the way that the counts of the
+  // step scanned before say mispredicts less (see scan_chunked), where the
+  // deadlines do not stay in the nearest cache (there the plain loop's
+  // mispredictions cost less than the passes: measured on SFHH). Storing
+  // every head's deadline back, without a branch, measured slower: it
+  // dirties every line. Returns the groups whose tail may leave: the
+  // entries that waking would have cost.
+  ScanCounts counts;
+  auto scan_step = [&](auto counting, auto chunked) {
+    // relax() in line, on local copies that stay in registers (a store of a
+    // byte-wide deadline might alias anything else).
+    const std::uint32_t* const heads = head;
+    const std::uint32_t* const tails = tail;
     const std::uint32_t end = g.step_heads[s + 1];
     const D now_tick = now;
     const D raise_now = step_raise;
@@ -361,48 +376,84 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     std::size_t n_logged = logging ? logged : 0;
     std::uint32_t live_groups = 0;
     std::uint32_t group_starts = last_of_group;  // the flag of the head before
-    constexpr std::uint32_t chunk = tuning::foremost_scan_chunk;
-    std::uint32_t leaving[chunk];  // heads (flagged) whose tail may leave
-    struct Live {
-      std::uint32_t w;
-      D old;
+    std::uint64_t n_leaving = 0, n_raises = 0, n_became_live = 0;
+    // Raises v (in w) from `old` to d, the head of a tail that may leave.
+    auto raise = [&](std::uint32_t v, D d) {
+      ++n_raises;
+      if constexpr (strict) {
+        raised[n_raised++] = v;
+      } else {
+        dl[v] = d;
+        step_max = std::max(step_max, d);
+        log_to[n_logged] = v;
+        n_logged += logging;
+      }
     };
-    Live live[chunk];  // heads that became live, with their deadline before
-    for (std::uint32_t from = g.step_heads[s]; from != end;) {
-      const std::uint32_t to = end - from > chunk ? from + chunk : end;
-      std::uint32_t n_leaving = 0;
-      for (std::uint32_t h = from; h != to; ++h) {
-        const std::uint32_t w = head[h];
-        const bool leaves = dl[tail[h]] >= now_tick;
+    // No deadline reaches past the last step's: d > old implies old < last.
+    auto raise_for = [&](std::uint32_t v) { return bounds == Bounds::per_vertex ? raise_of(v) : raise_now; };
+    if constexpr (chunked) {
+      constexpr std::uint32_t chunk = tuning::foremost_scan_chunk;
+      std::uint32_t leaving[chunk];  // heads (flagged) whose tail may leave
+      struct Live {
+        std::uint32_t w;
+        D old;
+      };
+      Live live[chunk];  // heads that became live, with their deadline before
+      for (std::uint32_t from = g.step_heads[s]; from != end;) {
+        const std::uint32_t to = end - from > chunk ? from + chunk : end;
+        std::uint32_t n_listed = 0;
+        for (std::uint32_t h = from; h != to; ++h) {
+          const std::uint32_t w = heads[h];
+          const bool leaves = dl[tails[h]] >= now_tick;
+          if constexpr (counting) {
+            live_groups += leaves & (group_starts >> 31);
+            group_starts = w;
+          }
+          leaving[n_listed] = w;
+          n_listed += leaves;
+        }
+        n_leaving += n_listed;
+        std::uint32_t n_live = 0;
+        for (std::uint32_t k = 0; k != n_listed; ++k) {
+          const std::uint32_t w = leaving[k];
+          const std::uint32_t v = w & mask;
+          const D old = dl[v];
+          const D d = raise_for(v);
+          if (d <= old) continue;
+          raise(v, d);
+          if constexpr (!strict) {
+            live[n_live] = Live{w, old};
+            n_live += old < now_tick;
+          }
+        }
+        n_became_live += n_live;
+        for (std::uint32_t k = 0; k != n_live; ++k) became_live(live[k].w, live[k].old, to);
+        from = to;
+      }
+    } else {
+      const std::uint32_t* t = tails + g.step_heads[s];
+      const std::uint32_t* const stop = heads + end;
+      for (const std::uint32_t* h = heads + g.step_heads[s]; h != stop; ++h, ++t) {
+        const std::uint32_t w = *h;
+        const bool leaves = dl[*t] >= now_tick;
         if constexpr (counting) {
           live_groups += leaves & (group_starts >> 31);
           group_starts = w;
         }
-        leaving[n_leaving] = w;
         n_leaving += leaves;
-      }
-      std::uint32_t n_live = 0;
-      for (std::uint32_t k = 0; k != n_leaving; ++k) {
-        const std::uint32_t w = leaving[k];
         const std::uint32_t v = w & mask;
         const D old = dl[v];
-        // No deadline reaches past the last step's: d > old implies old < last.
-        const D d = bounds == Bounds::per_vertex ? raise_of(v) : raise_now;
-        if (d <= old) continue;
-        if constexpr (strict) {
-          raised[n_raised++] = v;
-        } else {
-          dl[v] = d;
-          step_max = std::max(step_max, d);
-          log_to[n_logged] = v;
-          n_logged += logging;
-          live[n_live] = Live{w, old};
-          n_live += old < now_tick;
+        const D d = raise_for(v);
+        if (leaves & (d > old)) {
+          raise(v, d);
+          if (!strict && old < now_tick) {
+            ++n_became_live;
+            became_live(w, old, static_cast<std::uint32_t>(h - heads));
+          }
         }
       }
-      for (std::uint32_t k = 0; k != n_live; ++k) became_live(live[k].w, live[k].old, to);
-      from = to;
     }
+    counts = ScanCounts{end - g.step_heads[s], n_leaving, n_raises, n_became_live};
     max_deadline = step_max;
     if (logging) logged = n_logged;
     if constexpr (strict)
@@ -411,6 +462,9 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       stream_chain();
     return live_groups;
   };
+  // Out of line: in line, the chunks' code and room slowed the plain loop
+  // (measured on SFHH, where it never runs).
+  auto scan_in_chunks = [&](auto counting) __attribute__((noinline)) { return scan_step(counting, std::true_type{}); };
   // Wakes the step's entries, streams their groups, and gives every vertex
   // woken or touched its next entry. Returns the vertices touched.
   auto wake_step = [&]() {
@@ -473,10 +527,16 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       // The groups whose tail may leave are counted at every few steps
       // only (costing a fifth of an in-cache scan at every step); the
       // estimate holds in between.
-      if (scanned_steps++ % tuning::foremost_count_every == 0)
-        live = scan_step(std::true_type{});
+      const bool count_now = scanned_steps++ % tuning::foremost_count_every == 0;
+      const bool chunked = mode == Mode::scan_plain     ? false
+                           : mode == Mode::scan_chunked ? true
+                                                        : chunks_may_pay_ && scan_chunked(counts);
+      if (count_now)
+        live = chunked ? scan_in_chunks(std::true_type{}) : scan_step(std::true_type{}, std::false_type{});
+      else if (chunked)
+        scan_in_chunks(std::false_type{});
       else
-        scan_step(std::false_type{});
+        scan_step(std::false_type{}, std::false_type{});
       expected = live + (logged - log_size_);
       log_size_ = logged;
     } else {
@@ -489,11 +549,24 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   out.nodes_to_reach = g.V - 1 - reached;
 }
 
+bool ForemostSearch::scan_chunked(const ScanCounts& c) {
+  // The branches each way would take on the step's edges, mispredicted
+  // about as often as the rarer outcome: the plain loop branches on every
+  // edge's raise and on every raise's new reach, the chunks on every
+  // leaving head's raise, at the cost of listing the edges.
+  auto rarer = [](std::uint64_t of, std::uint64_t all) { return std::min(of, all - of); };
+  const std::uint64_t plain = rarer(c.raised, c.edges) + rarer(c.became_live, c.raised);
+  const std::uint64_t in_chunks = rarer(c.raised, c.leaving);
+  return plain > in_chunks && (plain - in_chunks) * tuning::foremost_mispredict_in_edges > c.edges;
+}
+
 bool ForemostSearch::scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const {
   switch (mode) {
     case Mode::entries:
       return false;
     case Mode::scan:
+    case Mode::scan_plain:
+    case Mode::scan_chunked:
       return true;
     case Mode::alternate:
     case Mode::alternate_without_log:

@@ -33,7 +33,10 @@ class ForemostSearch {
   // others force one way, or switch at every step, keeping a log of the
   // scan's raises whatever its length or none, for the tests. The exact
   // search switches to scanning once and stays.
-  enum class Mode { adaptive, entries, scan, alternate, alternate_without_log };
+  // A scanned step goes in chunks or as one plain loop (see scan_step), step
+  // by step whichever mispredicts less; scan_plain and scan_chunked scan
+  // every step the one way, for the tests.
+  enum class Mode { adaptive, entries, scan, alternate, alternate_without_log, scan_plain, scan_chunked };
   Mode mode = Mode::adaptive;
   // Use the exact search even where the deadline search would do, for the
   // tests and for timing it.
@@ -94,6 +97,13 @@ class ForemostSearch {
   }
   static const Group* lower_bound_head(const Group* first, const Group* last, std::uint32_t h);
 
+  // What a scanned step met: its edges, those whose tail may leave, the
+  // heads raised and, of those, the ones that became live.
+  struct ScanCounts {
+    std::uint64_t edges = 0, leaving = 0, raised = 0, became_live = 0;
+  };
+  // Whether a step like the one that met `c` costs less in chunks.
+  static bool scan_chunked(const ScanCounts& c);
   // Deadline search: whether step s scans its edges rather than waking its
   // entries, given (an estimate of) the entries waking would cost.
   bool scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const;
@@ -120,7 +130,7 @@ class ForemostSearch {
   }
   bool use_scan(const TimeMajorEdges& g, std::uint32_t s) const {
     if (mode == Mode::alternate || mode == Mode::alternate_without_log) return (s & 1) != 0;
-    if (mode != Mode::adaptive) return mode == Mode::scan;
+    if (mode != Mode::adaptive) return mode == Mode::scan || mode == Mode::scan_plain || mode == Mode::scan_chunked;
     // An entry costs a few scattered loads, a streamed edge about one load
     // that overlaps with its neighbours': scan once the entries stop being
     // few against the vertices or against the edges left.
@@ -134,6 +144,7 @@ class ForemostSearch {
   std::vector<std::uint16_t> step_deadline_;  // step indices + 1
   std::vector<std::uint8_t> flag_deadline_;   // reached or not
   TickKind ticks_ = TickKind::time;
+  bool chunks_may_pay_ = false;  // the deadlines are beyond the nearest cache
   template <typename D>
   D* deadline_array() {
     if constexpr (std::is_same_v<D, std::int32_t>)

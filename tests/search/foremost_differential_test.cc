@@ -149,6 +149,8 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
     };
     for (const Pass pass : {Pass{ForemostSearch::Mode::adaptive, false}, Pass{ForemostSearch::Mode::entries, false},
                             Pass{ForemostSearch::Mode::scan, false}, Pass{ForemostSearch::Mode::scan, true},
+                            Pass{ForemostSearch::Mode::scan_plain, false},
+                            Pass{ForemostSearch::Mode::scan_chunked, false},
                             Pass{ForemostSearch::Mode::alternate, false},
                             Pass{ForemostSearch::Mode::alternate_without_log, false}}) {
       const ForemostSearch::Mode mode = pass.mode;
