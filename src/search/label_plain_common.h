@@ -9,7 +9,7 @@
 // A step where the source does not expand (all but one): no queue.
 // One function, phases A to D in order: see "Long steps" in label_steps.h.
 template <bool PerEdge, bool Waiting, Fold F>
-void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t step, int source) {
+void PlainSteps::plain_common(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepView view(g, step);
   const int time = view.time;
@@ -20,12 +20,12 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   const std::uint32_t* const head = view.head;
   const std::int32_t* const edge_cost = view.edge_cost;
   const std::uint8_t* const chain = view.chain;
-  const Costs arrival{plain_cost_.data()};
-  const Costs dist{plain_cost_.data() + 1};
-  std::int8_t* const mark = plain_mark_.data();
-  std::uint32_t* const touched = plain_touched_.data();
-  std::uint32_t* const queue = plain_queue_.data();
-  std::uint32_t* const nodes = nodes_.data();
+  const Costs arrival{cost_.data()};
+  const Costs dist{cost_.data() + 1};
+  std::int8_t* const mark = mark_.data();
+  std::uint32_t* const touched = touched_.data();
+  std::uint32_t* const queue = queue_.data();
+  std::uint32_t* const nodes = search.nodes_.data();
   int* const front_cost = front_cost_.data();
   Front* const front = front_.data();
   const int constant_cost = view.constant_cost;
@@ -36,7 +36,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
 
   const auto* const hot = hot_fronts<Waiting>(front_cost, front);
   // Fetching ahead only pays where the fronts do not stay in cache.
-  const bool fetch = plain_fetch_;
+  const bool fetch = fetch_;
   NextStepFetch next = view.next_fetch(fetch);
   // Leaving from x's front f now (waiting charged at the input's vertices).
   auto leave_from = [&](std::uint32_t x, const Front& f) {
@@ -57,12 +57,12 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
 
   // Phase A: leave the source, as in plain_step; strict, its heads get no
   // leaving cost at this step.
-  const bool strict = strict_;
+  const bool strict = search.strict_;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
-  const std::uint32_t source_local = source_place(step, nv);
+  const std::uint32_t source_local = search.source_place(step, nv);
   const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
-    dist[source_local] = saturate(opt_[source_id]);
+    dist[source_local] = saturate(search.opt_[source_id]);
     touched[n_touched++] = source_local;
     const unsigned source_charge = label_detail::source_charge(w, time);
     for_source_edges<PerEdge>(view, source_local, source_charge, [&](std::uint32_t j, int o) {
@@ -97,7 +97,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   // So does every strict step.
   const bool direct = strict || (!source_is_tail && !any_chain(chain, nt));
   bool overflow = false;
-  if (time <= live_until_) {
+  if (time <= search.live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {
       if (fetch) fetch_listed_ahead(hot, vx, j, nt);
       next.some(hot);
@@ -174,7 +174,7 @@ void LabelSearch::plain_common(Workspace& w, const Criterion& c, std::size_t ste
   }
 
   // Phase D: the source may be a head of the step.
-  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, next);
+  settle<Waiting, F>(search, w, step, source, nodes, n_nodes, next);
   for (std::uint32_t k = 0; k < n_touched; ++k) {
     dist[touched[k]] = unreached;
     mark[touched[k]] = -1;

@@ -13,15 +13,15 @@
 // front's leaving cost, and the arrivals that tie with it count too: keys
 // of twice the cost, plus one for the front's own, order an arrival at the
 // same cost below it. A step where some leaving cost leaves the cost range,
-// or where every arrival is folded (see plain_every_), runs in
+// or where every arrival is folded (see every_), runs in
 // plain_common, which raises the errors as the phases meet them.
 // One function, phases A to D in order: see "Long steps" in label_steps.h.
 template <bool PerEdge, Fold F, bool Strict>
-void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::size_t step,
+void PlainSteps::plain_waiting_ceiling(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
                                         int source) {
   constexpr bool new_fronts = FoldTraits<F>::folds_new_fronts;
-  if (new_fronts && plain_every_) {
-    plain_common<PerEdge, true, F>(w, c, step, source);
+  if (new_fronts && every_) {
+    plain_common<PerEdge, true, F>(search, w, c, step, source);
     return;
   }
   const Graph& g = w.graph;
@@ -33,10 +33,10 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   const std::uint32_t* const edge_begin = view.edge_begin;
   const std::uint32_t* const head = view.head;
   const std::int32_t* const edge_cost = view.edge_cost;
-  std::uint32_t* const key = plain_key_.data();
-  std::int8_t* const mark = plain_mark_.data();
-  std::uint32_t* const queue = plain_queue_.data();
-  std::uint32_t* const nodes = nodes_.data();
+  std::uint32_t* const key = key_.data();
+  std::int8_t* const mark = mark_.data();
+  std::uint32_t* const queue = queue_.data();
+  std::uint32_t* const nodes = search.nodes_.data();
   Front* const front = front_.data();
   const int constant_cost = view.constant_cost;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
@@ -46,10 +46,10 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   std::uint32_t n_nodes = 0;
 
   // The fronts fetched ahead as in plain_ceiling.
-  const bool fetch = plain_fetch_;
-  if (time <= live_until_) {
-    NextStepFetch next = view.next_fetch(plain_fetch_next_);
-    if (fetch && !plain_fetch_next_) fetch_list_start(front, vx, nv);
+  const bool fetch = fetch_;
+  if (time <= search.live_until_) {
+    NextStepFetch next = view.next_fetch(fetch_next_);
+    if (fetch && !fetch_next_) fetch_list_start(front, vx, nv);
     bool beyond = false;
     for (std::uint32_t j = 0; j < nv; ++j) {
       if (fetch) fetch_listed_ahead(front, vx, j, nv);
@@ -64,7 +64,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
       key[j] = f.cost == unreached ? none : 2 * static_cast<std::uint32_t>(leave) + 1;
     }
     if (beyond) {
-      plain_common<PerEdge, true, F>(w, c, step, source);
+      plain_common<PerEdge, true, F>(search, w, c, step, source);
       return;
     }
   } else {
@@ -81,13 +81,13 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   };
 
   // Strict: every tail leaves from its front's key before the step, once.
-  std::uint32_t* const front_key = plain_turn_key_.data();
+  std::uint32_t* const front_key = turn_key_.data();
   if constexpr (Strict) std::copy(key, key + nt, front_key);
 
   // Phase A: leave the source. Without `cheapest` a head of it leaves at
   // the edge's cost whatever its label: minwait's edges cost 0, no less
   // than any label.
-  const std::uint32_t source_local = source_place(step, nv);
+  const std::uint32_t source_local = search.source_place(step, nv);
   const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
     for_source_edges<PerEdge>(view, source_local, label_detail::source_charge(w, time),
@@ -98,7 +98,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   }
 
   // Phase C, as in plain_ceiling.
-  const bool branchless = plain_branchless_;
+  const bool branchless = branchless_;
   WorkRing work(queue, nt);
   bool overflowed = false;
   // Where few tails have an edge to a tail (as in most steps of a sparse
@@ -165,7 +165,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
     // the tails whose cost fell after it (the key each had then is kept)
     // are found after the pass, and relax again from a work list, each at
     // most once in it, until no cost falls.
-    std::uint32_t* const turn_key = plain_turn_key_.data();
+    std::uint32_t* const turn_key = turn_key_.data();
     // Relaxes tail i's edges from its key; false where a sum left the range.
     auto relax = [&](std::uint32_t i, auto&& arrive) {
       return relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], static_cast<int>(key[i] >> 1), head,
@@ -217,7 +217,7 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
   // Without a branch where many arrivals count (as under long waits, where
   // most are as cheap as leaving from the front): whether one does is no
   // pattern a predictor learns. With a branch where few do.
-  plain_branchless_ =
+  branchless_ =
       tuning::branchless_edges_per_vertex * n_nodes > edge_begin[nt] - edge_begin[0];
   if (overflowed) {
     const std::uint32_t* const left_at = Strict ? front_key : key;  // the keys the tails left at
@@ -229,11 +229,11 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
 
   // Phase D: each listed vertex takes its cheapest arrival as its front.
   const int t_last = g.t_last;
-  long long* const opt = opt_.data();
+  long long* const opt = search.opt_.data();
   long long* const f_time = w.f_time.data();
-  const bool source_preset = !source_steps_.empty();
-  std::uint32_t* const settled = settled_.data();
-  std::size_t n_settled = n_settled_;
+  const bool source_preset = !search.source_steps_.empty();
+  std::uint32_t* const settled = search.settled_.data();
+  std::size_t n_settled = search.n_settled_;
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
   std::uint32_t n_folds = 0;
@@ -259,14 +259,14 @@ void LabelSearch::plain_waiting_ceiling(Workspace& w, const Criterion& c, std::s
     f.cost = cst;
     f.time = time;
   }
-  n_settled_ = n_settled;
+  search.n_settled_ = n_settled;
   for (std::uint32_t k = 0; k < n_folds; ++k) {
     long long& value = opt[fold_vertex[k]];
     const int cst = fold_cost[k];
     value = FoldTraits<F>::plain_value(value, cst, time, terms);
     // Once a value is the unreached mark any arrival replaces it: from then
-    // on every arrival is folded (plain_every_).
-    if (new_fronts && value == infinity) plain_every_ = true;
+    // on every arrival is folded (every_).
+    if (new_fronts && value == infinity) every_ = true;
   }
-  if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
+  if (n_nodes > 0) search.live_until_ = LLONG_MAX;  // labels never run out
 }

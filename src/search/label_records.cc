@@ -12,15 +12,15 @@ using namespace label_detail;
 // first settle on, so a first reach is one without a front, but for the
 // source (reached from the start, without a label).
 template <Fold F, class Context>
-inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& st) {
+LINDRAK_INLINE void RecordsStep::settle_lasting(LabelSearch& search, Context& st) {
   // Unless the fold takes every arrival, only an arrival cheaper than the
   // front can change a value (see settle).
   constexpr bool any_arrival = FoldTraits<F>::every_arrival;
   // Values apart from the fronts are folded after the step's fronts are
   // read, their loads started together.
-  constexpr bool apart = std::is_same<typename Context::Slot, Vertex>::value;
+  constexpr bool apart = std::is_same<typename Context::Slot, LabelSearch::Vertex>::value;
   static_assert(!(apart && any_arrival), "the values folded at every arrival lie beside the fronts");
-  Deferred* const later = deferred_.data();
+  Deferred* const later = locals_.deferred.data();
   std::uint32_t n_later = 0;
   Workspace& w = st.w;
   const int time = st.time;
@@ -33,7 +33,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
   long long* const f_time = w.f_time.data();
   RecordStore& store = w.predecessor;
   const std::uint32_t source_id = st.source_id;
-  const std::uint32_t preset_source = source_steps_.empty() ? ~std::uint32_t{0} : source_id;
+  const std::uint32_t preset_source = search.source_steps_.empty() ? ~std::uint32_t{0} : source_id;
   // Waiting is charged at the input's own vertices only.
   const std::uint32_t waiting_below =
       st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
@@ -66,7 +66,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     }
     if (front_cost == unreached && x != preset_source) {
       f_time[x] = time;
-      settled_.push_back(x);
+      search.settled_.push_back(x);
     }
     // store_label without lists: the arrival becomes the front where the
     // front is no cheaper (waiting charged to now).
@@ -77,7 +77,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     }
     store.append(x, Record(time, from, from_time));
   }
-  if (n_nodes > 0) live_until_ = LLONG_MAX;
+  if (n_nodes > 0) search.live_until_ = LLONG_MAX;
   for (std::uint32_t k = 0; k < n_later; ++k) {
     const Deferred& d = later[k];
     long long& opt = st.value(d.x);
@@ -112,23 +112,25 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
 //    cost more than its later ones.
 // Phase A's arrivals come first in any order, as they did.
 template <bool Expiring, bool PerEdge, Fold F>
-void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+void RecordsStep::step(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
+                       int source) {
   // A fold of every arrival keeps its values beside the fronts.
   constexpr bool every = FoldTraits<F>::every_arrival;
   if constexpr (Expiring || every) {
-    records_step_as<Expiring, PerEdge, F, every>(w, c, step, source);
-  } else if (wide_values_) {
-    records_step_as<Expiring, PerEdge, F, true>(w, c, step, source);
+    step_as<Expiring, PerEdge, F, every>(search, w, c, step, source);
+  } else if (search.wide_values_) {
+    step_as<Expiring, PerEdge, F, true>(search, w, c, step, source);
   } else {
-    records_step_as<Expiring, PerEdge, F, false>(w, c, step, source);
+    step_as<Expiring, PerEdge, F, false>(search, w, c, step, source);
   }
 }
 
 // One function, phases A to D in order and phase C in the four orders the
 // comment above names: see "Long steps" in label_steps.h.
 template <bool Expiring, bool PerEdge, Fold F, bool Wide>
-void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  StepContext<Expiring, PerEdge, F, Wide> st(*this, w, c, step, source);
+void RecordsStep::step_as(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
+                          int source) {
+  LabelSearch::StepContext<Expiring, PerEdge, F, Wide> st(search, locals_, w, c, step, source);
   const int time = st.time;
   const std::uint32_t* const vx = st.vx;
   const std::uint32_t nt = st.nt;
@@ -141,9 +143,11 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   const bool source_expands = st.source_expands;
   Local* const local = st.local;
   std::uint32_t* const nodes = st.nodes;
-  int* const leave_time = leave_time_.data();
+  int* const leave_time = locals_.leave_time.data();
+  std::vector<std::uint32_t>& touched = locals_.touched;
   auto cost = [&](bool of_source, std::uint32_t e) { return st.cost(of_source, e); };
   auto set_dist = [&](std::uint32_t j, int d) { st.set_dist(j, d); };
+  initial_.clear();
   heap_.clear();
   const std::greater<std::uint64_t> later;
   bool in_phase_c = false;
@@ -242,7 +246,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
     st.template wake<true>(j, direct, push, relax_direct);
   });
 
-  if (costs_later && touched_.size() * 8 >= nt) {
+  if (costs_later && touched.size() * 8 >= nt) {
     // The edge costs of the tails that relax in phase C (in locals, so that
     // the loop is vectorized).
     int lo = INT_MAX;
@@ -279,7 +283,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
     // cost falls, so its last relaxation is from its final cost. Only sums
     // of final costs may raise an overflow.
     waiting_.clear();
-    for (const std::uint32_t i : touched_) {
+    for (const std::uint32_t i : touched) {
       if (i == source_local) continue;
       local[i].improved = 0;
       waiting_.push_back(i);
@@ -383,7 +387,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
     // The tails with a cost, taken smallest id first; a tail that gets
     // cheaper is put back, also one already taken.
     IdSet ready(ready_.data(), ready_size_, nt);
-    for (const std::uint32_t i : touched_) ready.insert(i);
+    for (const std::uint32_t i : touched) ready.insert(i);
     std::uint32_t i = 0;
     while (ready.pop_min(i)) {
       if (i == source_local) continue;
@@ -461,7 +465,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
     // heads that are no tails, whose arrival then goes to the cheapest edge,
     // the earliest turn on equal costs.
     const std::size_t n_turns = turns_.size();
-    for (const std::uint32_t i : touched_) {
+    for (const std::uint32_t i : touched) {
       if (chain[i] != 0 || local[i].dist == unreached) continue;
       // The source starts from its value without a turn of its own; it has one
       // only once a chain turn made it cheaper.
@@ -502,18 +506,26 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   if constexpr (Expiring) {
     st.template settle<true>();
   } else {
-    settle_lasting<F>(st);
+    settle_lasting<F>(search, st);
   }
   st.finish_step();
 }
 
-struct LabelSearch::RecordsKind {
+struct RecordsStep::Kind {
   template <bool Expiring, bool PerEdge, Fold F>
   static Step of() {
-    return &LabelSearch::records_step<Expiring, PerEdge, F>;
+    return [](LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step, int source) {
+      s.records_.step<Expiring, PerEdge, F>(s, w, c, step, source);
+    };
   }
 };
 
-LabelSearch::Step LabelSearch::records_step_for(const Criterion& c, bool expiring, bool per_edge) {
-  return instance_for<RecordsKind>(c, expiring, per_edge);
+RecordsStep::Step RecordsStep::step_for(const Criterion& c, bool expiring, bool per_edge) {
+  return LabelSearch::instance_for<Kind>(c, expiring, per_edge);
+}
+
+void RecordsStep::size_for(std::size_t max_vertices) {
+  locals_.size_for(max_vertices, unreached);
+  ready_size_ = std::max(ready_size_, max_vertices);
+  ready_.assign(IdSet::words(ready_size_), 0);
 }
