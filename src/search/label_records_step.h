@@ -30,6 +30,33 @@ class RecordsStep {
   void step_as(LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step, int source);
   template <Fold F, class Context>
   void settle_lasting(LabelSearch& s, Context& st);
+  // The orders of phase C (label_records.cc), each inlined into the step.
+  enum class Order { direct, by_key, by_id, heap };
+  template <class Context>
+  static Order order_of(const Context& st);
+  template <class Context>
+  Order order_by_edge_costs(const Context& st) const;
+  template <class Context>
+  void by_key(Context& st, std::uint32_t& n_nodes);
+  template <class Context>
+  bool by_key_of_same_cost(Context& st, std::uint32_t& n_nodes);
+  template <class Context>
+  bool by_key_per_edge(Context& st, std::uint32_t& n_nodes);
+  // What lower_tail reads of the step, held in the caller's locals.
+  struct TailsOfStep {
+    std::uint32_t nt;
+    int time;
+    std::uint32_t source_local;
+    int* leave_time;
+  };
+  template <class Context>
+  void lower_tail(Context& st, const TailsOfStep& t, std::uint32_t j, label_detail::Local& h, int s);
+  template <class Context>
+  void by_id(Context& st, std::uint32_t& n_nodes);
+  template <class Context>
+  void by_heap(Context& st, std::uint32_t& n_nodes);
+  template <class Context>
+  void after_turns(Context& st, std::uint32_t& n_nodes);
 
   label_detail::StepLocals locals_;
   std::vector<std::uint64_t> initial_;  // (cost, local tail) keys of phases A and B

@@ -377,6 +377,7 @@ LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, b
 template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 struct LabelSearch::StepContext {
   using Slot = std::conditional_t<Wide, WideVertex, Vertex>;
+  static constexpr bool per_edge = PerEdge;
   LabelSearch& search;
   label_detail::StepLocals& locals;
   Workspace& w;
