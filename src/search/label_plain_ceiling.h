@@ -36,7 +36,6 @@ void PlainSteps::plain_ceiling(LabelSearch& search, Workspace& w, const Criterio
   std::uint32_t* const nodes = search.nodes_.data();
   int* const front_cost = front_cost_.data();
   const int constant_cost = view.constant_cost;
-  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   std::uint32_t n_nodes = 0;
 
   // Phase B for every vertex of the step: its front's cost, fetched ahead
@@ -119,9 +118,21 @@ void PlainSteps::plain_ceiling(LabelSearch& search, Workspace& w, const Criterio
     }
   }
 
-  // Phase D: each vertex whose cost fell takes it as its front; the first
-  // settle is the first reach.
-  const int t_last = g.t_last;
+  // Phase D.
+  settle_ceiling<F>(search, w, time, source, vx, nodes, n_nodes, least, ceiling);
+}
+
+// plain_ceiling's phase D: each vertex whose cost fell (nodes[0 ..
+// n_nodes), at least[j] below ceiling[j]) takes it as its front; the first
+// settle is the first reach.
+template <Fold F>
+LINDRAK_INLINE void PlainSteps::settle_ceiling(LabelSearch& search, Workspace& w, int time,
+                                               int source, const std::uint32_t* vx,
+                                               const std::uint32_t* nodes, std::uint32_t n_nodes,
+                                               const int* least, const int* ceiling) {
+  int* const front_cost = front_cost_.data();
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  const int t_last = w.graph.t_last;
   long long* const opt = search.opt_.data();
   long long* const f_time = w.f_time.data();
   const bool source_preset = !search.source_steps_.empty();

@@ -17,6 +17,9 @@
 
 class Graph;
 class LabelSearch;
+namespace label_detail {
+struct StepView;
+}
 class Workspace;
 
 class PlainSteps {
@@ -60,6 +63,24 @@ class PlainSteps {
   template <bool PerEdge, Fold F, bool Strict = false>
   void plain_waiting_ceiling(LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step,
                              int source);
+  // plain_common's phase C, inlined into it.
+  template <bool PerEdge>
+  std::uint32_t common_work_list(const char* criterion, const label_detail::StepView& view,
+                                 std::uint32_t source_local, std::uint32_t* touched,
+                                 std::uint32_t& n_touched, std::uint32_t* nodes);
+  // plain_waiting_ceiling's phase C, one function per order, inlined.
+  template <bool PerEdge, bool Strict>
+  bool waiting_turns_in_order(const label_detail::StepView& view, std::uint32_t* key,
+                              const std::uint32_t* leave_key, std::uint32_t source_local,
+                              std::uint32_t* nodes, std::uint32_t& n_nodes);
+  template <bool PerEdge>
+  bool waiting_passes(const label_detail::StepView& view, std::uint32_t* key, std::uint32_t source_local,
+                      std::uint32_t* nodes, std::uint32_t& n_nodes);
+  // plain_ceiling's phase D, inlined into it.
+  template <Fold F>
+  void settle_ceiling(LabelSearch& s, Workspace& w, int time, int source, const std::uint32_t* vx,
+                      const std::uint32_t* nodes, std::uint32_t n_nodes, const int* least,
+                      const int* ceiling);
   template <bool Waiting, Fold F>
   void settle(LabelSearch& s, Workspace& w, std::size_t step, int source,
               const std::uint32_t* nodes, std::uint32_t n_nodes, NextStepFetch& ahead);

@@ -5,6 +5,162 @@
 
 #include "search/label_plain_costs.h"
 
+// An arrival's key k at j, below j's; j is listed at its first. True where
+// the cost fell (only then does a tail go to the work list again).
+LINDRAK_INLINE bool lower_key(std::uint32_t* key, std::uint32_t* nodes, std::uint32_t& n_nodes,
+                              std::uint32_t j, std::uint32_t k) {
+  const std::uint32_t before = key[j];
+  nodes[n_nodes] = j;
+  n_nodes += before & 1;
+  key[j] = k;
+  return (k >> 1) < (before >> 1);
+}
+
+// plain_waiting_ceiling's phase C where few tails chain: the tails in index
+// order, each from leave_key (its front's key when strict), and a tail
+// whose cost fell after its turn again from a work list. True where a sum
+// left the cost range.
+template <bool PerEdge, bool Strict>
+LINDRAK_INLINE bool PlainSteps::waiting_turns_in_order(const StepView& view, std::uint32_t* key,
+                                                       const std::uint32_t* leave_key,
+                                                       std::uint32_t source_local,
+                                                       std::uint32_t* nodes,
+                                                       std::uint32_t& n_nodes) {
+  const std::uint32_t nt = view.nt;
+  const std::uint32_t* const edge_begin = view.edge_begin;
+  const std::uint32_t* const head = view.head;
+  const std::int32_t* const edge_cost = view.edge_cost;
+  const int constant_cost = view.constant_cost;
+  std::int8_t* const mark = mark_.data();
+  const bool branchless = branchless_;
+  constexpr std::uint32_t none = 0xffffffffu;
+  WorkRing work(queue_.data(), nt);
+  bool overflowed = false;
+  std::uint32_t turn = 0;
+  for (std::uint32_t next = 0;;) {
+    std::uint32_t i = 0;
+    if (next < nt) {
+      i = next++;
+      turn = next;
+      if (i == source_local || leave_key[i] == none) continue;
+    } else {
+      if (work.empty()) break;
+      i = work.pop();
+      mark[i] = -1;
+    }
+    const int d = static_cast<int>(leave_key[i] >> 1);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    int same = 0;
+    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+      overflowed = overflowed || first < last;
+      continue;
+    }
+    // Written out, not through relax_edges: with its branch-free path the
+    // compiler keeps the loop tighter so.
+    for (std::uint32_t e = first; e < last; ++e) {
+      int s = same;
+      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+        overflowed = true;
+        continue;
+      }
+      const std::uint32_t j = head[e];
+      const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
+      const std::uint32_t before = key[j];
+      bool fell = false;
+      if (branchless) {
+        const bool below = k < before;
+        nodes[n_nodes] = j;
+        n_nodes += below & before;
+        key[j] = below ? k : before;
+        fell = j < turn && (k >> 1) < (before >> 1);
+      } else if (__builtin_expect(k < before, 0)) {
+        fell = lower_key(key, nodes, n_nodes, j, k) && j < turn;
+      }
+      if (!Strict && fell && mark[j] < 0 && j != source_local) {
+        mark[j] = 0;
+        work.push(j);
+      }
+    }
+  }
+  return overflowed;
+}
+
+// plain_waiting_ceiling's phase C where many tails chain. True where a sum
+// left the cost range.
+template <bool PerEdge>
+LINDRAK_INLINE bool PlainSteps::waiting_passes(const StepView& view, std::uint32_t* key,
+                                               std::uint32_t source_local, std::uint32_t* nodes,
+                                               std::uint32_t& n_nodes) {
+  const std::uint32_t nv = view.nv;
+  const std::uint32_t nt = view.nt;
+  const std::uint32_t* const edge_begin = view.edge_begin;
+  const std::uint32_t* const head = view.head;
+  const std::int32_t* const edge_cost = view.edge_cost;
+  const int constant_cost = view.constant_cost;
+  std::int8_t* const mark = mark_.data();
+  const bool branchless = branchless_;
+  constexpr std::uint32_t none = 0xffffffffu;
+  WorkRing work(queue_.data(), nt);
+  bool overflowed = false;
+  // Some edge ends at a tail of the step. Every tail with a key relaxes
+  // its edges in index order first, keeping the least key of each
+  // vertex (the least costs come out the same in any order of
+  // relaxations), with no test per edge whether the head had its turn:
+  // the tails whose cost fell after it (the key each had then is kept)
+  // are found after the pass, and relax again from a work list, each at
+  // most once in it, until no cost falls.
+  std::uint32_t* const turn_key = turn_key_.data();
+  // Relaxes tail i's edges from its key; false where a sum left the range.
+  auto relax = [&](std::uint32_t i, auto&& arrive) {
+    return relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], static_cast<int>(key[i] >> 1), head,
+                                edge_cost, constant_cost, [&](std::uint32_t j, int s) {
+                                  arrive(j, 2 * static_cast<std::uint32_t>(s));
+                                });
+  };
+  for (std::uint32_t i = 0; i < nt; ++i) {
+    const std::uint32_t at_turn = key[i];
+    turn_key[i] = at_turn;
+    if (i == source_local || at_turn == none) continue;
+    bool fits = true;
+    if (branchless) {
+      fits = relax(i, [&](std::uint32_t j, std::uint32_t k) { key[j] = std::min(key[j], k); });
+    } else {
+      fits = relax(i, [&](std::uint32_t j, std::uint32_t k) {
+        if (__builtin_expect(k < key[j], 0)) key[j] = k;
+      });
+    }
+    overflowed = overflowed || !fits;
+  }
+  for (std::uint32_t i = 0; i < nt; ++i) {
+    if (i == source_local || (key[i] >> 1) >= (turn_key[i] >> 1)) continue;
+    mark[i] = 0;
+    work.push(i);
+  }
+  while (!work.empty()) {
+    const std::uint32_t i = work.pop();
+    mark[i] = -1;
+    const bool fits = relax(i, [&](std::uint32_t j, std::uint32_t k) {
+      const std::uint32_t before = key[j];
+      if (k >= before) return;
+      key[j] = k;
+      if (j < nt && (k >> 1) < (before >> 1) && mark[j] < 0 && j != source_local) {
+        mark[j] = 0;
+        work.push(j);
+      }
+    });
+    overflowed = overflowed || !fits;
+  }
+  // The vertices listed: those with an arrival below their front's key,
+  // whose key is even (a front's is odd, and so is `none`).
+  n_nodes = 0;
+  for (std::uint32_t j = 0; j < nv; ++j) {
+    nodes[n_nodes] = j;
+    n_nodes += ~key[j] & 1;
+  }
+  return overflowed;
+}
+
 // plain_ceiling under waiting charges (minwait, and the linear combination
 // where its plain_holds): a front is replaced by any arrival no dearer
 // than leaving from it now, and only then does a value change of a fold of
@@ -31,14 +187,9 @@ void PlainSteps::plain_waiting_ceiling(LabelSearch& search, Workspace& w, const 
   const std::uint32_t nv = view.nv;
   const std::uint32_t nt = view.nt;
   const std::uint32_t* const edge_begin = view.edge_begin;
-  const std::uint32_t* const head = view.head;
-  const std::int32_t* const edge_cost = view.edge_cost;
   std::uint32_t* const key = key_.data();
-  std::int8_t* const mark = mark_.data();
-  std::uint32_t* const queue = queue_.data();
   std::uint32_t* const nodes = search.nodes_.data();
   Front* const front = front_.data();
-  const int constant_cost = view.constant_cost;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   const std::uint32_t original_V = static_cast<std::uint32_t>(g.original_V);
   const long long c_waiting = w.weights.c_waiting;
@@ -72,13 +223,6 @@ void PlainSteps::plain_waiting_ceiling(LabelSearch& search, Workspace& w, const 
   }
   // An arrival's key; the vertices with one below their front's, listed at
   // the first. Only a lower cost sends a tail to the work list again.
-  auto lower = [&](std::uint32_t j, std::uint32_t k) {
-    const std::uint32_t before = key[j];
-    nodes[n_nodes] = j;
-    n_nodes += before & 1;
-    key[j] = k;
-    return (k >> 1) < (before >> 1);
-  };
 
   // Strict: every tail leaves from its front's key before the step, once.
   std::uint32_t* const front_key = turn_key_.data();
@@ -93,126 +237,24 @@ void PlainSteps::plain_waiting_ceiling(LabelSearch& search, Workspace& w, const 
     for_source_edges<PerEdge>(view, source_local, label_detail::source_charge(w, time),
                               [&](std::uint32_t j, int cost) {
                                 const std::uint32_t o = static_cast<std::uint32_t>(cost);
-                                if (2 * o < key[j]) lower(j, 2 * o);
+                                if (2 * o < key[j]) lower_key(key, nodes, n_nodes, j, 2 * o);
                               });
   }
 
   // Phase C, as in plain_ceiling.
-  const bool branchless = branchless_;
-  WorkRing work(queue, nt);
   bool overflowed = false;
   // Where few tails have an edge to a tail (as in most steps of a sparse
-  // graph), the turn test per edge rarely fires, and the loop below costs
-  // less than the passes of the other branch over the step's tails and
-  // vertices (measured).
+  // graph), the turn test per edge rarely fires, and taking the tails in
+  // order costs less than the passes over the step's tails and vertices
+  // (measured).
   const std::uint8_t* const chain = view.chain;
   std::uint32_t chain_tails = 0;
   for (std::uint32_t i = 0; i < nt; ++i) chain_tails += chain[i];
   if (Strict || tuning::few_chain_tails_ratio * chain_tails <= nt) {
-    const std::uint32_t* const leave_key = Strict ? front_key : key;
-    std::uint32_t turn = 0;
-    for (std::uint32_t next = 0;;) {
-      std::uint32_t i = 0;
-      if (next < nt) {
-        i = next++;
-        turn = next;
-        if (i == source_local || leave_key[i] == none) continue;
-      } else {
-        if (work.empty()) break;
-        i = work.pop();
-        mark[i] = -1;
-      }
-      const int d = static_cast<int>(leave_key[i] >> 1);
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      int same = 0;
-      if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
-        overflowed = overflowed || first < last;
-        continue;
-      }
-      // Written out, not through relax_edges: with its branch-free path the
-      // compiler keeps the loop tighter so.
-      for (std::uint32_t e = first; e < last; ++e) {
-        int s = same;
-        if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-          overflowed = true;
-          continue;
-        }
-        const std::uint32_t j = head[e];
-        const std::uint32_t k = 2 * static_cast<std::uint32_t>(s);
-        const std::uint32_t before = key[j];
-        bool fell = false;
-        if (branchless) {
-          const bool below = k < before;
-          nodes[n_nodes] = j;
-          n_nodes += below & before;
-          key[j] = below ? k : before;
-          fell = j < turn && (k >> 1) < (before >> 1);
-        } else if (__builtin_expect(k < before, 0)) {
-          fell = lower(j, k) && j < turn;
-        }
-        if (!Strict && fell && mark[j] < 0 && j != source_local) {
-          mark[j] = 0;
-          work.push(j);
-        }
-      }
-    }
+    overflowed = waiting_turns_in_order<PerEdge, Strict>(view, key, Strict ? front_key : key,
+                                                         source_local, nodes, n_nodes);
   } else {
-    // Some edge ends at a tail of the step. Every tail with a key relaxes
-    // its edges in index order first, keeping the least key of each
-    // vertex (the least costs come out the same in any order of
-    // relaxations), with no test per edge whether the head had its turn:
-    // the tails whose cost fell after it (the key each had then is kept)
-    // are found after the pass, and relax again from a work list, each at
-    // most once in it, until no cost falls.
-    std::uint32_t* const turn_key = turn_key_.data();
-    // Relaxes tail i's edges from its key; false where a sum left the range.
-    auto relax = [&](std::uint32_t i, auto&& arrive) {
-      return relax_edges<PerEdge>(edge_begin[i], edge_begin[i + 1], static_cast<int>(key[i] >> 1), head,
-                                  edge_cost, constant_cost, [&](std::uint32_t j, int s) {
-                                    arrive(j, 2 * static_cast<std::uint32_t>(s));
-                                  });
-    };
-    for (std::uint32_t i = 0; i < nt; ++i) {
-      const std::uint32_t at_turn = key[i];
-      turn_key[i] = at_turn;
-      if (i == source_local || at_turn == none) continue;
-      bool fits = true;
-      if (branchless) {
-        fits = relax(i, [&](std::uint32_t j, std::uint32_t k) { key[j] = std::min(key[j], k); });
-      } else {
-        fits = relax(i, [&](std::uint32_t j, std::uint32_t k) {
-          if (__builtin_expect(k < key[j], 0)) key[j] = k;
-        });
-      }
-      overflowed = overflowed || !fits;
-    }
-    for (std::uint32_t i = 0; i < nt; ++i) {
-      if (i == source_local || (key[i] >> 1) >= (turn_key[i] >> 1)) continue;
-      mark[i] = 0;
-      work.push(i);
-    }
-    while (!work.empty()) {
-      const std::uint32_t i = work.pop();
-      mark[i] = -1;
-      const bool fits = relax(i, [&](std::uint32_t j, std::uint32_t k) {
-        const std::uint32_t before = key[j];
-        if (k >= before) return;
-        key[j] = k;
-        if (j < nt && (k >> 1) < (before >> 1) && mark[j] < 0 && j != source_local) {
-          mark[j] = 0;
-          work.push(j);
-        }
-      });
-      overflowed = overflowed || !fits;
-    }
-    // The vertices listed: those with an arrival below their front's key,
-    // whose key is even (a front's is odd, and so is `none`).
-    n_nodes = 0;
-    for (std::uint32_t j = 0; j < nv; ++j) {
-      nodes[n_nodes] = j;
-      n_nodes += ~key[j] & 1;
-    }
+    overflowed = waiting_passes<PerEdge>(view, key, source_local, nodes, n_nodes);
   }
   // Without a branch where many arrivals count (as under long waits, where
   // most are as cheap as leaving from the front): whether one does is no
