@@ -101,14 +101,16 @@ constexpr std::uint32_t foremost_scan_chunk = 128;
 
 // A mispredicted branch costs about as much as listing this many edges in
 // a chunk: a step goes in chunks when it saves more mispredictions than
-// its edges / this. Not measured apart yet.
+// its edges / this. Not measured apart: with it the choice matched the
+// faster of the two ways forced at every step on g5m and g20m, bounds 100
+// to unbounded. bench: "Foremost at one pass at every bound".
 constexpr std::uint64_t foremost_mispredict_in_edges = 16;
 
 // ... and only where the deadlines take more than this many bytes: where
 // they stay in the nearest cache the passes cost more than they save
 // (SFHH, 403 vertices: chunks at every step 1.4-1.8x the plain loop at
 // bounds 100 to unbounded; g5m, 250,000 vertices of 1-2 bytes: 0.45-0.9x).
-// bench: "Foremost: chunked scans".
+// bench: "Foremost at one pass at every bound".
 constexpr std::size_t foremost_chunks_from_bytes = std::size_t{64} << 10;
 
 // The log of a scan's raises drops the ones older than the longest bound
