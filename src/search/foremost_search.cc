@@ -377,7 +377,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     std::uint32_t live_groups = 0;
     std::uint32_t group_starts = last_of_group;  // the flag of the head before
     std::uint64_t n_leaving = 0, n_raises = 0, n_became_live = 0;
-    // Raises v (in w) from `old` to d, the head of a tail that may leave.
+    // Raises v, the head of an edge whose tail may leave, to d.
     auto raise = [&](std::uint32_t v, D d) {
       ++n_raises;
       if constexpr (strict) {
