@@ -336,7 +336,7 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
     live_until_ = LLONG_MAX;
     return;
   }
-  const long long last = store_.store(x, time, cost, g.dwell_time[x], no_cheaper, v);
+  const long long last = store_.store(x, time, cost, no_cheaper, v);
   live_until_ = std::max(live_until_, last);
 }
 
@@ -463,8 +463,8 @@ struct LabelSearch::StepContext {
   LINDRAK_INLINE bool usable_front(std::uint32_t x) {
     Slot& v = vertex[x];
     if (v.front_cost == label_detail::unreached) return false;
-    if (!Expiring || search.store_.front_lasts(x, time)) return true;
-    if (search.store_.renew_front(x, time, dwell_time[x], v)) return true;
+    if (!Expiring || search.store_.front_lasts(x, time, v)) return true;
+    if (search.store_.renew_front(x, time, v)) return true;
     v.front_cost = label_detail::unreached;
     return false;
   }
