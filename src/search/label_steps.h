@@ -608,6 +608,7 @@ struct LabelSearch::StepContext {
     for (std::size_t k = 0; k < n_nodes; ++k) {
       fetch_mapped_ahead(vertex, vx, nodes, k, n_nodes);
       if (Records && !deferred) fetch_mapped_ahead<true>(backtracking_opt.data(), vx, nodes, k, n_nodes);
+      if (Expiring) search.store_.fetch_ahead(vx, nodes, k, n_nodes);
       fetch_ahead();
       const Local& h = local[nodes[k]];
       const std::uint32_t x = vx[nodes[k]];

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "search/prefetch.h"
+
 class Graph;
 
 class LabelStore {
@@ -45,7 +47,8 @@ class LabelStore {
 
   // Keeps only the labels of x that may still be the cheapest way to leave
   // (no_cheaper(arrival, cost) of a stored label: the new one is as cheap),
-  // then adds (time, cost) and copies the front into v. Returns when the
+  // then adds (time, cost) and renews the front's copy v (which, while x
+  // holds a label, is the front's). Returns when the
   // newest label, the last to run out, runs out.
   template <class NoCheaper, class Slot>
   long long store(std::uint32_t x, int time, int cost, NoCheaper no_cheaper, Slot& v);
@@ -55,6 +58,13 @@ class LabelStore {
   std::size_t live_count() const { return live_.size(); }
   template <class Visit>
   void for_each_live(int time, Visit visit);
+
+  // While vertex k of a step's list of n reached vertices is settled, the
+  // entry of the one tuning::fetch_distance on (its label is stored next).
+  void fetch_ahead(const std::uint32_t* vx, const std::uint32_t* list, std::size_t k,
+                   std::size_t n) const {
+    fetch_mapped_ahead<true>(entries_.data(), vx, list, k, n);
+  }
 
   // x's labels, front first.
   std::vector<std::pair<int, int>> labels(std::uint32_t x) const;
@@ -130,10 +140,14 @@ inline __attribute__((always_inline)) long long LabelStore::store(std::uint32_t 
                                                                   int cost, NoCheaper no_cheaper,
                                                                   Slot& v) {
   Entry& e = entries_[x];
-  while (e.count > 0) {
+  // A single label is the front, whose copy v the caller has just read: the
+  // ring is not read then.
+  if (e.count == 1 && no_cheaper(v.front_time, v.front_cost)) e.count = 0;
+  while (e.count > 1) {
     const Label& back = at(e, e.count - 1);
     if (!no_cheaper(back.time, back.cost)) break;
     --e.count;
+    if (e.count == 1 && no_cheaper(v.front_time, v.front_cost)) e.count = 0;
   }
   if (e.count == 0) {
     e.head = 0;  // an empty ring starts anew at its first slot
@@ -142,9 +156,14 @@ inline __attribute__((always_inline)) long long LabelStore::store(std::uint32_t 
     grow(x);
   }
   at(e, e.count) = Label{time, cost};
+  // Labels leave only from the back here: the front changes only where
+  // the new label is the only one.
+  if (e.count == 0) {
+    v.front_time = time;
+    v.front_cost = cost;
+  }
   ++e.count;
   e.newest = time;
-  copy_front(e, v);
   if (!e.listed) {
     e.listed = 1;
     live_.push_back(x);
