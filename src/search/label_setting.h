@@ -53,9 +53,9 @@ class LabelSearch {
   // it is the cheapest usable way to leave. When no label can run out, the
   // list's other labels never become the front (see store_label), so only
   // the front is kept; otherwise the whole list is kept in store_ and the
-  // front is a copy. The value
-  // (Workspace::values) is kept apart, in opt_: most arrivals cannot change it (see
-  // settle in label_steps.h), and the smaller state stays in the cache.
+  // front is a copy. The value (Workspace::values) is kept apart, in opt_:
+  // most arrivals cannot change it (see settle in label_steps.h), and the
+  // smaller state stays in the cache.
   // The linear combination folds every arrival, and keeps its value beside
   // the front instead (in wide_). The plain steps keep fronts of their own.
   struct Vertex {

@@ -48,8 +48,8 @@ class LabelStore {
   // Keeps only the labels of x that may still be the cheapest way to leave
   // (no_cheaper(arrival, cost) of a stored label: the new one is as cheap),
   // then adds (time, cost) and renews the front's copy v (which, while x
-  // holds a label, is the front's). Returns when the
-  // newest label, the last to run out, runs out.
+  // holds a label, is the front's). Returns when the newest label, the
+  // last to run out, runs out.
   template <class NoCheaper, class Slot>
   long long store(std::uint32_t x, int time, int cost, NoCheaper no_cheaper, Slot& v);
 
