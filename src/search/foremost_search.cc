@@ -10,7 +10,6 @@
 
 namespace {
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
-constexpr std::int32_t never = INT32_MIN;
 
 // v = n copies of value; storage is made (in huge pages) only when the size
 // changes, so that later runs reuse it.

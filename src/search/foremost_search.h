@@ -55,6 +55,12 @@ class ForemostSearch {
   // The search from `source`, with the bounds given to prepare(). With
   // `records`, every reach is recorded as the breadth-first search records it.
   void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
+  // Forgets what was laid out for the graph, which has been read anew (it
+  // may have as many edges at the same address).
+  void forget_graph() {
+    raised_for_ = nullptr;
+    step_reach_for_ = nullptr;
+  }
   // The latest reach of x in the last run with records, for the tests.
   std::int32_t latest_reach(std::uint32_t x) const { return node_[x].reach; }
 

@@ -197,6 +197,26 @@ int run_graphs(int count, unsigned seed) {
   return failures;
 }
 
+// A graph read anew into the same object may have as many edges at the same
+// address: what the search laid out per step for the old one (the deadline
+// of a reach at each step under one bound) must not be reused. Under the
+// bound 2 (shorter than the time span), 1 -> 2 at time 5 cannot follow
+// 0 -> 1 at 0, at time 2 it can.
+TEST(ForemostDifferential, AGraphReadAnewLaysOutItsStepsAnew) {
+  testgraph::TestRun g;
+  struct Case {
+    const char* edges;
+    long long arrival_at_2;
+  };
+  for (const Case c : {Case{"3 3 3\n0 1 0 1\n1 2 5 1\n2 0 9 1\n", brute::unreached},
+                       Case{"3 3 3\n0 1 0 1\n1 2 2 1\n2 0 9 1\n", 2}}) {
+    g.read_input(testutil::write_file("g.txt", c.edges), false, false);
+    g.dwell_time.assign(3, 2);
+    g.run_algo1(0);
+    EXPECT_EQ(g.values[2], c.arrival_at_2) << c.edges;
+  }
+}
+
 TEST(ForemostDifferential, RandomGraphs) { EXPECT_EQ(run_graphs(300, 11), 0); }
 
 TEST(ForemostDifferential, DISABLED_ManyRandomGraphs) {
