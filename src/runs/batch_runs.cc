@@ -8,6 +8,7 @@
 #include "graph/limits.h"
 #include "runs/threads.h"
 #include "search/foremost_batch.h"
+#include "search/workspace.h"
 #include "util/in_order.h"
 #include "util/timer.h"
 
@@ -26,10 +27,17 @@ std::size_t sources_per_batch(const Graph& g, const SourceRunSettings& s) {
   return std::clamp<std::size_t>(batch_value_bytes / per_source, 1, widest);
 }
 
+std::size_t split_batch_width(std::size_t sources, unsigned threads, std::size_t widest) {
+  std::size_t width = widest;
+  while (width / 2 >= tuning::narrowest_split_batch && (sources + width / 2 - 1) / (width / 2) <= threads)
+    width /= 2;
+  return width;
+}
+
 namespace {
 
-// One batch's sources, their values when kept, in source order.
-using BatchOutput = std::vector<SourceOutput>;
+// One job's sources, their values when kept, in source order.
+using JobOutput = std::vector<SourceOutput>;
 
 // One thread's batches: its search, and its own tally of the first reaches
 // it finds, added to the run's when the thread is done with its batches.
@@ -50,10 +58,10 @@ struct BatchWorker {
   }
 };
 
-BatchOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettings& s, std::size_t first,
+JobOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettings& s, std::size_t first,
                       std::size_t count) {
   const bool values = s.print || s.keep_values;
-  BatchOutput out(count);
+  JobOutput out(count);
   BatchLane lanes[ForemostBatch::max_lanes];
   for (std::size_t l = 0; l < count; ++l) {
     SourceOutput& o = out[l];
@@ -88,29 +96,97 @@ BatchOutput run_batch(BatchWorker& worker, const Graph& g, const SourceRunSettin
   return out;
 }
 
+// What a job's output holds while it waits to be written, roughly, per
+// source: the text of --print (an "i: <i> opt: <value>" line per vertex),
+// kept values, and with -p a walk time per vertex and the walks themselves.
+std::size_t held_bytes_per_source(const Graph& g, const SourceRunSettings& s, bool batched) {
+  const std::size_t V = static_cast<std::size_t>(g.original_V);
+  std::size_t bytes = sizeof(SourceOutput);
+  if (s.print) bytes += V * 20;
+  if (s.keep_values || (!batched && s.per_vertex != nullptr)) bytes += V * sizeof(long long);
+  if (s.backtracking) bytes += V * (sizeof(double) + (s.print ? 64 : 0) + (s.walks ? 64 : 0));
+  return bytes;
+}
+
+// One thread's state, built when its first job of each kind comes.
+class JobWorker {
+ public:
+  JobWorker(const Graph& g, const SourceRunSettings& s, const SourceRunSettings& singles, std::mutex* merging)
+      : g_(g), s_(s), singles_(singles), merging_(merging) {}
+
+  JobOutput run(const SourceJob& job) {
+    if (job.batched) {
+      if (!batches_) batches_ = std::make_unique<BatchWorker>(s_.per_vertex, merging_);
+      return run_batch(*batches_, g_, s_, job.first, job.count);
+    }
+    JobOutput out;
+    out.push_back(run_single(job.first));
+    return out;
+  }
+
+ private:
+  SourceOutput run_single(std::size_t index) {
+    if (!workspace_) {
+      workspace_ = std::make_unique<Workspace>(g_);
+      workspace_->model = s_.model;
+      if (s_.criterion != nullptr) workspace_->set_criterion(*s_.criterion, s_.weights);
+    }
+    Workspace& w = *workspace_;
+    // One thread runs the sources one after another on this thread, each
+    // written before the next starts: its text may go out as it grows.
+    std::ostream* text_out = s_.threads <= 1 ? s_.text_out : nullptr;
+    SourceOutput o = run_one_source(w, singles_, g_.sources[index], text_out);
+    if (s_.values_into) std::copy(w.values.begin(), w.values.begin() + g_.original_V, s_.values_into(index));
+    if (s_.inspect) s_.inspect(index, w);
+    return o;
+  }
+
+  const Graph& g_;
+  const SourceRunSettings& s_;
+  const SourceRunSettings& singles_;
+  std::mutex* merging_;
+  std::unique_ptr<Workspace> workspace_;
+  std::unique_ptr<BatchWorker> batches_;
+};
+
 }  // namespace
+
+void run_jobs(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
+              const std::vector<SourceJob>& jobs) {
+  // A source run on its own keeps its values for the tally, which takes
+  // them as the writer gets them; a batch tallies on its thread.
+  SourceRunSettings singles = s;
+  singles.keep_values = s.keep_values || s.per_vertex != nullptr;
+  std::size_t held = 0;
+  for (const SourceJob& job : jobs) held = std::max(held, job.count * held_bytes_per_source(g, s, job.batched));
+  std::mutex merging;
+  auto make_worker = [&g, &s, &singles, &jobs, &merging] {
+    auto worker = std::make_unique<JobWorker>(g, s, singles, &merging);
+    return [&jobs, worker = std::move(worker)](std::size_t j) { return worker->run(jobs[j]); };
+  };
+  run_in_order<JobOutput>(jobs.size(), s.threads, source_window(s.threads, held), make_worker,
+                          [&](std::size_t j, JobOutput& out) {
+                            const SourceJob& job = jobs[j];
+                            for (std::size_t l = 0; l < out.size(); ++l) {
+                              SourceOutput& o = out[l];
+                              if (job.batched) {
+                                // The text is made as it is written: one source's at a time.
+                                if (s.print) append_optimum_values(o.text, o.values.data(), o.values.size());
+                              } else if (s.per_vertex != nullptr) {
+                                s.per_vertex->add_source(o.values.data(), o.values.size());
+                              }
+                              if (!s.keep_values) std::vector<long long>().swap(o.values);
+                              finished(job.first + l, o);
+                              o = SourceOutput{};
+                            }
+                          });
+}
 
 void run_source_batches(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
                         std::size_t begin, std::size_t end) {
-  const std::size_t width = sources_per_batch(g, s);
-  const std::size_t batches = (end - begin + width - 1) / width;
-  std::mutex merging;
-  auto make_worker = [&g, &s, begin, end, width, &merging] {
-    auto worker = std::make_unique<BatchWorker>(s.per_vertex, &merging);
-    return [&g, &s, begin, end, width, worker = std::move(worker)](std::size_t batch) {
-      const std::size_t first = begin + batch * width;
-      return run_batch(*worker, g, s, first, std::min(width, end - first));
-    };
-  };
-  run_in_order<BatchOutput>(batches, s.threads, source_window(s.threads), make_worker,
-                            [&](std::size_t batch, BatchOutput& out) {
-                              for (std::size_t l = 0; l < out.size(); ++l) {
-                                SourceOutput& o = out[l];
-                                // The text is made as it is written: one source's at a time.
-                                if (s.print) append_optimum_values(o.text, o.values.data(), o.values.size());
-                                if (!s.keep_values) std::vector<long long>().swap(o.values);
-                                finished(begin + batch * width + l, o);
-                                o = SourceOutput{};
-                              }
-                            });
+  const std::size_t width = split_batch_width(end - begin, s.threads, sources_per_batch(g, s));
+  std::vector<SourceJob> jobs;
+  for (std::size_t first = begin; first < end; first += width)
+    jobs.push_back(SourceJob{first, std::min(width, end - first), true});
+  run_jobs(g, s, finished, jobs);
 }

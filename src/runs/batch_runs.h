@@ -1,9 +1,11 @@
-// Runs of many foremost sources in batches: each batch of sources streams
-// the edges once (search/foremost_batch.h), and its sources are handed to
-// the caller one by one in source order, as run_sources hands them.
+// How a run's sources are grouped into jobs for the threads: one source per
+// job, or a batch of foremost sources that streams the edges once
+// (search/foremost_batch.h). Every job's sources are handed to the caller
+// one by one in source order, as run_sources hands them.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "graph/graph.h"
 #include "runs/source_runs.h"
@@ -20,13 +22,34 @@ constexpr std::size_t batch_value_bytes = std::size_t{64} << 20;
 // window), where the batched search applies.
 bool runs_in_batches(const Graph& g, const SourceRunSettings& settings);
 
+// One job: g.sources[first .. first + count), as one batch or (count 1) a
+// source searched on its own.
+struct SourceJob {
+  std::size_t first = 0;
+  std::size_t count = 1;
+  bool batched = false;
+};
+
+// Runs the jobs on the settings' threads, calling `finished` once per source
+// in the jobs' order (each job's sources in order) with its index in
+// g.sources. A thread builds a workspace only when it runs a source on its
+// own, and a batch search only when it runs a batch. A batched source's
+// search time is an equal share of its batch's measured time.
+void run_jobs(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished,
+              const std::vector<SourceJob>& jobs);
+
 // Runs g.sources[begin .. end) in batches, on the settings' threads (each
-// takes whole batches), calling `finished` once per source in source order
-// with its index in g.sources. A source's search time is an equal share of
-// its batch's measured time.
+// takes whole batches), as run_jobs does.
 void run_source_batches(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished,
                         std::size_t begin, std::size_t end);
 
 // Sources per batch: the settings' width (the widest by default), fewer
 // where every source's values are kept.
 std::size_t sources_per_batch(const Graph& g, const SourceRunSettings& settings);
+
+// The width that gives `threads` threads a batch each where `sources` make
+// fewer batches of `widest` than there are threads: `widest` halved while
+// the narrower batches still number no more than the threads, down to
+// tuning::narrowest_split_batch. A narrow batch costs more per source but
+// far less than a wide one in all (its lanes' state fits a core's cache).
+std::size_t split_batch_width(std::size_t sources, unsigned threads, std::size_t widest);

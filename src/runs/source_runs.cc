@@ -7,10 +7,8 @@
 
 #include "runs/batch_runs.h"
 #include "util/tuning.h"
-#include "runs/threads.h"
 #include "walks/timed_walk.h"
 #include "walks/walks.h"
-#include "util/in_order.h"
 #include "util/timer.h"
 
 namespace {
@@ -217,33 +215,26 @@ namespace {
 // its own.
 void run_singly(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
                 std::size_t begin, std::size_t end) {
-  // Built on the thread that uses it, when it gets its first source.
-  // One thread runs the sources one after another on this thread, each
-  // written before the next starts: its text may go out as it grows.
-  std::ostream* text_out = s.threads <= 1 ? s.text_out : nullptr;
-  // The tally takes each source's values as the writer gets them.
-  SourceRunSettings with_values = s;
-  with_values.keep_values = s.keep_values || s.per_vertex != nullptr;
-  auto make_worker = [&g, &s = with_values, text_out, begin] {
-    auto w = std::make_unique<Workspace>(g);
-    w->model = s.model;
-    if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
-    return [&g, &s, text_out, begin, w = std::move(w)](std::size_t index) {
-      SourceOutput o = run_one_source(*w, s, g.sources[begin + index], text_out);
-      if (s.values_into)
-        std::copy(w->values.begin(), w->values.begin() + g.original_V, s.values_into(begin + index));
-      if (s.inspect) s.inspect(begin + index, *w);
-      return o;
-    };
-  };
-  run_in_order<SourceOutput>(end - begin, s.threads, source_window(s.threads), make_worker,
-                             [&](std::size_t index, SourceOutput& o) {
-                               if (s.per_vertex != nullptr) {
-                                 s.per_vertex->add_source(o.values.data(), o.values.size());
-                                 if (!s.keep_values) std::vector<long long>().swap(o.values);
-                               }
-                               finished(begin + index, o);
-                             });
+  std::vector<SourceJob> jobs;
+  jobs.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) jobs.push_back(SourceJob{i, 1, false});
+  run_jobs(g, s, finished, jobs);
+}
+
+// The probe of a batched run: its first source alone, then batches of
+// tuning::batch_probe_width, one per thread beside the one that runs the
+// single source (one at least), so that the probes run side by side under
+// the same load and no thread idles while they run.
+std::vector<SourceJob> probe_jobs(const Graph& g, const SourceRunSettings& s) {
+  const std::size_t n = g.sources.size();
+  const std::size_t width = std::min(tuning::batch_probe_width, sources_per_batch(g, s));
+  std::vector<SourceJob> jobs{SourceJob{0, 1, false}};
+  std::size_t next = 1;
+  for (unsigned k = 0; k < std::max(1u, s.threads - 1) && next < n; ++k) {
+    jobs.push_back(SourceJob{next, std::min(width, n - next), true});
+    next += jobs.back().count;
+  }
+  return jobs;
 }
 
 }  // namespace
@@ -257,23 +248,22 @@ void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinishe
   // A batch streams every edge after its sources' first departure; a single
   // search touches only what its source reaches, which under a short dwell
   // bound is a small part of the graph. Which pays is measured on the run's
-  // first sources, one run alone and the next few as a narrow batch; the
+  // first sources, one run alone and the next few as narrow batches; the
   // rest go the way that takes less time per source. Both give the same
   // values.
+  const std::vector<SourceJob> probe = probe_jobs(g, s);
   float alone = 0;
-  float in_probe = 0;
-  run_singly(g, s, [&](std::size_t index, SourceOutput& o) {
-    alone = o.result.run_time;
+  double in_probe = 0;  // the probe batches' time per source, summed
+  run_jobs(g, s, [&](std::size_t index, SourceOutput& o) {
+    if (index == 0)
+      alone = o.result.run_time;
+    else
+      in_probe += o.result.run_time;
     finished(index, o);
-  }, 0, 1);
-  SourceRunSettings probe = s;
-  probe.batch_width = std::min(tuning::batch_probe_width, sources_per_batch(g, s));
-  const std::size_t probed = std::min(n, 1 + probe.batch_width);
-  run_source_batches(g, probe, [&](std::size_t index, SourceOutput& o) {
-    in_probe = o.result.run_time;
-    finished(index, o);
-  }, 1, probed);
+  }, probe);
+  const std::size_t probed = probe.back().first + probe.back().count;
   if (probed == n) return;
+  in_probe /= static_cast<double>(probed - 1);
   if (alone <= in_probe * tuning::full_batch_share)
     run_singly(g, s, finished, probed, n);
   else

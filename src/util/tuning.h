@@ -127,6 +127,23 @@ constexpr std::size_t batch_probe_width = 8;
 // and not. bench: "Batched foremost search" (the widths table, 64 against 8).
 constexpr double full_batch_share = 0.3;
 
+// Where a run has fewer full batches than threads, its batches are narrowed
+// (halved) so that each thread gets one, down to this many sources: on g20m
+// one thread's batch of 8 took 0.071 s, of 16 0.094 s, of 32 0.118 s, of
+// 64 0.144 s. bench: "Threads".
+constexpr std::size_t narrowest_split_batch = 8;
+
+// ---- Threads ---------------------------------------------------------------
+
+// How far the threads may run ahead of the writer: finished jobs wait, in
+// order, while a longer one before them still runs. With one job more than
+// the threads, 8 threads of fastest on g20m waited 10-20 % of their time
+// for the window; with 4 per thread, none. bench: "Threads".
+constexpr std::size_t jobs_ahead_per_thread = 4;
+// ... and at most this much output waiting (--print text, kept values,
+// walks), so that outputs of millions of lines do not pile up.
+constexpr std::size_t held_output_bytes = std::size_t{256} << 20;
+
 // ---- Sorts -----------------------------------------------------------------
 
 // Below this many heap keys a comparison sort, else the radix sort. Not
