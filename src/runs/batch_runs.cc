@@ -149,44 +149,139 @@ class JobWorker {
   std::unique_ptr<BatchWorker> batches_;
 };
 
+// Jobs of `width` sources over g.sources[begin .. end), batched or not.
+class EvenJobs : public JobPlan {
+ public:
+  EvenJobs(std::size_t begin, std::size_t end, std::size_t width, bool batched)
+      : next_(begin), end_(end), width_(batched ? std::max<std::size_t>(width, 1) : 1), batched_(batched) {}
+  std::size_t most_jobs() const override { return (end_ - next_ + width_ - 1) / width_; }
+  bool next(SourceJob& job) override {
+    if (next_ >= end_) return false;
+    job = SourceJob{next_, std::min(width_, end_ - next_), batched_};
+    next_ += job.count;
+    return true;
+  }
+  void ran(const SourceJob&, double) override {}
+
+ private:
+  std::size_t next_;
+  const std::size_t end_;
+  const std::size_t width_;
+  const bool batched_;
+};
+
+// The plan of run_probed.
+class ProbedJobs : public JobPlan {
+ public:
+  ProbedJobs(std::size_t sources, unsigned threads, std::size_t probe_width, std::size_t widest)
+      : n_(sources), threads_(threads), probe_width_(probe_width), widest_(widest) {}
+  std::size_t most_jobs() const override { return n_; }
+
+  bool next(SourceJob& job) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next_ >= n_) return false;
+    if (way_ == Way::undecided && alone_ >= 0 && probed_sources_ > 0) decide();
+    bool batched = way_ == Way::batches;
+    std::size_t width = rest_width_;
+    if (next_ == 0) {
+      batched = false;  // the single probe
+    } else if (way_ == Way::undecided) {
+      // The single search still running: it is slower than a batch so far,
+      // so narrow batches are the better guess; done before any batch:
+      // single searches are.
+      batched = alone_ < 0 || probe_batches_ == 0;
+      width = probe_width_;
+      if (batched) ++probe_batches_;
+    }
+    job = SourceJob{next_, batched ? std::min(width, n_ - next_) : 1, batched};
+    next_ += job.count;
+    return true;
+  }
+
+  void ran(const SourceJob& job, double seconds_per_source) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!job.batched && job.first == 0) {
+      alone_ = seconds_per_source;
+    } else if (job.batched && way_ == Way::undecided) {
+      probe_seconds_ += seconds_per_source * static_cast<double>(job.count);
+      probed_sources_ += job.count;
+    }
+  }
+
+ private:
+  enum class Way { undecided, singles, batches };
+  void decide() {
+    const double in_probe = probe_seconds_ / static_cast<double>(probed_sources_);
+    way_ = alone_ <= in_probe * tuning::full_batch_share ? Way::singles : Way::batches;
+    rest_width_ = split_batch_width(n_ - next_, threads_, widest_);
+  }
+
+  std::mutex mutex_;
+  const std::size_t n_;
+  const unsigned threads_;
+  const std::size_t probe_width_, widest_;
+  std::size_t next_ = 0;
+  Way way_ = Way::undecided;
+  std::size_t rest_width_ = 1;
+  double alone_ = -1;  // the single probe's time, once it is done
+  std::size_t probe_batches_ = 0;  // handed out
+  double probe_seconds_ = 0;       // of the probe batches done
+  std::size_t probed_sources_ = 0;
+};
+
 }  // namespace
 
-void run_jobs(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
-              const std::vector<SourceJob>& jobs) {
+void run_jobs(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished, JobPlan& plan) {
   // A source run on its own keeps its values for the tally, which takes
   // them as the writer gets them; a batch tallies on its thread.
   SourceRunSettings singles = s;
   singles.keep_values = s.keep_values || s.per_vertex != nullptr;
-  std::size_t held = 0;
-  for (const SourceJob& job : jobs) held = std::max(held, job.count * held_bytes_per_source(g, s, job.batched));
+  const std::size_t held = std::max(held_bytes_per_source(g, s, false),
+                                    sources_per_batch(g, s) * held_bytes_per_source(g, s, true));
+  // Job j as planned; every entry is written once, when the job is claimed.
+  std::vector<SourceJob> jobs(plan.most_jobs());
   std::mutex merging;
-  auto make_worker = [&g, &s, &singles, &jobs, &merging] {
+  auto make_worker = [&g, &s, &singles, &jobs, &plan, &merging] {
     auto worker = std::make_unique<JobWorker>(g, s, singles, &merging);
-    return [&jobs, worker = std::move(worker)](std::size_t j) { return worker->run(jobs[j]); };
+    return [&jobs, &plan, worker = std::move(worker)](std::size_t j) {
+      JobOutput out = worker->run(jobs[j]);
+      if (!out.empty()) plan.ran(jobs[j], out.front().result.run_time);
+      return out;
+    };
   };
-  run_in_order<JobOutput>(jobs.size(), s.threads, source_window(s.threads, held), make_worker,
-                          [&](std::size_t j, JobOutput& out) {
-                            const SourceJob& job = jobs[j];
-                            for (std::size_t l = 0; l < out.size(); ++l) {
-                              SourceOutput& o = out[l];
-                              if (job.batched) {
-                                // The text is made as it is written: one source's at a time.
-                                if (s.print) append_optimum_values(o.text, o.values.data(), o.values.size());
-                              } else if (s.per_vertex != nullptr) {
-                                s.per_vertex->add_source(o.values.data(), o.values.size());
-                              }
-                              if (!s.keep_values) std::vector<long long>().swap(o.values);
-                              finished(job.first + l, o);
-                              o = SourceOutput{};
-                            }
-                          });
+  run_planned_in_order<JobOutput>(
+      jobs.size(), s.threads, source_window(s.threads, held), [&](std::size_t j) { return plan.next(jobs[j]); },
+      make_worker, [&](std::size_t j, JobOutput& out) {
+        const SourceJob& job = jobs[j];
+        for (std::size_t l = 0; l < out.size(); ++l) {
+          SourceOutput& o = out[l];
+          if (job.batched) {
+            // The text is made as it is written: one source's at a time.
+            if (s.print) append_optimum_values(o.text, o.values.data(), o.values.size());
+          } else if (s.per_vertex != nullptr) {
+            s.per_vertex->add_source(o.values.data(), o.values.size());
+          }
+          if (!s.keep_values) std::vector<long long>().swap(o.values);
+          finished(job.first + l, o);
+          o = SourceOutput{};
+        }
+      });
+}
+
+void run_singly(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished, std::size_t begin,
+                std::size_t end) {
+  EvenJobs plan(begin, end, 1, false);
+  run_jobs(g, s, finished, plan);
 }
 
 void run_source_batches(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
                         std::size_t begin, std::size_t end) {
-  const std::size_t width = split_batch_width(end - begin, s.threads, sources_per_batch(g, s));
-  std::vector<SourceJob> jobs;
-  for (std::size_t first = begin; first < end; first += width)
-    jobs.push_back(SourceJob{first, std::min(width, end - first), true});
-  run_jobs(g, s, finished, jobs);
+  EvenJobs plan(begin, end, split_batch_width(end - begin, s.threads, sources_per_batch(g, s)), true);
+  run_jobs(g, s, finished, plan);
+}
+
+void run_probed(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
+  const std::size_t widest = sources_per_batch(g, s);
+  ProbedJobs plan(g.sources.size(), s.threads, std::min(tuning::batch_probe_width, widest), widest);
+  run_jobs(g, s, finished, plan);
 }

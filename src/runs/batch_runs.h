@@ -30,13 +30,40 @@ struct SourceJob {
   bool batched = false;
 };
 
-// Runs the jobs on the settings' threads, calling `finished` once per source
-// in the jobs' order (each job's sources in order) with its index in
+// What the jobs of a run are, said as the threads claim them: what a job is
+// may depend on how earlier ones went.
+class JobPlan {
+ public:
+  virtual ~JobPlan() = default;
+  // The most jobs the plan may give.
+  virtual std::size_t most_jobs() const = 0;
+  // The next job, in job order, or false when there are no more; called
+  // under the run's lock.
+  virtual bool next(SourceJob& job) = 0;
+  // Called on the thread that ran `job`, right after it, with the search
+  // time per source (a batch's sources have equal shares).
+  virtual void ran(const SourceJob& job, double seconds_per_source) = 0;
+};
+
+// Runs the plan's jobs on the settings' threads, calling `finished` once per
+// source in the jobs' order (each job's sources in order) with its index in
 // g.sources. A thread builds a workspace only when it runs a source on its
 // own, and a batch search only when it runs a batch. A batched source's
 // search time is an equal share of its batch's measured time.
-void run_jobs(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished,
-              const std::vector<SourceJob>& jobs);
+void run_jobs(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished, JobPlan& plan);
+
+// Runs g.sources[begin .. end), each on its own, as run_jobs does.
+void run_singly(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished,
+                std::size_t begin, std::size_t end);
+
+// Runs every source of a batched run (runs_in_batches), as run_jobs does.
+// Whether batches pay is measured on the first sources: the first runs
+// alone, the next ones in narrow batches (tuning::batch_probe_width), side
+// by side on the other threads; until both kinds have been timed, the
+// threads go on with narrow batches while the single source runs, and with
+// single sources once it is done. The rest then go the way that takes less
+// time per source. Every way gives the same values.
+void run_probed(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished);
 
 // Runs g.sources[begin .. end) in batches, on the settings' threads (each
 // takes whole batches), as run_jobs does.

@@ -209,63 +209,9 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
   return o;
 }
 
-namespace {
-
-// Runs g.sources[begin .. end) one at a time, each thread on a workspace of
-// its own.
-void run_singly(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
-                std::size_t begin, std::size_t end) {
-  std::vector<SourceJob> jobs;
-  jobs.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) jobs.push_back(SourceJob{i, 1, false});
-  run_jobs(g, s, finished, jobs);
-}
-
-// The probe of a batched run: its first source alone, then batches of
-// tuning::batch_probe_width, one per thread beside the one that runs the
-// single source (one at least), so that the probes run side by side under
-// the same load and no thread idles while they run.
-std::vector<SourceJob> probe_jobs(const Graph& g, const SourceRunSettings& s) {
-  const std::size_t n = g.sources.size();
-  const std::size_t width = std::min(tuning::batch_probe_width, sources_per_batch(g, s));
-  std::vector<SourceJob> jobs{SourceJob{0, 1, false}};
-  std::size_t next = 1;
-  for (unsigned k = 0; k < std::max(1u, s.threads - 1) && next < n; ++k) {
-    jobs.push_back(SourceJob{next, std::min(width, n - next), true});
-    next += jobs.back().count;
-  }
-  return jobs;
-}
-
-}  // namespace
-
 void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
-  const std::size_t n = g.sources.size();
-  if (!runs_in_batches(g, s)) {
-    run_singly(g, s, finished, 0, n);
-    return;
-  }
-  // A batch streams every edge after its sources' first departure; a single
-  // search touches only what its source reaches, which under a short dwell
-  // bound is a small part of the graph. Which pays is measured on the run's
-  // first sources, one run alone and the next few as narrow batches; the
-  // rest go the way that takes less time per source. Both give the same
-  // values.
-  const std::vector<SourceJob> probe = probe_jobs(g, s);
-  float alone = 0;
-  double in_probe = 0;  // the probe batches' time per source, summed
-  run_jobs(g, s, [&](std::size_t index, SourceOutput& o) {
-    if (index == 0)
-      alone = o.result.run_time;
-    else
-      in_probe += o.result.run_time;
-    finished(index, o);
-  }, probe);
-  const std::size_t probed = probe.back().first + probe.back().count;
-  if (probed == n) return;
-  in_probe /= static_cast<double>(probed - 1);
-  if (alone <= in_probe * tuning::full_batch_share)
-    run_singly(g, s, finished, probed, n);
+  if (runs_in_batches(g, s))
+    run_probed(g, s, finished);
   else
-    run_source_batches(g, s, finished, probed, n);
+    run_singly(g, s, finished, 0, g.sources.size());
 }
