@@ -170,66 +170,44 @@ class EvenJobs : public JobPlan {
   const bool batched_;
 };
 
-// The plan of run_probed.
-class ProbedJobs : public JobPlan {
- public:
-  ProbedJobs(std::size_t sources, unsigned threads, std::size_t probe_width, std::size_t widest)
-      : n_(sources), threads_(threads), probe_width_(probe_width), widest_(widest) {}
-  std::size_t most_jobs() const override { return n_; }
-
-  bool next(SourceJob& job) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (next_ >= n_) return false;
-    if (way_ == Way::undecided && alone_ >= 0 && probed_sources_ > 0) decide();
-    bool batched = way_ == Way::batches;
-    std::size_t width = rest_width_;
-    if (next_ == 0) {
-      batched = false;  // the single probe
-    } else if (way_ == Way::undecided) {
-      // The single search still running: it is slower than a batch so far,
-      // so narrow batches are the better guess; done before any batch:
-      // single searches are.
-      batched = alone_ < 0 || probe_batches_ == 0;
-      width = probe_width_;
-      if (batched) ++probe_batches_;
-    }
-    job = SourceJob{next_, batched ? std::min(width, n_ - next_) : 1, batched};
-    next_ += job.count;
-    return true;
-  }
-
-  void ran(const SourceJob& job, double seconds_per_source) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!job.batched && job.first == 0) {
-      alone_ = seconds_per_source;
-    } else if (job.batched && way_ == Way::undecided) {
-      probe_seconds_ += seconds_per_source * static_cast<double>(job.count);
-      probed_sources_ += job.count;
-    }
-  }
-
- private:
-  enum class Way { undecided, singles, batches };
-  void decide() {
-    const double in_probe = probe_seconds_ / static_cast<double>(probed_sources_);
-    way_ = alone_ <= in_probe * tuning::full_batch_share ? Way::singles : Way::batches;
-    rest_width_ = split_batch_width(n_ - next_, threads_, widest_);
-  }
-
-  std::mutex mutex_;
-  const std::size_t n_;
-  const unsigned threads_;
-  const std::size_t probe_width_, widest_;
-  std::size_t next_ = 0;
-  Way way_ = Way::undecided;
-  std::size_t rest_width_ = 1;
-  double alone_ = -1;  // the single probe's time, once it is done
-  std::size_t probe_batches_ = 0;  // handed out
-  double probe_seconds_ = 0;       // of the probe batches done
-  std::size_t probed_sources_ = 0;
-};
-
 }  // namespace
+
+bool ProbedJobs::next(SourceJob& job) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (next_ >= n_) return false;
+  if (way_ == Way::undecided && alone_ >= 0 && probed_sources_ > 0) decide();
+  bool batched = way_ == Way::batches;
+  std::size_t width = rest_width_;
+  if (next_ == 0) {
+    batched = false;  // the single probe
+  } else if (way_ == Way::undecided) {
+    // The single search still running: it is slower than a batch so far,
+    // so narrow batches are the better guess; done before any batch:
+    // single searches are.
+    batched = alone_ < 0 || probe_batches_ == 0;
+    width = probe_width_;
+    if (batched) ++probe_batches_;
+  }
+  job = SourceJob{next_, batched ? std::min(width, n_ - next_) : 1, batched};
+  next_ += job.count;
+  return true;
+}
+
+void ProbedJobs::ran(const SourceJob& job, double seconds_per_source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!job.batched && job.first == 0) {
+    alone_ = seconds_per_source;
+  } else if (job.batched && way_ == Way::undecided) {
+    probe_seconds_ += seconds_per_source * static_cast<double>(job.count);
+    probed_sources_ += job.count;
+  }
+}
+
+void ProbedJobs::decide() {
+  const double in_probe = probe_seconds_ / static_cast<double>(probed_sources_);
+  way_ = alone_ <= in_probe * tuning::full_batch_share ? Way::singles : Way::batches;
+  rest_width_ = split_batch_width(n_ - next_, threads_, widest_);
+}
 
 void run_jobs(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished, JobPlan& plan) {
   // A source run on its own keeps its values for the tally, which takes

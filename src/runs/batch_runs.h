@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "graph/graph.h"
@@ -55,6 +56,37 @@ void run_jobs(const Graph& g, const SourceRunSettings& settings, const SourceFin
 // Runs g.sources[begin .. end), each on its own, as run_jobs does.
 void run_singly(const Graph& g, const SourceRunSettings& settings, const SourceFinished& finished,
                 std::size_t begin, std::size_t end);
+
+// The plan of run_probed over `sources` sources: the first alone, then
+// batches of `probe_width` while the probe is undecided (narrow batches
+// while the single source still runs, single sources once it is done and
+// before any batch is), then, once the single source and a probe batch are
+// timed, single sources or batches of `widest` (split_batch_width over the
+// sources left).
+class ProbedJobs : public JobPlan {
+ public:
+  ProbedJobs(std::size_t sources, unsigned threads, std::size_t probe_width, std::size_t widest)
+      : n_(sources), threads_(threads), probe_width_(probe_width), widest_(widest) {}
+  std::size_t most_jobs() const override { return n_; }
+  bool next(SourceJob& job) override;
+  void ran(const SourceJob& job, double seconds_per_source) override;
+
+ private:
+  enum class Way { undecided, singles, batches };
+  void decide();
+
+  std::mutex mutex_;  // ran() comes from the threads outside the run's lock
+  const std::size_t n_;
+  const unsigned threads_;
+  const std::size_t probe_width_, widest_;
+  std::size_t next_ = 0;
+  Way way_ = Way::undecided;
+  std::size_t rest_width_ = 1;
+  double alone_ = -1;              // the single probe's time, once it is done
+  std::size_t probe_batches_ = 0;  // handed out
+  double probe_seconds_ = 0;       // of the probe batches done
+  std::size_t probed_sources_ = 0;
+};
 
 // Runs every source of a batched run (runs_in_batches), as run_jobs does.
 // Whether batches pay is measured on the first sources: the first runs
