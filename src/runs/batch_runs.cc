@@ -237,6 +237,8 @@ void run_jobs(const Graph& g, const SourceRunSettings& s, const SourceFinished& 
             // The text is made as it is written: one source's at a time.
             if (s.print) append_optimum_values(o.text, o.values.data(), o.values.size());
           } else if (s.per_vertex != nullptr) {
+            // Threads that ran batches add their tallies as they end.
+            std::lock_guard<std::mutex> lock(merging);
             s.per_vertex->add_source(o.values.data(), o.values.size());
           }
           if (!s.keep_values) std::vector<long long>().swap(o.values);

@@ -168,15 +168,33 @@ TEST(BatchRuns, FewSourcesOnManyThreadsAsOneWorkspaceGivesThem) {
     g.sources.clear();
     for (std::size_t k = 0; k < n; ++k) g.sources.push_back(static_cast<int>((k * 7) % 30));
     std::vector<std::string> expected;
-    for (int source : g.sources) expected.push_back(run_one_source(w, s, source).text);
+    ReachTally expected_tally;
+    expected_tally.size_for(static_cast<std::size_t>(g.original_V));
+    for (int source : g.sources) {
+      SourceRunSettings keep = s;
+      keep.keep_values = true;
+      SourceOutput o = run_one_source(w, keep, source);
+      expected.push_back(o.text);
+      expected_tally.add_source(o.values.data(), o.values.size());
+    }
     for (const unsigned threads : {1u, 3u, 8u, 15u}) {
       s.threads = threads;
+      // Sources run alone and batches may share the run: both add to the
+      // tally (--per-vertex) while the threads run.
+      ReachTally tally;
+      tally.size_for(static_cast<std::size_t>(g.original_V));
+      s.per_vertex = &tally;
       std::vector<std::string> got;
       run_sources(g, s, [&](std::size_t index, SourceOutput& out) {
         EXPECT_EQ(index, got.size());
         got.push_back(out.text);
       });
+      s.per_vertex = nullptr;
       EXPECT_EQ(got, expected) << n << " sources, " << threads << " threads";
+      EXPECT_EQ(tally.sources, expected_tally.sources) << n << " sources, " << threads << " threads";
+      EXPECT_TRUE(tally.sum == expected_tally.sum) << n << " sources, " << threads << " threads";
+      EXPECT_EQ(tally.least, expected_tally.least);
+      EXPECT_EQ(tally.greatest, expected_tally.greatest);
     }
   }
 }
