@@ -26,19 +26,25 @@ struct BoundCase {
 
 class BatchRuns : public ::testing::TestWithParam<BoundCase> {};
 
+// A random graph of V vertices and E edges read for foremost.
+void read_random_graph(Graph& g, std::mt19937& rng, int V, int E, int time_hi, bool auxiliary,
+                       const Weights& weights) {
+  brute::GraphOptions o;
+  o.min_vertices = o.max_vertices = V;
+  o.min_edges = o.max_edges = E;
+  o.time_hi = time_hi;
+  o.auxiliary = auxiliary;
+  const brute::Graph bg = brute::random_graph(rng, o);
+  g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, false,
+               CostPlan{find_criterion("foremost"), &weights});
+}
+
 TEST_P(BatchRuns, HandOverEverySourceAsOneWorkspaceGivesIt) {
   std::mt19937 rng(77);
-  brute::GraphOptions o;
-  o.min_vertices = o.max_vertices = 40;
-  o.min_edges = o.max_edges = 200;
-  o.time_hi = 25;
-  o.auxiliary = true;
-  const brute::Graph bg = brute::random_graph(rng, o);
   const Criterion* foremost = find_criterion("foremost");
   Weights weights;
   Graph g;
-  g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, false,
-               CostPlan{foremost, &weights});
+  read_random_graph(g, rng, 40, 200, 25, true, weights);
   if (GetParam().bound >= 0) {
     g.dwell_for_number(static_cast<int>(GetParam().bound));
   } else {
@@ -147,16 +153,10 @@ TEST(BatchRuns, BatchesNarrowWhereEverySourcesValuesAreKept) {
 // or leave a rest narrowed to a batch per thread.
 TEST(BatchRuns, FewSourcesOnManyThreadsAsOneWorkspaceGivesThem) {
   std::mt19937 rng(78);
-  brute::GraphOptions o;
-  o.min_vertices = o.max_vertices = 30;
-  o.min_edges = o.max_edges = 150;
-  o.time_hi = 20;
-  const brute::Graph bg = brute::random_graph(rng, o);
   const Criterion* foremost = find_criterion("foremost");
   Weights weights;
   Graph g;
-  g.read_input(testutil::write_file("few.txt", brute::edge_file_text(bg)), false, false,
-               CostPlan{foremost, &weights});
+  read_random_graph(g, rng, 30, 150, 20, false, weights);
   g.dwell_for_number(4);
   SourceRunSettings s;
   s.criterion = foremost;
