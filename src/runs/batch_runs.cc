@@ -203,6 +203,14 @@ void ProbedJobs::ran(const SourceJob& job, double seconds_per_source) {
   }
 }
 
+std::size_t ProbedJobs::covering_width(std::size_t sources, unsigned threads, std::size_t probe_width,
+                                       std::size_t widest) {
+  if (threads < 2 || sources < 2) return probe_width;
+  const std::size_t others = threads - 1;
+  const std::size_t cover = (sources - 1 + others - 1) / others;
+  return cover <= widest ? std::max(probe_width, cover) : probe_width;
+}
+
 void ProbedJobs::decide() {
   const double in_probe = probe_seconds_ / static_cast<double>(probed_sources_);
   way_ = alone_ <= in_probe * tuning::full_batch_share ? Way::singles : Way::batches;

@@ -62,11 +62,14 @@ void run_singly(const Graph& g, const SourceRunSettings& settings, const SourceF
 // while the single source still runs, single sources once it is done and
 // before any batch is), then, once the single source and a probe batch are
 // timed, single sources or batches of `widest` (split_batch_width over the
-// sources left).
+// sources left). Where the other threads' probe batches, widened up to
+// `widest`, hold every source, they are widened so that they do: the run
+// is then the probe's first round, with nothing left to choose for.
 class ProbedJobs : public JobPlan {
  public:
   ProbedJobs(std::size_t sources, unsigned threads, std::size_t probe_width, std::size_t widest)
-      : n_(sources), threads_(threads), probe_width_(probe_width), widest_(widest) {}
+      : n_(sources), threads_(threads), probe_width_(covering_width(sources, threads, probe_width, widest)),
+        widest_(widest) {}
   std::size_t most_jobs() const override { return n_; }
   bool next(SourceJob& job) override;
   void ran(const SourceJob& job, double seconds_per_source) override;
@@ -74,6 +77,8 @@ class ProbedJobs : public JobPlan {
  private:
   enum class Way { undecided, singles, batches };
   void decide();
+  static std::size_t covering_width(std::size_t sources, unsigned threads, std::size_t probe_width,
+                                    std::size_t widest);
 
   std::mutex mutex_;  // ran() comes from the threads outside the run's lock
   const std::size_t n_;

@@ -246,7 +246,7 @@ TEST(ProbedJobs, ProbesThenGoesTheWayThatPays) {
   {
     // Four threads: probe batches while the single source runs; it is done
     // first, so single sources until a batch is timed; batches lose.
-    ProbedJobs plan(40, 4, 8, 64);
+    ProbedJobs plan(300, 4, 8, 64);
     const SourceJob single = job_of(plan);
     EXPECT_TRUE(same(job_of(plan), 1, 8, true));
     const SourceJob probe = job_of(plan);
@@ -255,25 +255,50 @@ TEST(ProbedJobs, ProbesThenGoesTheWayThatPays) {
     EXPECT_TRUE(same(job_of(plan), 17, 1, false));
     EXPECT_TRUE(same(job_of(plan), 18, 1, false));
     plan.ran(probe, 0.01);
-    for (std::size_t k = 19; k < 40; ++k) EXPECT_TRUE(same(job_of(plan), k, 1, false));
+    for (std::size_t k = 19; k < 300; ++k) EXPECT_TRUE(same(job_of(plan), k, 1, false));
     SourceJob none;
     EXPECT_FALSE(plan.next(none));
   }
   {
-    // Eight threads: a batch is timed first, then the single source; the
-    // 31 sources left make one batch, halved to a batch per thread.
-    ProbedJobs plan(64, 8, 8, 64);
+    // Eight threads: a batch is timed first, then the single source;
+    // batches win, full ones.
+    ProbedJobs plan(600, 8, 8, 64);
     const SourceJob single = job_of(plan);
     const SourceJob probe = job_of(plan);
     for (std::size_t k = 2; k < 5; ++k) EXPECT_TRUE(same(job_of(plan), 1 + 8 * (k - 1), 8, true));
     plan.ran(probe, 0.01);
     EXPECT_TRUE(same(job_of(plan), 33, 8, true)) << "the single source still runs";
     plan.ran(single, 0.1);
-    EXPECT_TRUE(same(job_of(plan), 41, 8, true));
-    EXPECT_TRUE(same(job_of(plan), 49, 8, true));
-    EXPECT_TRUE(same(job_of(plan), 57, 7, true));
+    for (std::size_t first = 41; first < 553; first += 64) EXPECT_TRUE(same(job_of(plan), first, 64, true));
+    EXPECT_TRUE(same(job_of(plan), 553, 47, true));
     SourceJob none;
     EXPECT_FALSE(plan.next(none));
+  }
+  {
+    // Few sources: the other threads' probe batches, widened, hold them
+    // all, whatever the times say.
+    struct Cover {
+      std::size_t sources;
+      unsigned threads;
+      std::size_t width;  // of the probe batches
+    };
+    for (const Cover c : {Cover{64, 8, 9}, Cover{20, 4, 8}, Cover{449, 8, 64}, Cover{16, 15, 8}}) {
+      ProbedJobs plan(c.sources, c.threads, 8, 64);
+      EXPECT_TRUE(same(job_of(plan), 0, 1, false));
+      std::size_t first = 1;
+      for (; first < c.sources; first += c.width) {
+        SourceJob j;
+        ASSERT_TRUE(plan.next(j));
+        EXPECT_TRUE(same(j, first, std::min(c.width, c.sources - first), true))
+            << c.sources << " sources, " << c.threads << " threads, at " << first;
+      }
+      SourceJob none;
+      EXPECT_FALSE(plan.next(none));
+    }
+    // One source more than that: probe batches of 8 as before.
+    ProbedJobs plan(450, 8, 8, 64);
+    job_of(plan);
+    EXPECT_TRUE(same(job_of(plan), 1, 8, true));
   }
 }
 
