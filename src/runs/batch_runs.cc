@@ -208,7 +208,7 @@ std::size_t ProbedJobs::covering_width(std::size_t sources, unsigned threads, st
   if (threads < 2 || sources < 2) return probe_width;
   const std::size_t others = threads - 1;
   const std::size_t cover = (sources - 1 + others - 1) / others;
-  return cover <= widest ? std::max(probe_width, cover) : probe_width;
+  return cover <= std::min(widest, tuning::widest_probe_batch) ? std::max(probe_width, cover) : probe_width;
 }
 
 void ProbedJobs::decide() {

@@ -63,8 +63,8 @@ void run_singly(const Graph& g, const SourceRunSettings& settings, const SourceF
 // before any batch is), then, once the single source and a probe batch are
 // timed, single sources or batches of `widest` (split_batch_width over the
 // sources left). Where the other threads' probe batches, widened up to
-// `widest`, hold every source, they are widened so that they do: the run
-// is then the probe's first round, with nothing left to choose for.
+// tuning::widest_probe_batch (and `widest`), hold every source, they are
+// widened so that they do: the run is then the probe's first round.
 class ProbedJobs : public JobPlan {
  public:
   ProbedJobs(std::size_t sources, unsigned threads, std::size_t probe_width, std::size_t widest)

@@ -121,6 +121,12 @@ constexpr std::size_t batch_width = 64;
 // bench: "Batched foremost search", the choice between batches and single
 // searches.
 constexpr std::size_t batch_probe_width = 8;
+// With several threads, the probe batches of the first round are widened up
+// to this many sources where that holds every source of the run, so that a
+// run of few sources is one round. Not wider: the probe has not yet said
+// whether batches pay, and under a short bound a batch of 9 sources on g20m
+// took 0.3 s where the single searches took 0.002 s each.
+constexpr std::size_t widest_probe_batch = 16;
 
 // A full batch's time per source against that of a probe batch, to weigh the
 // probe against the single search: 0.16-0.32 on SFHH, g5m and g20m, bounded

@@ -275,14 +275,14 @@ TEST(ProbedJobs, ProbesThenGoesTheWayThatPays) {
     EXPECT_FALSE(plan.next(none));
   }
   {
-    // Few sources: the other threads' probe batches, widened, hold them
-    // all, whatever the times say.
+    // Few sources: the other threads' probe batches, widened a little,
+    // hold them all, whatever the times say.
     struct Cover {
       std::size_t sources;
       unsigned threads;
       std::size_t width;  // of the probe batches
     };
-    for (const Cover c : {Cover{64, 8, 9}, Cover{20, 4, 8}, Cover{449, 8, 64}, Cover{16, 15, 8}}) {
+    for (const Cover c : {Cover{64, 8, 9}, Cover{20, 4, 8}, Cover{106, 8, 15}, Cover{113, 8, 16}, Cover{16, 15, 8}}) {
       ProbedJobs plan(c.sources, c.threads, 8, 64);
       EXPECT_TRUE(same(job_of(plan), 0, 1, false));
       std::size_t first = 1;
@@ -295,8 +295,9 @@ TEST(ProbedJobs, ProbesThenGoesTheWayThatPays) {
       SourceJob none;
       EXPECT_FALSE(plan.next(none));
     }
-    // One source more than that: probe batches of 8 as before.
-    ProbedJobs plan(450, 8, 8, 64);
+    // One source more than batches of tuning::widest_probe_batch hold:
+    // probe batches of 8, the choice still to make.
+    ProbedJobs plan(114, 8, 8, 64);
     job_of(plan);
     EXPECT_TRUE(same(job_of(plan), 1, 8, true));
   }
