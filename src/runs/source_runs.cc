@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <memory>
 #include <ostream>
 
 #include "runs/batch_runs.h"
-#include "util/tuning.h"
 #include "walks/timed_walk.h"
 #include "walks/walks.h"
 #include "util/timer.h"
