@@ -211,9 +211,9 @@ struct PlanShape {
   std::size_t window;
 };
 
-class PlannedRuns : public ::testing::TestWithParam<PlanShape> {};
+class InOrderPlannedRuns : public ::testing::TestWithParam<PlanShape> {};
 
-TEST_P(PlannedRuns, EndWhereThePlanEndsInOrderWithinTheWindow) {
+TEST_P(InOrderPlannedRuns, EndWhereThePlanEndsInOrderWithinTheWindow) {
   const PlanShape p = GetParam();
   const std::size_t expected_jobs = std::min(p.jobs, p.most_jobs);
   Ahead ahead;
@@ -255,7 +255,7 @@ TEST_P(PlannedRuns, EndWhereThePlanEndsInOrderWithinTheWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlannedRuns,
+INSTANTIATE_TEST_SUITE_P(Cases, InOrderPlannedRuns,
                          ::testing::Values(PlanShape{0, 10, 4, 8}, PlanShape{1, 10, 4, 8},
                                            PlanShape{7, 100, 1, 1}, PlanShape{7, 100, 3, 2},
                                            PlanShape{60, 100, 8, 40}, PlanShape{100, 100, 8, 9},
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlannedRuns,
                                   std::to_string(info.param.window);
                          });
 
-TEST(PlannedRuns, AnErrorBeforeThePlanEndsComesInItsPlace) {
+TEST(InOrderPlannedRuns, AnErrorBeforeThePlanEndsComesInItsPlace) {
   std::vector<std::size_t> delivered;
   EXPECT_THROW(run_planned_in_order<int>(
                    50, 4, 8, [](std::size_t index) { return index < 30; },
