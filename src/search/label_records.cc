@@ -207,8 +207,11 @@ LINDRAK_INLINE RecordsStep::Order RecordsStep::order_by_edge_costs(const Context
 }
 
 // One step, phases A to D in order, phase C in the orders the comment
-// above names (each a function of its own, inlined: the step's locals stay
-// in registers).
+// above names, each a function of its own, inlined, loading the step's
+// fields into its own locals. Split so, the step takes 0.4-1.5 % more
+// instructions than written out whole (with -p on one SFHH source: linear
+// 144.2 -> 146.4 M, hopcount 120.9 -> 121.9 M), in times within the noise
+// (bench/README.md, "The label steps in classes of their own").
 template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 void RecordsStep::step_as(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
                           int source) {
