@@ -150,6 +150,13 @@ void LabelSearch::size_step_scratch(const Graph& g) {
   const StepLayout& L = g.steps;
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   if (plain_) {
+    // The general step's local arrays are laid out before the plain steps'
+    // ones, as when one class held them all: without them the plain steps'
+    // small arrays fall at other addresses, and plain runs took 5-9 % longer
+    // for the same instructions (g20m reverse, cheapest, fastest; SFHH
+    // fastest, linear; bench/README.md, "The label steps in classes of their
+    // own").
+    general_.size_for(L.max_vertices);
     plain_steps_.size_for(L.max_vertices);
   } else if (g.backtracking) {
     records_.size_for(L.max_vertices);
