@@ -152,10 +152,10 @@ void LabelSearch::size_step_scratch(const Graph& g) {
   if (plain_) {
     // The general step's local arrays are laid out before the plain steps'
     // ones, as when one class held them all: without them the plain steps'
-    // small arrays fall at other addresses, and plain runs took 5-9 % longer
-    // for the same instructions (g20m reverse, cheapest, fastest; SFHH
-    // fastest, linear; bench/README.md, "The label steps in classes of their
-    // own").
+    // small arrays fall at other addresses, and on SFHH (64 sources) plain
+    // linear took 1.09x the previous main's time, fastest 1.09x, for fewer
+    // instructions; with them 1.00x and 1.05x (bench/README.md, "The label
+    // steps in classes of their own").
     general_.size_for(L.max_vertices);
     plain_steps_.size_for(L.max_vertices);
   } else if (g.backtracking) {
