@@ -58,49 +58,46 @@ int count_cycles(Workspace& w, int source) {
 double timer_precision(double seconds) { return static_cast<float>(seconds); }
 
 // Prints a walk to every reached vertex. One pass of the cycle counter
-// finds every walk's chain of states at once; a walk is that chain, read
-// from the counter's compact states instead of a binary search in
-// scattered records per hop. A walk with a cycle follows its chain with
-// pathing's stop after more visits of a vertex than it has records, which
-// decides where it ends. Walks are printed in groups; each walk's time is
-// an equal share of its group's plus one of the pass, so the report still
-// has one time per walk.
+// finds every walk's chain of states at once and lays the chains out with
+// their texts; a walk's text is then copied from there, a few runs per
+// walk, instead of a binary search in scattered records per hop. A walk
+// whose chain runs round forever is followed state by state with pathing's
+// stop after more visits of a vertex than it has records, side by side
+// with the others of its group. Walks are printed in groups; each walk's
+// time is an equal share of its group's plus one of the pass, so the
+// report still has one time per walk.
 void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
   if (w.walk_targets.empty()) return;
   Timer t;
   t.start();
   o.result.cycles = count_cycles(w, source);
-  // The walks with a cycle count visits there, all clear to begin with.
-  w.visit.resize(w.graph.V);
-  for (int x : w.visited_in_walk) w.visit[x] = 0;
-  w.visited_in_walk.clear();
+  w.cycle_counter.lay_out_walks();
   t.stop();
   const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
-  const std::vector<char>& has_cycle = w.cycle_counter.has_cycle();
   constexpr std::size_t group = walks::CycleCounter::side_by_side;
-  std::vector<int>* const chains = w.chain_paths;
   const std::size_t n = w.walk_targets.size();
   std::size_t k = 0;  // index in walk_with_path of the next target with a walk
   for (std::size_t first = 0; first < n; first += group) {
-    // The chains of a group are followed side by side, then the group is
-    // printed in order; its walks share the group's time equally.
     t.start();
     const std::size_t end = std::min(n, first + group);
-    std::size_t ks[group];
-    int chain_targets[group];
-    std::size_t chained = 0;
+    // The counter's indices and targets of the group's walks without a text.
+    std::size_t loop_ks[group];
+    int loop_targets[group];
+    std::size_t looping = 0;
     std::size_t kk = k;
     for (std::size_t i = first; i < end; ++i) {
       const int j = w.walk_targets[i];
       if (w.f_time[static_cast<std::size_t>(j)] == infinity) continue;
-      if (!has_cycle[kk]) {
-        ks[chained] = kk;
-        chain_targets[chained++] = j;
+      if (!w.cycle_counter.has_text(kk)) {
+        loop_ks[looping] = kk;
+        loop_targets[looping++] = j;
       }
       ++kk;
     }
-    w.cycle_counter.walks(ks, chain_targets, chained, source, chains);
-    std::size_t c = 0;
+    w.cycle_counter.walks_with_stop(w.predecessor, loop_ks, loop_targets, looping, source,
+                                    w.cycle_paths, w.cycle_visits);
+    // Then the group is printed in order.
+    std::size_t d = 0;
     for (std::size_t i = first; i < end; ++i) {
       const int j = w.walk_targets[i];
       if (w.f_time[static_cast<std::size_t>(j)] == infinity) {
@@ -108,13 +105,10 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
         walks::append_path(o.text, w.path);
         continue;
       }
-      if (has_cycle[k]) {
-        w.cycle_counter.walk_with_stop(w.predecessor, k, j, source, w.path, w.visit,
-                                         w.visited_in_walk);
-        walks::append_path(o.text, w.path);
-      } else {
-        walks::append_path(o.text, chains[c++]);
-      }
+      if (w.cycle_counter.has_text(k))
+        w.cycle_counter.append_text(k, j, source, o.text);
+      else
+        walks::append_path(o.text, w.cycle_paths[d++]);
       ++k;
     }
     t.stop();

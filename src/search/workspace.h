@@ -81,8 +81,10 @@ class Workspace {
   walks::CycleCounter cycle_counter;  // cycles and chains of all walks at once
   std::vector<int> walk_targets;      // reached vertices but the source
   std::vector<int> walk_with_path;    // those of them that pathing gives a walk
-  // Walks read from the counter's chains, a group at a time.
-  std::vector<int> chain_paths[walks::CycleCounter::side_by_side];
+  // Walks whose chain runs round forever, a group at a time, each with its
+  // visits.
+  std::vector<int> cycle_paths[walks::CycleCounter::side_by_side];
+  walks::WalkVisits cycle_visits[walks::CycleCounter::side_by_side];
   std::string walk_text;              // printed walks not yet written
 
   // Takes the criterion `c` with the command line's weights.
