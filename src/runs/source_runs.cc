@@ -113,7 +113,7 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
     }
     t.stop();
     const double each = timer_precision(t.GetRuntime() / static_cast<double>(end - first) + share);
-    o.result.walk_times.insert(o.result.walk_times.end(), end - first, each);
+    o.result.walk_times.add(each, end - first);
     pass_on(o.text, text_out);
   }
   w.cycle = 0;
@@ -129,7 +129,7 @@ void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
   r.cycles = count_cycles(w, source);
   t.stop();
   const double share = timer_precision(t.GetRuntime() / static_cast<double>(w.walk_targets.size()));
-  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
+  r.walk_times.add(share, w.walk_targets.size());
 }
 
 // The walks of one source: printed, or only their cycles counted.

@@ -14,6 +14,7 @@
 #include "search/record.h"
 #include "search/record_store.h"
 #include "search/walk_model.h"
+#include "util/repeated_values.h"
 #include "walks/walks.h"
 
 // Foremost reach record: (arrival step, vertex left from, its arrival step).
@@ -28,7 +29,7 @@ struct SourceResult {
   double run_time = 0;     // seconds of the search proper
   double visited = 0;      // input vertices with a value
   double cycles = 0;       // rebuilt walks that repeat a vertex (-p)
-  std::vector<double> walk_times;  // seconds of each rebuilt walk (-p)
+  RepeatedValues walk_times;  // seconds of each rebuilt walk (-p)
 };
 
 class Workspace {
