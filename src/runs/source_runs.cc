@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 #include "runs/batch_runs.h"
@@ -186,6 +187,19 @@ void append_optimum_values(std::string& out, const Workspace& w) {
 SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source,
                             std::ostream* text_out) {
   SourceOutput o;
+  run_one_source(w, s, source, text_out, o);
+  return o;
+}
+
+void run_one_source(Workspace& w, const SourceRunSettings& s, int source, std::ostream* text_out,
+                    SourceOutput& o) {
+  RepeatedValues walk_times = std::move(o.result.walk_times);
+  walk_times.clear();
+  o.result = SourceResult{};
+  o.result.walk_times = std::move(walk_times);
+  o.text.clear();
+  o.values.clear();
+  o.walk_rows.clear();
   if (s.criterion != nullptr) {
     o.result = run_source(w, *s.criterion, source);
   } else {
@@ -202,10 +216,35 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
     const bool stream = text_out != nullptr && s.walk_rows_out;
     append_walk_rows(w, source, o.walk_rows, stream ? &s.walk_rows_out : nullptr);
   }
-  return o;
 }
 
 namespace {
+
+// Sources' outputs handed back once written, for later sources to fill:
+// their buffers keep their room, so a source takes no fresh pages for what
+// one before it had already grown (the printed text alone is megabytes per
+// source on large graphs). Held for as many sources as run at once.
+class SpareOutputs {
+ public:
+  explicit SpareOutputs(std::size_t most) : most_(most) {}
+  // A spare output, or a new one.
+  SourceOutput take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.empty()) return SourceOutput{};
+    SourceOutput o = std::move(spares_.back());
+    spares_.pop_back();
+    return o;
+  }
+  void give_back(SourceOutput& o) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.size() < most_) spares_.push_back(std::move(o));
+  }
+
+ private:
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::vector<SourceOutput> spares_;
+};
 
 // Runs g.sources[begin .. end) one at a time, each thread on a workspace of
 // its own.
@@ -218,12 +257,14 @@ void run_singly(const Graph& g, const SourceRunSettings& s, const SourceFinished
   // The tally takes each source's values as the writer gets them.
   SourceRunSettings with_values = s;
   with_values.keep_values = s.keep_values || s.per_vertex != nullptr;
-  auto make_worker = [&g, &s = with_values, text_out, begin] {
+  SpareOutputs spares(std::max(1u, s.threads));
+  auto make_worker = [&g, &s = with_values, text_out, begin, &spares] {
     auto w = std::make_unique<Workspace>(g);
     w->model = s.model;
     if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
-    return [&g, &s, text_out, begin, w = std::move(w)](std::size_t index) {
-      SourceOutput o = run_one_source(*w, s, g.sources[begin + index], text_out);
+    return [&g, &s, text_out, begin, &spares, w = std::move(w)](std::size_t index) {
+      SourceOutput o = spares.take();
+      run_one_source(*w, s, g.sources[begin + index], text_out, o);
       if (s.values_into)
         std::copy(w->values.begin(), w->values.begin() + g.original_V, s.values_into(begin + index));
       if (s.inspect) s.inspect(begin + index, *w);
@@ -234,9 +275,10 @@ void run_singly(const Graph& g, const SourceRunSettings& s, const SourceFinished
                              [&](std::size_t index, SourceOutput& o) {
                                if (s.per_vertex != nullptr) {
                                  s.per_vertex->add_source(o.values.data(), o.values.size());
-                                 if (!s.keep_values) std::vector<long long>().swap(o.values);
+                                 if (!s.keep_values) o.values.clear();
                                }
                                finished(begin + index, o);
+                               spares.give_back(o);
                              });
 }
 

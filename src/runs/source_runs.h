@@ -78,6 +78,9 @@ void run_sources(const Graph& g, const SourceRunSettings& settings, const Source
 // goes to `text_out` as it grows when that is given.
 SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int source,
                             std::ostream* text_out = nullptr);
+// The same into `out`, whatever it held before: its buffers keep their room.
+void run_one_source(Workspace& w, const SourceRunSettings& settings, int source,
+                    std::ostream* text_out, SourceOutput& out);
 
 // "i: <i> opt: <value>" for every input vertex.
 void append_optimum_values(std::string& out, const Workspace& w);
