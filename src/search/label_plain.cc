@@ -20,20 +20,22 @@
 // Only a settled vertex has a value; a fold whose value follows from the
 // cost alone takes it from the front here (the source's was folded as the
 // run went, and run() writes it).
-void LabelSearch::plain_values(Workspace& w, const Criterion& c, int source) {
-  with_fold(c, [&](auto fold) { plain_values_as<decltype(fold)::value>(w, c, source); });
+void PlainSteps::write_values(const LabelSearch& search, Workspace& w, const Criterion& c,
+                              int source) const {
+  with_fold(c, [&](auto fold) { write_values_as<decltype(fold)::value>(search, w, c, source); });
 }
 
 template <Fold F>
-void LabelSearch::plain_values_as(Workspace& w, const Criterion& c, int source) {
+void PlainSteps::write_values_as(const LabelSearch& search, Workspace& w, const Criterion& c,
+                                 int source) const {
   std::vector<long long>& values = w.values;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   if (c.minwait || !FoldTraits<F>::from_front) {
-    for (const std::uint32_t x : settled_) values[x] = opt_[x];
+    for (const std::uint32_t x : search.settled_) values[x] = search.opt_[x];
     return;
   }
   const FoldTerms terms(w.weights, w.graph.t_last);
-  for (const std::uint32_t x : settled_) {
+  for (const std::uint32_t x : search.settled_) {
     if (x == source_id) continue;
     values[x] = FoldTraits<F>::plain_value(c.unreached, front_cost_[x], 0, terms);
   }
@@ -43,46 +45,92 @@ void LabelSearch::plain_values_as(Workspace& w, const Criterion& c, int source) 
 // general_step. Every other step goes to plain_ceiling (no waiting
 // charges) or plain_waiting_ceiling, which fall back to plain_common.
 template <bool PerEdge, bool Waiting, Fold F>
-void LabelSearch::plain_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+void PlainSteps::plain_step(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step, int source) {
   static_assert(Waiting ? FoldTraits<F>::plain_with_waiting : FoldTraits<F>::plain_without_waiting,
                 "a plain step for a fold that does not allow it");
   // Strict: no arrival leaves at its own step, so no step chains edges,
   // the source's last neither: the ceiling step relaxes every tail once from
   // its front's cost, with waiting charges from its front's leaving cost.
-  if (strict_) {
+  if (search.strict_) {
     if constexpr (!Waiting) {
-      plain_ceiling<PerEdge, F, true>(w, c, step, source);
+      plain_ceiling<PerEdge, F, true>(search, w, c, step, source);
     } else {
-      plain_waiting_ceiling<PerEdge, F, true>(w, c, step, source);
+      plain_waiting_ceiling<PerEdge, F, true>(search, w, c, step, source);
     }
     return;
   }
-  if (step != source_last_ || source_steps_.empty()) {
+  if (step != search.source_last_ || search.source_steps_.empty()) {
     if constexpr (!Waiting) {
-      plain_ceiling<PerEdge, F>(w, c, step, source);
+      plain_ceiling<PerEdge, F>(search, w, c, step, source);
     } else {
-      plain_waiting_ceiling<PerEdge, F>(w, c, step, source);
+      plain_waiting_ceiling<PerEdge, F>(search, w, c, step, source);
     }
     return;
   }
-  plain_heap_step<PerEdge, Waiting, F>(w, c, step, source);
+  plain_heap_step<PerEdge, Waiting, F>(search, w, c, step, source);
+}
+
+template <bool PerEdge, bool Waiting, Fold F>
+void PlainSteps::entry(LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step,
+                       int source) {
+  s.plain_steps_.plain_step<PerEdge, Waiting, F>(s, w, c, step, source);
 }
 
 // The plain step for c's fold with or without waiting charges; prepare()
 // took a plain run only where the fold allows it (fold_properties).
-LabelSearch::Step LabelSearch::plain_step_for(const Workspace&, const Criterion& c, bool per_edge) {
+PlainSteps::Step PlainSteps::step_for(const Criterion& c, bool per_edge) {
   return with_fold(c, [&](auto fold) -> Step {
     constexpr Fold F = decltype(fold)::value;
     using T = FoldTraits<F>;
     if constexpr (T::plain_with_waiting) {
-      if (c.minwait)
-        return per_edge ? &LabelSearch::plain_step<true, true, F> : &LabelSearch::plain_step<false, true, F>;
+      if (c.minwait) return per_edge ? &entry<true, true, F> : &entry<false, true, F>;
     }
     if constexpr (T::plain_without_waiting) {
-      if (!c.minwait)
-        return per_edge ? &LabelSearch::plain_step<true, false, F>
-                        : &LabelSearch::plain_step<false, false, F>;
+      if (!c.minwait) return per_edge ? &entry<true, false, F> : &entry<false, false, F>;
     }
     unknown_fold(c);
   });
+}
+
+// Which fronts a plain run keeps, and whether they are fetched ahead: that
+// pays only where they do not stay in the caches.
+void PlainSteps::reset(const Graph& g, const Criterion& c) {
+  const std::size_t V = static_cast<std::size_t>(g.V);
+  waiting_ = c.minwait;
+  every_ = false;
+  branchless_ = false;
+  fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
+  fetch_next_ = V * (waiting_ ? sizeof(Front) : sizeof(int)) > tuning::fetch_next_fronts_above;
+  if (waiting_) {
+    assign_huge(front_, V, Front{unreached, 0});
+  } else {
+    assign_huge(front_cost_, V, unreached);
+  }
+}
+
+void PlainSteps::size_for(std::size_t max_vertices) {
+  const std::size_t n = std::max<std::size_t>(mark_.size(), max_vertices);
+  cost_.assign(2 * n, unreached);
+  least_.resize(n);
+  ceiling_.resize(n);
+  key_.resize(n);
+  turn_key_.resize(n);
+  mark_.assign(n, -1);
+  if (touched_.size() < max_vertices + std::size_t{2}) {
+    // Two more: the source is listed again where its cost saturated at
+    // the unreached mark, and one slot for an unconditional write.
+    touched_.resize(max_vertices + std::size_t{2});
+    queue_.resize(max_vertices + std::size_t{1});
+  }
+  if (fold_vertex_.size() < max_vertices) {
+    fold_vertex_.resize(max_vertices);
+    fold_cost_.resize(max_vertices);
+  }
+}
+
+bool PlainSteps::front_of(std::size_t x, int& time, int& cost) const {
+  const Front f = waiting_ ? front_[x] : Front{front_cost_[x], 0};
+  time = f.time;
+  cost = f.cost;
+  return f.cost != unreached;
 }

@@ -19,7 +19,7 @@
 // reverse charge the span since an earlier departure.
 // One function, phases A to D in order: see "Long steps" in label_steps.h.
 template <bool PerEdge, Fold F, bool Strict>
-void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step, int source) {
+void PlainSteps::plain_ceiling(LabelSearch& search, Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepView view(g, step);
   const int time = view.time;
@@ -29,23 +29,22 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   const std::uint32_t* const edge_begin = view.edge_begin;
   const std::uint32_t* const head = view.head;
   const std::int32_t* const edge_cost = view.edge_cost;
-  int* const least = plain_least_.data();      // cheapest cost so far, front included
-  int* const ceiling = plain_ceiling_.data();  // the front's cost
-  std::int8_t* const mark = plain_mark_.data();
-  std::uint32_t* const queue = plain_queue_.data();
-  std::uint32_t* const nodes = nodes_.data();
+  int* const least = least_.data();      // cheapest cost so far, front included
+  int* const ceiling = ceiling_.data();  // the front's cost
+  std::int8_t* const mark = mark_.data();
+  std::uint32_t* const queue = queue_.data();
+  std::uint32_t* const nodes = search.nodes_.data();
   int* const front_cost = front_cost_.data();
   const int constant_cost = view.constant_cost;
-  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
   std::uint32_t n_nodes = 0;
 
   // Phase B for every vertex of the step: its front's cost, fetched ahead
   // where the fronts leave the cache; the next step's fronts with them only
-  // where most come from memory (see plain_fetch_next_).
-  const bool fetch = plain_fetch_;
-  if (time <= live_until_) {
-    NextStepFetch next = view.next_fetch(plain_fetch_next_);
-    if (fetch && !plain_fetch_next_) fetch_list_start(front_cost, vx, nv);
+  // where most come from memory (see fetch_next_).
+  const bool fetch = fetch_;
+  if (time <= search.live_until_) {
+    NextStepFetch next = view.next_fetch(fetch_next_);
+    if (fetch && !fetch_next_) fetch_list_start(front_cost, vx, nv);
     for (std::uint32_t j = 0; j < nv; ++j) {
       if (fetch) fetch_listed_ahead(front_cost, vx, j, nv);
       next.some(front_cost);
@@ -68,7 +67,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
   };
 
   // Phase A: leave the source over its edges.
-  const std::uint32_t source_local = source_place(step, nv);
+  const std::uint32_t source_local = search.source_place(step, nv);
   const bool source_is_tail = source_local != nv;
   if (source_is_tail) {
     for_source_edges<PerEdge>(view, source_local, label_detail::source_charge(w, time),
@@ -119,14 +118,26 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
     }
   }
 
-  // Phase D: each vertex whose cost fell takes it as its front; the first
-  // settle is the first reach.
-  const int t_last = g.t_last;
-  long long* const opt = opt_.data();
+  // Phase D.
+  settle_ceiling<F>(search, w, time, source, vx, nodes, n_nodes, least, ceiling);
+}
+
+// plain_ceiling's phase D: each vertex whose cost fell (nodes[0 ..
+// n_nodes), at least[j] below ceiling[j]) takes it as its front; the first
+// settle is the first reach.
+template <Fold F>
+LINDRAK_INLINE void PlainSteps::settle_ceiling(LabelSearch& search, Workspace& w, int time,
+                                               int source, const std::uint32_t* vx,
+                                               const std::uint32_t* nodes, std::uint32_t n_nodes,
+                                               const int* least, const int* ceiling) {
+  int* const front_cost = front_cost_.data();
+  const std::uint32_t source_id = static_cast<std::uint32_t>(source);
+  const int t_last = w.graph.t_last;
+  long long* const opt = search.opt_.data();
   long long* const f_time = w.f_time.data();
-  const bool source_preset = !source_steps_.empty();
-  std::uint32_t* const settled = settled_.data();
-  std::size_t n_settled = n_settled_;
+  const bool source_preset = !search.source_steps_.empty();
+  std::uint32_t* const settled = search.settled_.data();
+  std::size_t n_settled = search.n_settled_;
   std::uint32_t* const fold_vertex = fold_vertex_.data();
   int* const fold_cost = fold_cost_.data();
   std::uint32_t n_folds = 0;
@@ -154,7 +165,7 @@ void LabelSearch::plain_ceiling(Workspace& w, const Criterion&, std::size_t step
     }
     front_cost[x] = cst;
   }
-  n_settled_ = n_settled;
+  search.n_settled_ = n_settled;
   for (std::uint32_t k = 0; k < n_folds; ++k) fold_into(opt[fold_vertex[k]], fold_cost[k]);
-  if (n_nodes > 0) live_until_ = LLONG_MAX;  // labels never run out
+  if (n_nodes > 0) search.live_until_ = LLONG_MAX;  // labels never run out
 }

@@ -1,29 +1,27 @@
 // The plain step at the source's last step as a tail, where it expands
-// again: the heap of general_step over the fronts.
+// again: the chain heap (label_chain_heap.h) over the fronts.
 // Part of the plain steps (label_plain.cc includes it, and only it).
 #pragma once
 
+#include "search/label_chain_heap.h"
 #include "search/label_plain_costs.h"
 
 // One function, phases A to D in order: see "Long steps" in label_steps.h.
 template <bool PerEdge, bool Waiting, Fold F>
-void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+void PlainSteps::plain_heap_step(LabelSearch& search, Workspace& w, const Criterion& c,
+                                 std::size_t step, int source) {
   const Graph& g = w.graph;
   const StepView view(g, step);
   const int time = view.time;
   const std::uint32_t* const vx = view.vx;
   const std::uint32_t nv = view.nv;
   const std::uint32_t nt = view.nt;
-  const std::uint32_t* const edge_begin = view.edge_begin;
-  const std::uint32_t* const head = view.head;
   const std::uint32_t source_id = static_cast<std::uint32_t>(source);
-  const std::uint8_t* const chain = view.chain;
-  const Costs arrival{plain_cost_.data()};
-  const Costs dist{plain_cost_.data() + 1};
-  std::int8_t* mark = plain_mark_.data();
+  const Costs arrival{cost_.data()};
+  const Costs dist{cost_.data() + 1};
   int* front_cost = front_cost_.data();
   Front* front = front_.data();
-  long long* opt = opt_.data();
+  long long* opt = search.opt_.data();
   auto cost_of_front = [&](std::uint32_t x) -> int& {
     if constexpr (Waiting) {
       return front[x].cost;
@@ -33,44 +31,35 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
   };
   const auto* const hot = hot_fronts<Waiting>(front_cost, front);
 
-  // As in general_step: the next step's vertices are fetched alongside.
+  // As in the general step: the next step's vertices are fetched alongside.
   NextStepFetch next = view.next_fetch();
-  touched_.clear();
-  auto set_dist = [&](std::uint32_t j, int d) {
-    if (dist[j] == unreached) touched_.push_back(j);
+  std::vector<std::uint32_t>& touched = heap_touched_;
+  touched.clear();
+  auto give_dist = [&](std::uint32_t j, int d) {
+    if (dist[j] == unreached) touched.push_back(j);
     dist[j] = d;
   };
-  initial_.clear();
-  std::uint32_t* const nodes = nodes_.data();
+  std::uint32_t* const nodes = search.nodes_.data();
   std::uint32_t n_nodes = 0;
-  const std::greater<std::uint64_t> later;
-  bool in_phase_c = false;
-  const bool source_expands = step == source_last_;
-  // The chain tails with a key but no turn yet (mark 0, 1 after their
-  // turn), and the cost of the turn now being taken; keys only where the
-  // source expands, the work list needs none.
-  std::uint32_t open = 0;
-  int level = 0;
-  level_.clear();
-  auto push = [&](int d, std::uint32_t j) {
-    if (j >= nt || chain[j] == 0 || !source_expands) return;
-    if (mark[j] < 0) {
-      mark[j] = 0;
-      ++open;
-    }
-    if (!in_phase_c) {
-      initial_.push_back(key_of(d, j));
-    } else if (d == level) {
-      level_.push_back(j);
-    } else {
-      initial_.push_back(key_of(d, j));
-      std::push_heap(initial_.begin(), initial_.end(), later);
-    }
+  // Phase C is the chain heap's; keys only where the source expands (here
+  // always: see plain_step).
+  struct HeapAccess {
+    Costs dist_at;
+    Costs arrival_at;
+    std::int8_t* marks;
+    decltype(give_dist)* set;
+    int& dist(std::uint32_t j) const { return dist_at[j]; }
+    int& arrival(std::uint32_t j) const { return arrival_at[j]; }
+    std::int8_t& mark(std::uint32_t j) const { return marks[j]; }
+    void set_dist(std::uint32_t j, int d) const { (*set)(j, d); }
   };
+  ChainHeap<HeapAccess> heap(heap_, HeapAccess{dist, arrival, mark_.data(), &give_dist}, view,
+                             step == search.source_last_);
+  auto push = [&](int d, std::uint32_t j) { heap.push(d, j); };
 
-  const std::uint32_t source_local = source_place(step, nv);
+  const std::uint32_t source_local = search.source_place(step, nv);
   const bool source_is_tail = source_local != nv;
-  if (source_is_tail) set_dist(source_local, saturate(opt[source_id]));
+  if (source_is_tail) give_dist(source_local, saturate(opt[source_id]));
 
   const unsigned source_charge = label_detail::source_charge(w, time);
   auto cost = [&](bool of_source, std::uint32_t e) -> int {
@@ -96,14 +85,14 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
           const int via_label = leave_cost(vx[j]);
           if (via_label < o) leave = via_label;
         }
-        if (j < nt) set_dist(j, leave);
+        if (j < nt) give_dist(j, leave);
         push(leave, j);
         arrival[j] = o;
         nodes[n_nodes++] = j;
       } else {
         if (o < arrival[j]) arrival[j] = o;
         if (j < nt && o < dist[j]) {
-          set_dist(j, o);
+          give_dist(j, o);
           push(o, j);
         }
       }
@@ -115,10 +104,10 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
     const std::uint32_t x = vx[j];
     if (x == source_id || dist[j] != unreached || cost_of_front(x) == unreached) return;
     const int leave = leave_cost(x);
-    set_dist(j, leave);
+    give_dist(j, leave);
     push(leave, j);
   };
-  if (time <= live_until_) {
+  if (time <= search.live_until_) {
     for (std::uint32_t j = 0; j < nt; ++j) {
       fetch_listed_ahead(hot, vx, j, nt);
       next.some(hot);
@@ -126,64 +115,13 @@ void LabelSearch::plain_heap_step(Workspace& w, const Criterion& c, std::size_t 
     }
   }
 
-  // Phase C: the queue of general_step.
-  in_phase_c = true;
-  bool source_improved = false;
-  {
-    std::make_heap(initial_.begin(), initial_.end(), later);
-    while (open > 0) {
-      std::uint32_t i = 0;
-      if (!level_.empty()) {
-        i = level_.back();
-        level_.pop_back();
-      } else {
-        if (initial_.empty()) break;
-        std::pop_heap(initial_.begin(), initial_.end(), later);
-        const std::uint64_t top = initial_.back();
-        initial_.pop_back();
-        i = static_cast<std::uint32_t>(top);
-        if (cost_of(top) != dist[i] || mark[i] != 0) continue;
-        level = dist[i];
-      }
-      mark[i] = 1;
-      --open;
-      const bool of_source = vx[i] == source_id;
-      const int d = dist[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        const int s = edge_sum(w.criterion, d, cost(of_source, e));
-        const std::uint32_t j = head[e];
-        if (j < nt && s < dist[j]) {
-          set_dist(j, s);
-          if (j == source_local) source_improved = true;
-          push(s, j);
-        }
-        if (s < arrival[j]) {
-          if (arrival[j] == unreached) nodes[n_nodes++] = j;
-          arrival[j] = s;
-        }
-      }
-    }
-    for (const std::uint32_t i : touched_) {
-      if (chain[i] != 0 || dist[i] == unreached) continue;
-      const bool of_source = vx[i] == source_id;
-      if (of_source && !source_improved) continue;
-      const int d = dist[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        const int s = edge_sum(w.criterion, d, cost(of_source, e));
-        const std::uint32_t j = head[e];
-        if (s < arrival[j]) {
-          if (arrival[j] == unreached) nodes[n_nodes++] = j;
-          arrival[j] = s;
-        }
-      }
-    }
-  }
+  // Phase C: the chain heap, as in the general step.
+  heap.run(w.criterion, source_id, source_local, touched, cost, nodes, n_nodes);
 
   // Phase D.
-  settle<Waiting, F>(w, c, step, source, nodes, n_nodes, next);
-  for (const std::uint32_t j : touched_) {
+  settle<Waiting, F>(search, w, step, source, nodes, n_nodes, next);
+  std::int8_t* const mark = mark_.data();
+  for (const std::uint32_t j : touched) {
     dist[j] = unreached;
     mark[j] = -1;
   }

@@ -12,15 +12,15 @@ using namespace label_detail;
 // first settle on, so a first reach is one without a front, but for the
 // source (reached from the start, without a label).
 template <Fold F, class Context>
-inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& st) {
+LINDRAK_INLINE void RecordsStep::settle_lasting(LabelSearch& search, Context& st) {
   // Unless the fold takes every arrival, only an arrival cheaper than the
   // front can change a value (see settle).
   constexpr bool any_arrival = FoldTraits<F>::every_arrival;
   // Values apart from the fronts are folded after the step's fronts are
   // read, their loads started together.
-  constexpr bool apart = std::is_same<typename Context::Slot, Vertex>::value;
+  constexpr bool apart = std::is_same<typename Context::Slot, LabelSearch::Vertex>::value;
   static_assert(!(apart && any_arrival), "the values folded at every arrival lie beside the fronts");
-  Deferred* const later = deferred_.data();
+  Deferred* const later = locals_.deferred.data();
   std::uint32_t n_later = 0;
   Workspace& w = st.w;
   const int time = st.time;
@@ -33,7 +33,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
   long long* const f_time = w.f_time.data();
   RecordStore& store = w.predecessor;
   const std::uint32_t source_id = st.source_id;
-  const std::uint32_t preset_source = source_steps_.empty() ? ~std::uint32_t{0} : source_id;
+  const std::uint32_t preset_source = search.source_steps_.empty() ? ~std::uint32_t{0} : source_id;
   // Waiting is charged at the input's own vertices only.
   const std::uint32_t waiting_below =
       st.c.minwait ? static_cast<std::uint32_t>(st.g.original_V) : 0;
@@ -66,7 +66,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     }
     if (front_cost == unreached && x != preset_source) {
       f_time[x] = time;
-      settled_.push_back(x);
+      search.settled_.push_back(x);
     }
     // store_label without lists: the arrival becomes the front where the
     // front is no cheaper (waiting charged to now).
@@ -77,7 +77,7 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
     }
     store.append(x, Record(time, from, from_time));
   }
-  if (n_nodes > 0) live_until_ = LLONG_MAX;
+  if (n_nodes > 0) search.live_until_ = LLONG_MAX;
   for (std::uint32_t k = 0; k < n_later; ++k) {
     const Deferred& d = later[k];
     long long& opt = st.value(d.x);
@@ -112,103 +112,125 @@ inline __attribute__((always_inline)) void LabelSearch::settle_lasting(Context& 
 //    cost more than its later ones.
 // Phase A's arrivals come first in any order, as they did.
 template <bool Expiring, bool PerEdge, Fold F>
-void LabelSearch::records_step(Workspace& w, const Criterion& c, std::size_t step, int source) {
+void RecordsStep::step(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
+                       int source) {
   // A fold of every arrival keeps its values beside the fronts.
   constexpr bool every = FoldTraits<F>::every_arrival;
   if constexpr (Expiring || every) {
-    records_step_as<Expiring, PerEdge, F, every>(w, c, step, source);
-  } else if (wide_values_) {
-    records_step_as<Expiring, PerEdge, F, true>(w, c, step, source);
+    step_as<Expiring, PerEdge, F, every>(search, w, c, step, source);
+  } else if (search.wide_values_) {
+    step_as<Expiring, PerEdge, F, true>(search, w, c, step, source);
   } else {
-    records_step_as<Expiring, PerEdge, F, false>(w, c, step, source);
+    step_as<Expiring, PerEdge, F, false>(search, w, c, step, source);
   }
 }
 
-// One function, phases A to D in order and phase C in the four orders the
-// comment above names: see "Long steps" in label_steps.h.
-template <bool Expiring, bool PerEdge, Fold F, bool Wide>
-void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t step, int source) {
-  StepContext<Expiring, PerEdge, F, Wide> st(*this, w, c, step, source);
-  const int time = st.time;
-  const std::uint32_t* const vx = st.vx;
-  const std::uint32_t nt = st.nt;
-  const std::uint32_t* const edge_begin = st.edge_begin;
-  const std::uint32_t* const head = st.head;
-  const std::int32_t* const edge_cost = st.edge_cost;
-  const std::uint8_t* const chain = st.chain;
-  const std::uint32_t source_local = st.source_local;
-  const bool source_is_tail = st.source_is_tail;
-  const bool source_expands = st.source_expands;
-  Local* const local = st.local;
-  std::uint32_t* const nodes = st.nodes;
-  int* const leave_time = leave_time_.data();
-  auto cost = [&](bool of_source, std::uint32_t e) { return st.cost(of_source, e); };
-  auto set_dist = [&](std::uint32_t j, int d) { st.set_dist(j, d); };
-  heap_.clear();
-  const std::greater<std::uint64_t> later;
-  bool in_phase_c = false;
-
-  // How phase C takes its turns.
-  // A step where no stored label is usable and the source is no tail
-  // relaxes nothing in phases B and C.
-  enum class Order { direct, by_key, by_id, heap };
-  Order order = Order::heap;
-  if (st.strict || (!source_is_tail && (!st.live || !any_chain(chain, nt)))) {
-    order = Order::direct;
-  } else if (!source_expands && !PerEdge) {
-    if (st.constant_cost > 0) {
-      order = Order::by_key;
-    } else if (st.constant_cost == 0) {
-      order = Order::by_id;
-    }
-  }
-  // Edge costs of their own are looked at after phase B, and only when many
-  // tails have a cost: a step that wakes few keeps the heap (its keys are
-  // kept until then), and costs no pass over all its edges.
-  const bool costs_later = PerEdge && order == Order::heap && !source_expands;
-
-  // Only the heap order needs keys.
-  auto push = [&](int d, std::uint32_t j) {
-    if (order != Order::heap || j >= nt || chain[j] == 0) return;
-    if (!in_phase_c) {
-      initial_.push_back(key_of(d, j));
-      return;
-    }
-    heap_.push_back(key_of(d, j));
-    std::push_heap(heap_.begin(), heap_.end(), later);
-  };
-  // An arrival at local vertex j from tail `from` (its leaving label at
-  // from_time) for s, kept if it is the least (cost, tail key) so far;
-  // phase A's arrivals (gap -1) win on equal costs. Without branches:
-  // whether an arrival is better is no pattern a predictor learns.
-  // (from, from_time) of h to the given ones where `better`, else kept, in
-  // one selected 64-bit store.
+// The arrival of h to tail `from` (its leaving label at from_time) where
+// `better`, else kept, in one selected 64-bit store: whether an arrival is
+// better is no pattern a predictor learns.
+LINDRAK_INLINE void set_arrival(Local& h, bool better, int from, int from_time) {
   static_assert(offsetof(Local, from_time) == offsetof(Local, from) + sizeof(int),
                 "from and from_time are stored as one word");
-  auto set_arrival = [](Local& h, bool better, int from, int from_time) {
-    std::uint64_t was = 0;
-    std::memcpy(&was, &h.from, sizeof was);
-    const std::uint64_t now = static_cast<std::uint32_t>(from) |
-                              static_cast<std::uint64_t>(static_cast<std::uint32_t>(from_time)) << 32;
-    const std::uint64_t pick = better ? now : was;
-    std::memcpy(&h.from, &pick, sizeof pick);
+  std::uint64_t was = 0;
+  std::memcpy(&was, &h.from, sizeof was);
+  const std::uint64_t now = static_cast<std::uint32_t>(from) |
+                            static_cast<std::uint64_t>(static_cast<std::uint32_t>(from_time)) << 32;
+  const std::uint64_t pick = better ? now : was;
+  std::memcpy(&h.from, &pick, sizeof pick);
+}
+
+// An arrival at local vertex j from tail `from` (its leaving label at
+// from_time) for s, kept if it is the least (cost, tail key) so far;
+// phase A's arrivals (gap -1) win on equal costs. A first arrival is
+// listed in nodes.
+LINDRAK_INLINE void arrive_by_key(Local* local, std::uint32_t* nodes, std::uint32_t& n_nodes,
+                                  std::uint32_t j, int s, int from, int from_time,
+                                  std::uint64_t key) {
+  Local& h = local[j];
+  const int before = h.cost;
+  // Most arrivals cost more than the head's cheapest: those change nothing.
+  if (s > before) return;
+  nodes[n_nodes] = j;
+  n_nodes += before == unreached ? 1 : 0;
+  if (s == before && (h.gap < 0 || key >= h.key)) return;
+  h.cost = s;
+  set_arrival(h, true, from, from_time);
+  h.gap = 0;
+  h.key = key;
+}
+
+// How phase C takes its turns, as far as the step's layout tells before
+// phase B. A step where no stored label is usable and the source is no
+// tail relaxes nothing in phases B and C.
+template <class Context>
+LINDRAK_INLINE RecordsStep::Order RecordsStep::order_of(const Context& st) {
+  if (st.strict || (!st.source_is_tail && (!st.live || !any_chain(st.chain, st.nt))))
+    return Order::direct;
+  if (!st.source_expands && !Context::per_edge) {
+    if (st.constant_cost > 0) return Order::by_key;
+    if (st.constant_cost == 0) return Order::by_id;
+  }
+  return Order::heap;
+}
+
+// Edge costs of their own, looked at after phase B and only when many
+// tails have a cost: a step that wakes few keeps the heap (its keys are
+// kept until then), and costs no pass over all its edges.
+template <class Context>
+LINDRAK_INLINE RecordsStep::Order RecordsStep::order_by_edge_costs(const Context& st) const {
+  if (locals_.touched.size() * 8 < st.nt) return Order::heap;
+  // The edge costs of the tails that relax in phase C (in locals, so that
+  // the loop is vectorized).
+  int lo = INT_MAX;
+  int hi = INT_MIN;
+  auto scan = [&](std::uint32_t from, std::uint32_t to) {
+    const std::int32_t* e = st.edge_cost + st.edge_begin[from];
+    const std::int32_t* const end = st.edge_cost + st.edge_begin[to];
+    int l = lo;
+    int h = hi;
+    for (; e != end; ++e) {
+      l = std::min(l, *e);
+      h = std::max(h, *e);
+    }
+    lo = l;
+    hi = h;
+  };
+  if (st.source_is_tail) {
+    scan(0, st.source_local);
+    scan(st.source_local + 1, st.nt);
+  } else {
+    scan(0, st.nt);
+  }
+  if (lo > 0) return Order::by_key;
+  if (hi == 0) return Order::by_id;
+  return Order::heap;
+}
+
+// One step, phases A to D in order, phase C in the orders the comment
+// above names (each a function of its own, inlined: the step's locals stay
+// in registers).
+template <bool Expiring, bool PerEdge, Fold F, bool Wide>
+void RecordsStep::step_as(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
+                          int source) {
+  LabelSearch::StepContext<Expiring, PerEdge, F, Wide> st(search, locals_, w, c, step, source);
+  const std::uint32_t nt = st.nt;
+  const std::uint8_t* const chain = st.chain;
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  initial_.clear();
+  heap_.clear();
+
+  Order order = order_of(st);
+  const bool costs_later = PerEdge && order == Order::heap && !st.source_expands;
+  // Only the heap order needs keys; phases A and B push none but the
+  // initial ones.
+  auto push = [&](int d, std::uint32_t j) {
+    if (order != Order::heap || j >= nt || chain[j] == 0) return;
+    initial_.push_back(key_of(d, j));
   };
   // The vertices reached so far, in a local: a member of st would be
   // stored and loaded again with every edge.
   std::uint32_t n_nodes = 0;
-  auto arrive_by_key = [&](std::uint32_t j, int s, int from, int from_time, std::uint64_t key) {
-    Local& h = local[j];
-    const int before = h.cost;
-    // Most arrivals cost more than the head's cheapest: those change nothing.
-    if (s > before) return;
-    nodes[n_nodes] = j;
-    n_nodes += before == unreached ? 1 : 0;
-    if (s == before && (h.gap < 0 || key >= h.key)) return;
-    h.cost = s;
-    set_arrival(h, true, from, from_time);
-    h.gap = 0;
-    h.key = key;
-  };
 
   st.template relax_source<true>(push);
   n_nodes = st.n_nodes;
@@ -233,7 +255,7 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
     } else {
       const std::uint64_t key = key_of(leave, j);
       st.relax_edges(j, leave, [&](std::uint32_t y, int s) {
-        arrive_by_key(y, s, static_cast<int>(x), from_time, key);
+        arrive_by_key(local, nodes, n_nodes, y, s, static_cast<int>(x), from_time, key);
       });
     }
   };
@@ -241,279 +263,349 @@ void LabelSearch::records_step_as(Workspace& w, const Criterion& c, std::size_t 
   st.wake_tails([&](std::uint32_t j) __attribute__((always_inline)) {
     st.template wake<true>(j, direct, push, relax_direct);
   });
-
-  if (costs_later && touched_.size() * 8 >= nt) {
-    // The edge costs of the tails that relax in phase C (in locals, so that
-    // the loop is vectorized).
-    int lo = INT_MAX;
-    int hi = INT_MIN;
-    auto scan = [&](std::uint32_t from, std::uint32_t to) {
-      const std::int32_t* e = edge_cost + edge_begin[from];
-      const std::int32_t* const end = edge_cost + edge_begin[to];
-      int l = lo;
-      int h = hi;
-      for (; e != end; ++e) {
-        l = std::min(l, *e);
-        h = std::max(h, *e);
-      }
-      lo = l;
-      hi = h;
-    };
-    if (source_is_tail) {
-      scan(0, source_local);
-      scan(source_local + 1, nt);
-    } else {
-      scan(0, nt);
-    }
-    if (lo > 0) {
-      order = Order::by_key;
-    } else if (hi == 0) {
-      order = Order::by_id;
-    }
-  }
+  if (costs_later) order = order_by_edge_costs(st);
 
   // Phase C.
-  in_phase_c = true;
   if (order == Order::by_key) {
-    // A work list: each tail relaxes with a cost, and again whenever its
-    // cost falls, so its last relaxation is from its final cost. Only sums
-    // of final costs may raise an overflow.
-    waiting_.clear();
-    for (const std::uint32_t i : touched_) {
-      if (i == source_local) continue;
-      local[i].improved = 0;
-      waiting_.push_back(i);
-    }
-    bool overflowed = false;
-    // An arrival at s lowers a tail's leaving cost: it relaxes again.
-    auto lower_tail = [&](std::uint32_t j, Local& h, int s) {
-      if (j < nt && s < h.dist) {
-        leave_time[j] = time;
-        set_dist(j, s);
-        if (j != source_local && h.improved < 0) {
-          h.improved = 0;
-          waiting_.push_back(j);
-        }
-      }
-    };
-    // Its scans go over every vertex of the step: worth it where the
-    // step has more edges than vertices.
-    if (!PerEdge && edge_begin[nt] - edge_begin[0] >= st.nv) {
-      // Every edge costs the same c > 0, so an arrival from a tail with key
-      // (d, i) costs s = d + c, and the least (cost, tail key) is the least
-      // (s, i): a head keeps that alone, as one key, its cost and tail
-      // taken from it after the loop. A head without an arrival has the
-      // key of all ones. A source arrival at cost o (phase A's, the only
-      // ones so far) takes the key just below (o, 0), which wins every tie
-      // and loses to a cheaper arrival; its cost and tail stay as phase A
-      // set them.
-      const int same_cost = st.constant_cost;
-      constexpr std::uint32_t of_source = ~std::uint32_t{0};
-      for (std::uint32_t j = 0; j < st.nv; ++j) local[j].key = ~std::uint64_t{0};
-      for (std::uint32_t k = 0; k < n_nodes; ++k) {
-        Local& h = local[nodes[k]];
-        h.key = key_of(h.cost, 0) - 1;
-      }
-      for (std::size_t next = 0; next < waiting_.size(); ++next) {
-        const std::uint32_t i = waiting_[next];
-        local[i].improved = -1;
-        const int d = local[i].dist;
-        const std::uint32_t last = edge_begin[i + 1];
-        int s = 0;
-        if (!edge_sum_fits(d, same_cost, s)) {
-          overflowed = overflowed || edge_begin[i] != last;
-          continue;
-        }
-        const std::uint64_t key = key_of(s, i);
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-          const std::uint32_t j = head[e];
-          Local& h = local[j];
-          const std::uint64_t was = h.key;
-          h.key = key < was ? key : was;
-          lower_tail(j, h, s);
-        }
-      }
-      // The vertices reached: a scan of the step's few vertices is cheaper
-      // than listing them edge by edge. A tail's last relaxation is from its
-      // final cost, with its final leaving label, and has its least key.
-      n_nodes = 0;
-      for (std::uint32_t j = 0; j < st.nv; ++j) {
-        Local& h = local[j];
-        const std::uint64_t key = h.key;
-        if (key == ~std::uint64_t{0}) continue;
-        nodes[n_nodes++] = j;
-        const std::uint32_t i = static_cast<std::uint32_t>(key);
-        if (i == of_source) continue;
-        h.cost = cost_of(key);
-        h.from = static_cast<int>(vx[i]);
-        h.from_time = leave_time[i];
-      }
-    } else {
-      for (std::size_t next = 0; next < waiting_.size(); ++next) {
-        const std::uint32_t i = waiting_[next];
-        local[i].improved = -1;
-        const int d = local[i].dist;
-        const std::uint64_t key = key_of(d, i);
-        const int from = static_cast<int>(vx[i]);
-        const int from_time = leave_time[i];
-        const std::uint32_t last = edge_begin[i + 1];
-        // One sum for every edge where they cost the same.
-        int same = 0;
-        if (!PerEdge && !edge_sum_fits(d, st.constant_cost, same)) {
-          overflowed = overflowed || edge_begin[i] != last;
-          continue;
-        }
-        for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-          int s = same;
-          if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-            overflowed = true;
-            continue;
-          }
-          const std::uint32_t j = head[e];
-          Local& h = local[j];
-          // A tail's leaving cost is never above its cheapest arrival.
-          if (s > h.cost) continue;
-          lower_tail(j, h, s);
-          arrive_by_key(j, s, from, from_time, key);
-        }
-      }
-    }
-    if (overflowed) st.replay_overflow();
+    by_key(st, n_nodes);
   } else if (order == Order::by_id) {
-    // The tails with a cost, taken smallest id first; a tail that gets
-    // cheaper is put back, also one already taken.
-    IdSet ready(ready_.data(), ready_size_, nt);
-    for (const std::uint32_t i : touched_) ready.insert(i);
-    std::uint32_t i = 0;
-    while (ready.pop_min(i)) {
-      if (i == source_local) continue;
-      const int d = local[i].dist;
-      const int from = static_cast<int>(vx[i]);
-      const int from_time = leave_time[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-        const std::uint32_t j = head[e];
-        Local& h = local[j];
-        // A tail's leaving cost is never above its cheapest arrival (both
-        // fall together), so only a cheaper arrival can lower it.
-        if (d >= h.cost) continue;
-        nodes[n_nodes] = j;
-        n_nodes += h.cost == unreached ? 1 : 0;
-        h.cost = d;
-        set_arrival(h, true, from, from_time);
-        if (j < nt && d < h.dist) {
-          leave_time[j] = time;
-          set_dist(j, d);
-          ready.insert(j);
-        }
-      }
-    }
+    by_id(st, n_nodes);
   } else if (order == Order::heap) {
-    turns_.clear();
-    sort_keys(initial_, sort_buffer_);
-    std::size_t next_initial = 0;
-    for (;;) {
-      std::uint64_t top;
-      if (!heap_.empty() &&
-          (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
-        std::pop_heap(heap_.begin(), heap_.end(), later);
-        top = heap_.back();
-        heap_.pop_back();
-      } else if (next_initial < initial_.size()) {
-        top = initial_[next_initial++];
-      } else {
-        break;
-      }
-      const std::uint32_t i = static_cast<std::uint32_t>(top);
-      if (cost_of(top) != local[i].dist) continue;
-      const bool of_source = vx[i] == st.source_id;
-      if (of_source && !source_expands) continue;
-      const int turn = static_cast<int>(turns_.size());
-      turns_.push_back(top);
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = first; e < last; ++e) {
-        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
-        const std::uint32_t j = head[e];
-        Local& h = local[j];
-        if (j < nt && s < h.dist) {
-          leave_time[j] = time;
-          set_dist(j, s);
-          h.improved = turn;
-          push(s, j);
-        }
-        if (s < h.cost) {
-          if (h.cost == unreached) nodes[n_nodes++] = j;
-          h.cost = s;
-          h.from = static_cast<int>(vx[i]);
-          h.from_time = leave_time[i];
-          h.gap = turn;
-          h.key = ~std::uint64_t{0};
-        }
-      }
-    }
-
-    // The other tails with a cost. In the heap, such a tail would have come
-    // up just before the first chain turn after the one that gave it its cost
-    // whose key is larger (the turns' costs never decrease, so that turn is
-    // found by a binary search and a scan over turns of equal cost), and
-    // among tails before the same turn in key order. Their edges only reach
-    // heads that are no tails, whose arrival then goes to the cheapest edge,
-    // the earliest turn on equal costs.
-    const std::size_t n_turns = turns_.size();
-    for (const std::uint32_t i : touched_) {
-      if (chain[i] != 0 || local[i].dist == unreached) continue;
-      // The source starts from its value without a turn of its own; it has one
-      // only once a chain turn made it cheaper.
-      const bool of_source = vx[i] == st.source_id;
-      if (of_source && (!source_expands || local[i].improved < 0)) continue;
-      const std::uint64_t key = key_of(local[i].dist, i);
-      std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
-      if (q < n_turns) {
-        q = static_cast<std::size_t>(
-            std::lower_bound(
-                turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
-                [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
-            turns_.begin());
-        while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
-      }
-      const int gap = static_cast<int>(q);
-      const std::uint32_t first = edge_begin[i];
-      const std::uint32_t last = edge_begin[i + 1];
-      for (std::uint32_t e = first; e < last; ++e) {
-        const int s = edge_sum(w.criterion, local[i].dist, cost(of_source, e));
-        const std::uint32_t j = head[e];
-        Local& h = local[j];
-        if (h.cost == unreached) {
-          nodes[n_nodes++] = j;
-        } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
-          continue;
-        }
-        h.cost = s;
-        h.from = static_cast<int>(vx[i]);
-        h.from_time = leave_time[i];
-        h.gap = gap;
-        h.key = key;
-      }
-    }
+    by_heap(st, n_nodes);
+    after_turns(st, n_nodes);
   }
 
   st.n_nodes = n_nodes;
   if constexpr (Expiring) {
     st.template settle<true>();
   } else {
-    settle_lasting<F>(st);
+    settle_lasting<F>(search, st);
   }
   st.finish_step();
 }
 
-struct LabelSearch::RecordsKind {
+// An arrival at s lowers tail j's leaving cost: it relaxes again.
+template <class Context>
+LINDRAK_INLINE void RecordsStep::lower_tail(Context& st, const TailsOfStep& t, std::uint32_t j,
+                                            Local& h, int s) {
+  if (j < t.nt && s < h.dist) {
+    t.leave_time[j] = t.time;
+    st.set_dist(j, s);
+    if (j != t.source_local && h.improved < 0) {
+      h.improved = 0;
+      waiting_.push_back(j);
+    }
+  }
+}
+
+// Phase C by a work list: each tail relaxes with a cost, and again whenever
+// its cost falls, so its last relaxation is from its final cost. Only sums
+// of final costs may raise an overflow.
+template <class Context>
+LINDRAK_INLINE void RecordsStep::by_key(Context& st, std::uint32_t& n_nodes) {
+  Local* const local = st.local;
+  waiting_.clear();
+  for (const std::uint32_t i : locals_.touched) {
+    if (i == st.source_local) continue;
+    local[i].improved = 0;
+    waiting_.push_back(i);
+  }
+  // Its scans go over every vertex of the step: worth it where the step
+  // has more edges than vertices.
+  const bool overflowed = !Context::per_edge && st.edge_begin[st.nt] - st.edge_begin[0] >= st.nv
+                              ? by_key_of_same_cost(st, n_nodes)
+                              : by_key_per_edge(st, n_nodes);
+  if (overflowed) st.replay_overflow();
+}
+
+// by_key where every edge costs the same c > 0: an arrival from a tail with
+// key (d, i) costs s = d + c, and the least (cost, tail key) is the least
+// (s, i): a head keeps that alone, as one key, its cost and tail taken from
+// it after the loop. A head without an arrival has the key of all ones. A
+// source arrival at cost o (phase A's, the only ones so far) takes the key
+// just below (o, 0), which wins every tie and loses to a cheaper arrival;
+// its cost and tail stay as phase A set them. True where a sum left the
+// cost range.
+template <class Context>
+LINDRAK_INLINE bool RecordsStep::by_key_of_same_cost(Context& st, std::uint32_t& n_nodes) {
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  const std::uint32_t* const edge_begin = st.edge_begin;
+  const std::uint32_t* const head = st.head;
+  int* const leave_time = locals_.leave_time.data();
+  const TailsOfStep tails{st.nt, st.time, st.source_local, leave_time};
+  const std::uint32_t nv = st.nv;
+  const std::uint32_t* const vx = st.vx;
+  const int same_cost = st.constant_cost;
+  bool overflowed = false;
+  constexpr std::uint32_t of_source = ~std::uint32_t{0};
+  for (std::uint32_t j = 0; j < nv; ++j) local[j].key = ~std::uint64_t{0};
+  for (std::uint32_t k = 0; k < n_nodes; ++k) {
+    Local& h = local[nodes[k]];
+    h.key = key_of(h.cost, 0) - 1;
+  }
+  for (std::size_t next = 0; next < waiting_.size(); ++next) {
+    const std::uint32_t i = waiting_[next];
+    local[i].improved = -1;
+    const int d = local[i].dist;
+    const std::uint32_t last = edge_begin[i + 1];
+    int s = 0;
+    if (!edge_sum_fits(d, same_cost, s)) {
+      overflowed = overflowed || edge_begin[i] != last;
+      continue;
+    }
+    const std::uint64_t key = key_of(s, i);
+    for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      const std::uint64_t was = h.key;
+      h.key = key < was ? key : was;
+      lower_tail(st, tails, j, h, s);
+    }
+  }
+  // The vertices reached: a scan of the step's few vertices is cheaper
+  // than listing them edge by edge. A tail's last relaxation is from its
+  // final cost, with its final leaving label, and has its least key.
+  n_nodes = 0;
+  for (std::uint32_t j = 0; j < nv; ++j) {
+    Local& h = local[j];
+    const std::uint64_t key = h.key;
+    if (key == ~std::uint64_t{0}) continue;
+    nodes[n_nodes++] = j;
+    const std::uint32_t i = static_cast<std::uint32_t>(key);
+    if (i == of_source) continue;
+    h.cost = cost_of(key);
+    h.from = static_cast<int>(vx[i]);
+    h.from_time = leave_time[i];
+  }
+  return overflowed;
+}
+
+// by_key edge by edge; true where a sum left the cost range.
+template <class Context>
+LINDRAK_INLINE bool RecordsStep::by_key_per_edge(Context& st, std::uint32_t& n_nodes) {
+  constexpr bool PerEdge = Context::per_edge;
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  const std::uint32_t* const edge_begin = st.edge_begin;
+  const std::uint32_t* const head = st.head;
+  const std::int32_t* const edge_cost = st.edge_cost;
+  int* const leave_time = locals_.leave_time.data();
+  const TailsOfStep tails{st.nt, st.time, st.source_local, leave_time};
+  const std::uint32_t* const vx = st.vx;
+  const int constant_cost = st.constant_cost;
+  bool overflowed = false;
+  for (std::size_t next = 0; next < waiting_.size(); ++next) {
+    const std::uint32_t i = waiting_[next];
+    local[i].improved = -1;
+    const int d = local[i].dist;
+    const std::uint64_t key = key_of(d, i);
+    const int from = static_cast<int>(vx[i]);
+    const int from_time = leave_time[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    // One sum for every edge where they cost the same.
+    int same = 0;
+    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
+      overflowed = overflowed || edge_begin[i] != last;
+      continue;
+    }
+    for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+      int s = same;
+      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
+        overflowed = true;
+        continue;
+      }
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      // A tail's leaving cost is never above its cheapest arrival.
+      if (s > h.cost) continue;
+      lower_tail(st, tails, j, h, s);
+      arrive_by_key(local, nodes, n_nodes, j, s, from, from_time, key);
+    }
+  }
+  return overflowed;
+}
+
+// Phase C where every edge cost is zero: the tails with a cost, taken
+// smallest id first; a tail that gets cheaper is put back, also one
+// already taken.
+template <class Context>
+LINDRAK_INLINE void RecordsStep::by_id(Context& st, std::uint32_t& n_nodes) {
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  const std::uint32_t* const edge_begin = st.edge_begin;
+  const std::uint32_t* const head = st.head;
+  int* const leave_time = locals_.leave_time.data();
+  const std::uint32_t nt = st.nt;
+  const std::uint32_t* const vx = st.vx;
+  const std::uint32_t source_local = st.source_local;
+  const int time = st.time;
+  IdSet ready(ready_.data(), ready_size_, nt);
+  for (const std::uint32_t i : locals_.touched) ready.insert(i);
+  std::uint32_t i = 0;
+  while (ready.pop_min(i)) {
+    if (i == source_local) continue;
+    const int d = local[i].dist;
+    const int from = static_cast<int>(vx[i]);
+    const int from_time = leave_time[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      // A tail's leaving cost is never above its cheapest arrival (both
+      // fall together), so only a cheaper arrival can lower it.
+      if (d >= h.cost) continue;
+      nodes[n_nodes] = j;
+      n_nodes += h.cost == unreached ? 1 : 0;
+      h.cost = d;
+      set_arrival(h, true, from, from_time);
+      if (j < nt && d < h.dist) {
+        leave_time[j] = time;
+        st.set_dist(j, d);
+        ready.insert(j);
+      }
+    }
+  }
+}
+
+// Phase C by the heap: the chain tails' turns in (cost, id) order, the
+// keys of phases A and B sorted, those of phase C in a heap; each turn is
+// kept in turns_ for after_turns.
+template <class Context>
+LINDRAK_INLINE void RecordsStep::by_heap(Context& st, std::uint32_t& n_nodes) {
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  const std::uint32_t* const edge_begin = st.edge_begin;
+  const std::uint32_t* const head = st.head;
+  const std::uint8_t* const chain = st.chain;
+  int* const leave_time = locals_.leave_time.data();
+  const std::uint32_t nt = st.nt;
+  const std::uint32_t* const vx = st.vx;
+  const std::uint32_t source_id = st.source_id;
+  const bool source_expands = st.source_expands;
+  const int time = st.time;
+  const char* const criterion = st.w.criterion;
+  const std::greater<std::uint64_t> later;
+  turns_.clear();
+  sort_keys(initial_, sort_buffer_);
+  std::size_t next_initial = 0;
+  for (;;) {
+    std::uint64_t top;
+    if (!heap_.empty() &&
+        (next_initial == initial_.size() || heap_.front() < initial_[next_initial])) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      top = heap_.back();
+      heap_.pop_back();
+    } else if (next_initial < initial_.size()) {
+      top = initial_[next_initial++];
+    } else {
+      break;
+    }
+    const std::uint32_t i = static_cast<std::uint32_t>(top);
+    if (cost_of(top) != local[i].dist) continue;
+    const bool of_source = vx[i] == source_id;
+    if (of_source && !source_expands) continue;
+    const int turn = static_cast<int>(turns_.size());
+    turns_.push_back(top);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const int s = edge_sum(criterion, local[i].dist, st.cost(of_source, e));
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (j < nt && s < h.dist) {
+        leave_time[j] = time;
+        st.set_dist(j, s);
+        h.improved = turn;
+        if (chain[j] != 0) {
+          heap_.push_back(key_of(s, j));
+          std::push_heap(heap_.begin(), heap_.end(), later);
+        }
+      }
+      if (s < h.cost) {
+        if (h.cost == unreached) nodes[n_nodes++] = j;
+        h.cost = s;
+        h.from = static_cast<int>(vx[i]);
+        h.from_time = leave_time[i];
+        h.gap = turn;
+        h.key = ~std::uint64_t{0};
+      }
+    }
+  }
+}
+
+// After the heap's turns, the other tails with a cost. In the heap, such a
+// tail would have come up just before the first chain turn after the one
+// that gave it its cost whose key is larger (the turns' costs never
+// decrease, so that turn is found by a binary search and a scan over turns
+// of equal cost), and among tails before the same turn in key order. Their
+// edges only reach heads that are no tails, whose arrival then goes to the
+// cheapest edge, the earliest turn on equal costs.
+template <class Context>
+LINDRAK_INLINE void RecordsStep::after_turns(Context& st, std::uint32_t& n_nodes) {
+  Local* const local = st.local;
+  std::uint32_t* const nodes = st.nodes;
+  const std::uint32_t* const edge_begin = st.edge_begin;
+  const std::uint32_t* const head = st.head;
+  const int* const leave_time = locals_.leave_time.data();
+  const std::uint8_t* const chain = st.chain;
+  const std::uint32_t* const vx = st.vx;
+  const std::uint32_t source_id = st.source_id;
+  const bool source_expands = st.source_expands;
+  const char* const criterion = st.w.criterion;
+  const std::size_t n_turns = turns_.size();
+  for (const std::uint32_t i : locals_.touched) {
+    if (chain[i] != 0 || local[i].dist == unreached) continue;
+    // The source starts from its value without a turn of its own; it has one
+    // only once a chain turn made it cheaper.
+    const bool of_source = vx[i] == source_id;
+    if (of_source && (!source_expands || local[i].improved < 0)) continue;
+    const std::uint64_t key = key_of(local[i].dist, i);
+    std::size_t q = static_cast<std::size_t>(local[i].improved + 1);
+    if (q < n_turns) {
+      q = static_cast<std::size_t>(
+          std::lower_bound(
+              turns_.begin() + static_cast<std::ptrdiff_t>(q), turns_.end(), key,
+              [](std::uint64_t t, std::uint64_t k) { return (t >> 32) < (k >> 32); }) -
+          turns_.begin());
+      while (q < n_turns && (turns_[q] >> 32) == (key >> 32) && turns_[q] < key) ++q;
+    }
+    const int gap = static_cast<int>(q);
+    const std::uint32_t first = edge_begin[i];
+    const std::uint32_t last = edge_begin[i + 1];
+    for (std::uint32_t e = first; e < last; ++e) {
+      const int s = edge_sum(criterion, local[i].dist, st.cost(of_source, e));
+      const std::uint32_t j = head[e];
+      Local& h = local[j];
+      if (h.cost == unreached) {
+        nodes[n_nodes++] = j;
+      } else if (s > h.cost || (s == h.cost && (gap > h.gap || (gap == h.gap && key > h.key)))) {
+        continue;
+      }
+      h.cost = s;
+      h.from = static_cast<int>(vx[i]);
+      h.from_time = leave_time[i];
+      h.gap = gap;
+      h.key = key;
+    }
+  }
+}
+
+struct RecordsStep::Kind {
   template <bool Expiring, bool PerEdge, Fold F>
   static Step of() {
-    return &LabelSearch::records_step<Expiring, PerEdge, F>;
+    return [](LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step, int source) {
+      s.records_.step<Expiring, PerEdge, F>(s, w, c, step, source);
+    };
   }
 };
 
-LabelSearch::Step LabelSearch::records_step_for(const Criterion& c, bool expiring, bool per_edge) {
-  return instance_for<RecordsKind>(c, expiring, per_edge);
+RecordsStep::Step RecordsStep::step_for(const Criterion& c, bool expiring, bool per_edge) {
+  return LabelSearch::instance_for<Kind>(c, expiring, per_edge);
+}
+
+void RecordsStep::size_for(std::size_t max_vertices) {
+  locals_.size_for(max_vertices, unreached);
+  ready_size_ = std::max(ready_size_, max_vertices);
+  ready_.assign(IdSet::words(ready_size_), 0);
 }

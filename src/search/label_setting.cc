@@ -30,8 +30,9 @@ std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
   std::vector<std::pair<int, int>> out;
   const std::size_t at = static_cast<std::size_t>(x);
   if (plain_) {
-    const Front f = plain_waiting_ ? front_[at] : Front{front_cost_[at], 0};
-    if (f.cost != unreached) out.push_back({f.time, f.cost});
+    int time = 0;
+    int cost = 0;
+    if (plain_steps_.front_of(at, time, cost)) out.push_back({time, cost});
     return out;
   }
   const Vertex v = wide_values_ ? Vertex{wide_[at].front_time, wide_[at].front_cost} : vertex_[at];
@@ -70,13 +71,7 @@ void LabelSearch::choose_steps(const Workspace& w, const Criterion& c) {
   for (long long bound : g.dwell_time) expiring_ = expiring_ || bound < span;
   const FoldProperties fold = fold_properties(c, w.weights, g.t_last);
   plain_ = !g.backtracking && !expiring_ && fold.plain;
-  plain_waiting_ = c.minwait;
   strict_ = w.model.strict;
-  plain_every_ = false;
-  plain_branchless_ = false;
-  plain_fetch_ = V * sizeof(Front) > tuning::fetch_fronts_above;
-  plain_fetch_next_ =
-      V * (plain_waiting_ ? sizeof(Front) : sizeof(int)) > tuning::fetch_next_fronts_above;
   // Every general step (general_step, records_step) of a fold of every
   // arrival keeps value and front side by side: a dearer arrival may lower
   // its value, so the value is read with the front. So does
@@ -96,11 +91,7 @@ void LabelSearch::reset_vertex_state(const Graph& g, const Criterion& c, int sou
   const std::size_t V = static_cast<std::size_t>(g.V);
   const long long none = c.unreached;
   if (plain_) {
-    if (plain_waiting_) {
-      assign_huge(front_, V, Front{unreached, 0});
-    } else {
-      assign_huge(front_cost_, V, unreached);
-    }
+    plain_steps_.reset(g, c);
   } else {
     assign_huge(reached_, (V + 63) / 64, std::uint64_t{0});
   }
@@ -152,40 +143,17 @@ void LabelSearch::find_source_steps(Workspace& w, int source) {
   }
 }
 
-// Room for the largest step in the local arrays, cleared (also after a run
-// that stopped with an error).
+// Room for the largest step in the chosen kind's local arrays, cleared
+// (also after a run that stopped with an error).
 void LabelSearch::size_step_scratch(const Graph& g) {
   const StepLayout& L = g.steps;
-  if (local_.size() < L.max_vertices) leave_time_.resize(L.max_vertices);
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
-  if (!plain_ && deferred_.size() < L.max_vertices) deferred_.resize(L.max_vertices);
-  Local clear{};
-  clear.dist = unreached;
-  clear.cost = unreached;
-  clear.improved = -1;
-  local_.assign(std::max<std::size_t>(local_.size(), L.max_vertices), clear);
   if (plain_) {
-    const std::size_t n = std::max<std::size_t>(plain_mark_.size(), L.max_vertices);
-    plain_cost_.assign(2 * n, unreached);
-    plain_least_.resize(n);
-    plain_ceiling_.resize(n);
-    plain_key_.resize(n);
-    plain_turn_key_.resize(n);
-    plain_mark_.assign(n, -1);
-    if (plain_touched_.size() < L.max_vertices + std::size_t{2}) {
-      // Two more: the source is listed again where its cost saturated at
-      // the unreached mark, and one slot for an unconditional write.
-      plain_touched_.resize(L.max_vertices + std::size_t{2});
-      plain_queue_.resize(L.max_vertices + std::size_t{1});
-    }
-    if (fold_vertex_.size() < L.max_vertices) {
-      fold_vertex_.resize(L.max_vertices);
-      fold_cost_.resize(L.max_vertices);
-    }
-  }
-  if (g.backtracking) {
-    ready_size_ = std::max<std::size_t>(ready_size_, L.max_vertices);
-    ready_.assign(IdSet::words(ready_size_), 0);
+    plain_steps_.size_for(L.max_vertices);
+  } else if (g.backtracking) {
+    records_.size_for(L.max_vertices);
+  } else {
+    general_.size_for(L.max_vertices);
   }
 }
 
@@ -193,7 +161,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   const Graph& g = w.graph;
   const std::vector<int>& timestamps = g.timestamps;
   const std::size_t steps = end_step_;
-  const Step step = step_for(w, c, !g.steps.cost.empty(), g.backtracking);
+  const Step step = step_for(c, !g.steps.cost.empty(), g.backtracking);
   const long long& source_opt = wide_values_ ? wide_[static_cast<std::size_t>(source)].opt
                                              : opt_[static_cast<std::size_t>(source)];
   // A plain run writes the settled vertices into room prepare() made.
@@ -214,7 +182,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
       continue;
     }
     if (time < source_opt) continue;
-    (this->*step)(w, c, s, source);
+    step(*this, w, c, s, source);
   }
   if (plain_) settled_.resize(n_settled_);
   w.predecessor.flush();
@@ -222,7 +190,7 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
   // unreached mark prepare() wrote.
   std::vector<long long>& values = w.values;
   if (plain_) {
-    plain_values(w, c, source);
+    plain_steps_.write_values(*this, w, c, source);
   } else if (wide_values_) {
     for (const std::uint32_t x : settled_) values[x] = wide_[x].opt;
   } else {
@@ -234,9 +202,9 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
 // One instance of a step per cost function and cost layout, so that the
 // compiler sees both in the inner loops: plain_step for a plain run,
 // records_step with walk records, general_step for the other runs.
-LabelSearch::Step LabelSearch::step_for(const Workspace& w, const Criterion& c, bool per_edge,
+LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge,
                                         bool records) const {
-  if (plain_) return plain_step_for(w, c, per_edge);
-  if (records) return records_step_for(c, expiring_, per_edge);
-  return general_step_for(c, expiring_, per_edge);
+  if (plain_) return PlainSteps::step_for(c, per_edge);
+  if (records) return RecordsStep::step_for(c, expiring_, per_edge);
+  return GeneralStep::step_for(c, expiring_, per_edge);
 }

@@ -26,9 +26,13 @@
 #include "util/tuning.h"
 #include "util/error.h"
 #include "search/label_setting.h"
+#include "search/label_step_locals.h"
 #include "search/workspace.h"
 #include "util/huge_pages.h"
 #include "util/radix_sort.h"
+
+// The steps' functions that keep their callers' locals in registers.
+#define LINDRAK_INLINE inline __attribute__((always_inline))
 
 namespace label_detail {
 
@@ -364,7 +368,6 @@ LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, b
   return per_edge ? instance_of<Kind, false, true>(c) : instance_of<Kind, false, false>(c);
 }
 
-#define LINDRAK_INLINE inline __attribute__((always_inline))
 
 // A general step's state (with or without walk records) and the phases of
 // the step both kinds run alike: leaving the source (phase A), waking the
@@ -374,7 +377,9 @@ LabelSearch::Step LabelSearch::instance_for(const Criterion& c, bool expiring, b
 template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 struct LabelSearch::StepContext {
   using Slot = std::conditional_t<Wide, WideVertex, Vertex>;
+  static constexpr bool per_edge = PerEdge;
   LabelSearch& search;
+  label_detail::StepLocals& locals;
   Workspace& w;
   const Criterion& c;
   const Graph& g;
@@ -391,7 +396,7 @@ struct LabelSearch::StepContext {
   const std::uint32_t* const head;
   const std::int32_t* const edge_cost;
   const std::vector<long long>& dwell_time;
-  Local* const local;
+  label_detail::Local* const local;
   Slot* const vertex;
   const std::uint8_t* const chain;
   // The next step's vertices, fetched while this one runs.
@@ -419,13 +424,13 @@ struct LabelSearch::StepContext {
   const int constant_cost;
   bool overflow = false;  // of a direct relaxation in phase B, raised after it
 
-  LINDRAK_INLINE StepContext(LabelSearch& s, Workspace& work, const Criterion& criterion,
-                             std::size_t at, int from)
-      : search(s), w(work), c(criterion), g(work.graph), L(g.steps), view(g, at), step(at),
+  LINDRAK_INLINE StepContext(LabelSearch& s, label_detail::StepLocals& room, Workspace& work,
+                             const Criterion& criterion, std::size_t at, int from)
+      : search(s), locals(room), w(work), c(criterion), g(work.graph), L(g.steps), view(g, at), step(at),
         time(g.timestamps[at]), source(from), source_id(static_cast<std::uint32_t>(from)),
         vx(L.vertex.data() + L.vertex_begin[at]), nv(L.vertex_count(at)), nt(L.tail_count(at)),
         edge_begin(L.edge_begin.data() + L.tail_begin[at]), head(L.head.data()),
-        edge_cost(L.cost.data()), dwell_time(g.dwell_time), local(s.local_.data()),
+        edge_cost(L.cost.data()), dwell_time(g.dwell_time), local(room.local.data()),
         vertex(slots(s)), chain(L.chain.data() + L.tail_begin[at]),
         next{vx + nv, L.next_vertices_end(at)},
         nodes(s.nodes_.data()), source_expands(at == s.source_last_),
@@ -438,8 +443,7 @@ struct LabelSearch::StepContext {
     // what it set): a step costs what it touches, not the number of its
     // vertices. Only tails keep a leaving cost: a head that is no tail
     // leaves nothing at this step.
-    s.touched_.clear();
-    s.initial_.clear();
+    room.touched.clear();
     if (source_is_tail) set_dist(source_local, label_detail::saturate(value(source_id)));
   }
 
@@ -460,7 +464,7 @@ struct LabelSearch::StepContext {
 
   LINDRAK_INLINE void fetch_ahead() { next.some(vertex); }
   LINDRAK_INLINE void set_dist(std::uint32_t j, int d) {
-    if (local[j].dist == label_detail::unreached) search.touched_.push_back(j);
+    if (local[j].dist == label_detail::unreached) locals.touched.push_back(j);
     local[j].dist = d;
   }
   LINDRAK_INLINE int cost(bool of_source, std::uint32_t e) const {
@@ -504,10 +508,10 @@ struct LabelSearch::StepContext {
   template <bool Records, class Push>
   LINDRAK_INLINE void relax_source(Push& push) {
     if (!source_is_tail) return;
-    int* const leave_time = search.leave_time_.data();
+    int* const leave_time = locals.leave_time.data();
     label_detail::for_source_edges<PerEdge>(view, source_local, source_charge, [&](std::uint32_t j,
                                                                                  int o) {
-      Local& h = local[j];
+      label_detail::Local& h = local[j];
       if (h.cost == label_detail::unreached) {
         int leave = o;
         int arrived = time;
@@ -556,7 +560,7 @@ struct LabelSearch::StepContext {
     }
     set_dist(j, leave);
     push(leave, j);
-    if (Records) search.leave_time_[j] = vertex[x].front_time;
+    if (Records) locals.leave_time[j] = vertex[x].front_time;
   }
   // The edges of woken tail j leaving for `leave`, arrive(head, sum) for
   // each; a sum out of range is raised after phase B.
@@ -631,20 +635,20 @@ struct LabelSearch::StepContext {
     std::vector<Record>& backtracking_opt = w.backtracking_opt;
     std::vector<long long>& f_time = w.f_time;
     std::uint64_t* reached = search.reached_.data();
-    Deferred* const later = search.deferred_.data();
+    label_detail::Deferred* const later = locals.deferred.data();
     std::uint32_t n_later = 0;
     for (std::size_t k = 0; k < n_nodes; ++k) {
       fetch_mapped_ahead(vertex, vx, nodes, k, n_nodes);
       if (Records && !deferred) fetch_mapped_ahead<true>(backtracking_opt.data(), vx, nodes, k, n_nodes);
       fetch_ahead();
-      const Local& h = local[nodes[k]];
+      const label_detail::Local& h = local[nodes[k]];
       const std::uint32_t x = vx[nodes[k]];
       const int cst = h.cost;
       if (deferred) {
         if (cst < vertex[x].front_cost) {
           fetch_entry<true>(&value(x), 0);
           if (Records) fetch_entry<true>(backtracking_opt.data(), x);
-          later[n_later++] = Deferred{x, cst, h.from, h.from_time};
+          later[n_later++] = label_detail::Deferred{x, cst, h.from, h.from_time};
         }
       } else if (Records) {
         long long& opt = value(x);
@@ -667,7 +671,7 @@ struct LabelSearch::StepContext {
       search.template store_label<Expiring>(w, c, vertex[x], x, time, cst);
     }
     for (std::uint32_t k = 0; k < n_later; ++k) {
-      const Deferred& d = later[k];
+      const label_detail::Deferred& d = later[k];
       long long& opt = value(d.x);
       const long long r = fold(opt, d.cost);
       if (Records && r != opt) backtracking_opt[d.x] = Record(time, d.from, d.from_time);
@@ -678,13 +682,13 @@ struct LabelSearch::StepContext {
   // After a phase C that skipped the sums out of range: every woken tail's
   // sums again but the source's (see replay_edge_sums).
   LINDRAK_INLINE void replay_overflow() const {
-    for (const std::uint32_t i : search.touched_)
+    for (const std::uint32_t i : locals.touched)
       if (i != source_local) label_detail::replay_edge_sums<PerEdge>(w.criterion, view, i, local[i].dist);
   }
 
   // Clears what the step set in the local arrays.
   LINDRAK_INLINE void finish_step() {
-    for (const std::uint32_t j : search.touched_) {
+    for (const std::uint32_t j : locals.touched) {
       local[j].dist = label_detail::unreached;
       local[j].improved = -1;
     }
@@ -692,4 +696,3 @@ struct LabelSearch::StepContext {
   }
 };
 
-#undef LINDRAK_INLINE

@@ -9,7 +9,10 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 
@@ -17,14 +20,37 @@ extern char** environ;
 
 namespace testutil {
 
+namespace {
+// The folder of this test process's files.
+std::string process_dir() {
+  const char* base = std::getenv("TMPDIR");
+  return std::string(base ? base : "/tmp") + "/lindrak_tests_" + std::to_string(getpid());
+}
+
+// CTest starts one process per test, each with its own folder: removed when
+// the process's tests passed, kept (and named) when one failed, to look into.
+class RemoveTestFiles : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    const std::string dir = process_dir();
+    if (!::testing::UnitTest::GetInstance()->Passed()) {
+      std::fprintf(stderr, "test files kept in %s\n", dir.c_str());
+      return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+const ::testing::Environment* const remove_test_files =
+    ::testing::AddGlobalTestEnvironment(new RemoveTestFiles);
+}  // namespace
+
 std::string temp_dir() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
   for (char& c : name)
     if (c == '/') c = '_';
-  const char* base = std::getenv("TMPDIR");
-  std::string dir = std::string(base ? base : "/tmp") + "/lindrak_tests_" +
-                    std::to_string(getpid()) + "/" + name;
+  std::string dir = process_dir() + "/" + name;
   static std::string last;
   if (dir != last) {
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
