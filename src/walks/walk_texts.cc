@@ -31,6 +31,23 @@ void room_for(std::vector<T>& v, std::size_t n, const T& fill) {
 }
 }  // namespace
 
+// order_: the states the roots reach, depth first; visit(s) comes right
+// after s joins order_ and pushes the children of s to enter, on
+// dfs_stack_, the one to enter first last.
+template <class Visit>
+void CycleCounter::preorder(Visit visit) {
+  order_.clear();
+  dfs_stack_.clear();
+  for (std::size_t s = 0; s < state_.size(); ++s)
+    if (state_[s].next < 0) dfs_stack_.push_back(static_cast<int>(s));
+  while (!dfs_stack_.empty()) {
+    const int s = dfs_stack_.back();
+    dfs_stack_.pop_back();
+    order_.push_back(s);
+    visit(s);
+  }
+}
+
 void CycleCounter::lay_out_walks() {
   order_forest();
   place_states();
@@ -41,20 +58,13 @@ void CycleCounter::lay_out_walks() {
 // child with the largest subtree.
 void CycleCounter::order_forest() {
   const std::size_t n = state_.size();
-  order_.clear();
   room_for(depth_, n, none);
-  dfs_stack_.clear();
-  for (std::size_t s = 0; s < n; ++s)
-    if (state_[s].next < 0) dfs_stack_.push_back(static_cast<int>(s));
-  while (!dfs_stack_.empty()) {
-    const int s = dfs_stack_.back();
-    dfs_stack_.pop_back();
-    order_.push_back(s);
+  preorder([&](int s) {
     const State& st = state_[static_cast<std::size_t>(s)];
     depth_[static_cast<std::size_t>(s)] = st.next < 0 ? 0 : depth_[static_cast<std::size_t>(st.next)] + 1;
     for (int c = st.first_from; c != none; c = state_[static_cast<std::size_t>(c)].sibling)
       dfs_stack_.push_back(c);
-  }
+  });
   // Children come after their parent: backwards, each subtree is complete
   // when it is added to its parent's.
   room_for(weight_, n, 1);
@@ -76,20 +86,14 @@ void CycleCounter::place_states() {
   const std::size_t n = state_.size();
   const std::size_t reached = order_.size();
   room_for(place_of_, n, none);
-  order_.clear();
-  for (std::size_t s = 0; s < n; ++s)
-    if (state_[s].next < 0) dfs_stack_.push_back(static_cast<int>(s));
-  while (!dfs_stack_.empty()) {
-    const int s = dfs_stack_.back();
-    dfs_stack_.pop_back();
-    place_of_[static_cast<std::size_t>(s)] = static_cast<int>(reached - 1 - order_.size());
-    order_.push_back(s);
-    const State& st = state_[static_cast<std::size_t>(s)];
+  preorder([&](int s) {
+    place_of_[static_cast<std::size_t>(s)] = static_cast<int>(reached - order_.size());
     const int largest = heavy_[static_cast<std::size_t>(s)];
-    for (int c = st.first_from; c != none; c = state_[static_cast<std::size_t>(c)].sibling)
+    for (int c = state_[static_cast<std::size_t>(s)].first_from; c != none;
+         c = state_[static_cast<std::size_t>(c)].sibling)
       if (c != largest) dfs_stack_.push_back(c);
     if (largest != none) dfs_stack_.push_back(largest);
-  }
+  });
   places_.resize(reached);
   text_at_.resize(reached + 1);
   // Each vertex at most "->" and 11 characters.

@@ -426,6 +426,8 @@ class CycleCounter {
   };
   std::vector<Occurrences> occurrences_;  // per vertex
   std::vector<OnChain> on_path_;
+  template <class Visit>
+  void preorder(Visit visit);
   void order_forest();
   void place_states();
   void find_stops();
