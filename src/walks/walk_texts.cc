@@ -10,11 +10,12 @@
 //
 // Where a walk stops: a walk from state s visits the states of its chain s,
 // next(s), ... and stops at the first one whose vertex it has now visited
-// more times than the vertex allows (its records, at least once more than
-// one). Going down the forest from the roots, with the chain from the root
-// to s at hand, the stop for s is the deepest of the stop for s's parent
-// and the k-th occurrence of s's vertex above s (k the visits it allows):
-// only that vertex's count changes from the parent's walk to s's.
+// more times than the vertex allows (as many visits as it has records, and
+// at least one). Going down the forest from the roots, with the chain from
+// the root to s at hand, the stop for s is the deeper (the nearer to s) of
+// the stop for s's parent and the k-th occurrence of s's vertex above s (k
+// the visits it allows): only that vertex's count changes from the
+// parent's walk to s's.
 #include <algorithm>
 #include <charconv>
 
@@ -23,7 +24,7 @@
 namespace walks {
 
 namespace {
-// Resizes v to n items without keeping its contents.
+// n copies of `fill` in v, in the room it has.
 template <class T>
 void room_for(std::vector<T>& v, std::size_t n, const T& fill) {
   v.clear();
