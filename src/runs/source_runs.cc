@@ -58,13 +58,34 @@ int count_cycles(Workspace& w, int source) {
 // report's.
 double timer_precision(double seconds) { return static_cast<float>(seconds); }
 
+// Whether the walks of the last count are long enough against its states
+// for the layout to pay: estimated from a sample of walks spread over the
+// targets, followed side by side.
+bool layout_pays(Workspace& w, int source) {
+  walks::CycleCounter& counter = w.cycle_counter;
+  const std::size_t targets = counter.has_cycle().size();
+  const std::size_t m = std::min(targets, tuning::walk_layout_sample);
+  if (m == 0) return false;
+  static_assert(tuning::walk_layout_sample <= walks::CycleCounter::side_by_side,
+                "the sample is followed in one group");
+  std::size_t ks[walks::CycleCounter::side_by_side];
+  int any_target[walks::CycleCounter::side_by_side] = {};
+  for (std::size_t i = 0; i < m; ++i) ks[i] = i * targets / m;
+  counter.walks_with_stop(w.predecessor, ks, any_target, m, source, w.cycle_paths, w.cycle_visits);
+  std::size_t hops = 0;
+  for (std::size_t i = 0; i < m; ++i) hops += w.cycle_paths[i].size();
+  const double estimate = static_cast<double>(hops) * static_cast<double>(targets) / static_cast<double>(m);
+  return estimate > tuning::walk_layout_hops_per_state * static_cast<double>(counter.states());
+}
+
 // Prints a walk to every reached vertex. One pass of the cycle counter
-// finds every walk's chain of states at once and lays the chains out with
-// their texts; a walk's text is then copied from there, a few runs per
-// walk, instead of a binary search in scattered records per hop. A walk
-// whose chain runs round forever is followed state by state with pathing's
-// stop after more visits of a vertex than it has records, side by side
-// with the others of its group. Walks are printed in groups; each walk's
+// finds every walk's chain of states at once. Where the walks are long, the
+// chains are then laid out with their texts, and a walk's text is copied
+// from there, a few runs per walk. Where they are short, and for a walk
+// whose chain runs round forever, the walk is followed state by state with
+// pathing's stop after more visits of a vertex than it has records, side by
+// side with the others of its group: either way instead of a binary search
+// in scattered records per hop. Walks are printed in groups; each walk's
 // time is an equal share of its group's plus one of the pass, so the
 // report still has one time per walk.
 void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
@@ -72,7 +93,8 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
   Timer t;
   t.start();
   o.result.cycles = count_cycles(w, source);
-  w.cycle_counter.lay_out_walks();
+  const bool laid_out = layout_pays(w, source);
+  if (laid_out) w.cycle_counter.lay_out_walks();
   t.stop();
   const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
   constexpr std::size_t group = walks::CycleCounter::side_by_side;
@@ -89,7 +111,7 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
     for (std::size_t i = first; i < end; ++i) {
       const int j = w.walk_targets[i];
       if (w.f_time[static_cast<std::size_t>(j)] == infinity) continue;
-      if (!w.cycle_counter.has_text(kk)) {
+      if (!laid_out || !w.cycle_counter.has_text(kk)) {
         loop_ks[looping] = kk;
         loop_targets[looping++] = j;
       }
@@ -106,7 +128,7 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
         walks::append_path(o.text, w.path);
         continue;
       }
-      if (w.cycle_counter.has_text(k))
+      if (laid_out && w.cycle_counter.has_text(k))
         w.cycle_counter.append_text(k, j, source, o.text);
       else
         walks::append_path(o.text, w.cycle_paths[d++]);

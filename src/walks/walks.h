@@ -198,6 +198,8 @@ class CycleCounter {
   void size_for(int V);
 
   const std::vector<char>& has_cycle() const { return has_cycle_; }
+  // The states of the last count().
+  std::size_t states() const { return state_.size(); }
 
   // Lays the states of the last count() out for the walks' texts: each
   // walk, with a cycle or not, is the chain from its first state, cut where
