@@ -103,21 +103,21 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
   for (std::size_t first = 0; first < n; first += group) {
     t.start();
     const std::size_t end = std::min(n, first + group);
-    // The counter's indices and targets of the group's walks without a text.
-    std::size_t loop_ks[group];
-    int loop_targets[group];
-    std::size_t looping = 0;
+    // The counter's indices and targets of the group's walks to follow.
+    std::size_t follow_ks[group];
+    int follow_targets[group];
+    std::size_t followed = 0;
     std::size_t kk = k;
     for (std::size_t i = first; i < end; ++i) {
       const int j = w.walk_targets[i];
       if (w.f_time[static_cast<std::size_t>(j)] == infinity) continue;
       if (!laid_out || !w.cycle_counter.has_text(kk)) {
-        loop_ks[looping] = kk;
-        loop_targets[looping++] = j;
+        follow_ks[followed] = kk;
+        follow_targets[followed++] = j;
       }
       ++kk;
     }
-    w.cycle_counter.walks_with_stop(w.predecessor, loop_ks, loop_targets, looping, source,
+    w.cycle_counter.walks_with_stop(w.predecessor, follow_ks, follow_targets, followed, source,
                                     w.cycle_paths, w.cycle_visits);
     // Then the group is printed in order.
     std::size_t d = 0;
