@@ -37,8 +37,7 @@ std::vector<std::pair<int, int>> LabelSearch::labels(int x) const {
   }
   const Vertex v = wide_values_ ? Vertex{wide_[at].front_time, wide_[at].front_cost} : vertex_[at];
   if (expiring_) {
-    LabelList copy = lists_[static_cast<std::size_t>(x)];
-    for (; !copy.empty(); copy.pop_front()) out.push_back(copy.front());
+    out = store_.labels(static_cast<std::uint32_t>(x));
   } else if (v.front_cost != unreached) {
     out.push_back({v.front_time, v.front_cost});
   }
@@ -105,11 +104,7 @@ void LabelSearch::reset_vertex_state(const Graph& g, const Criterion& c, int sou
     opt_[static_cast<std::size_t>(source)] = 0;
   }
   if (expiring_) {
-    if (lists_.size() != V) lists_.resize(V);
-    for (LabelList& list : lists_) list.clear();
-    assign_huge(deadline_, V, LLONG_MIN);
-    assign_huge(last_deadline_, V, LLONG_MIN);
-    live_.clear();
+    store_.reset(g);
   }
 
 }

@@ -12,9 +12,9 @@
 
 #include "search/criteria.h"
 #include "search/label_general_step.h"
-#include "search/label_list.h"
 #include "search/label_plain_steps.h"
 #include "search/label_records_step.h"
+#include "search/label_store.h"
 #include "search/prefetch.h"
 #include "search/record.h"
 
@@ -52,10 +52,10 @@ class LabelSearch {
   // so that it costs one cache miss. The front label is the only one read:
   // it is the cheapest usable way to leave. When no label can run out, the
   // list's other labels never become the front (see store_label), so only
-  // the front is kept; otherwise the whole list is kept in lists_, the
-  // front is a copy and deadline_ says until when it is usable. The value
-  // (Workspace::values) is kept apart, in opt_: most arrivals cannot change it (see
-  // settle in label_steps.h), and the smaller state stays in the cache.
+  // the front is kept; otherwise the whole list is kept in store_ and the
+  // front is a copy. The value (Workspace::values) is kept apart, in opt_:
+  // most arrivals cannot change it (see settle in label_steps.h), and the
+  // smaller state stays in the cache.
   // The linear combination folds every arrival, and keeps its value beside
   // the front instead (in wide_). The plain steps keep fronts of their own.
   struct Vertex {
@@ -103,12 +103,7 @@ class LabelSearch {
   std::vector<Vertex> vertex_;
   std::vector<WideVertex> wide_;
   bool wide_values_ = false;
-  std::vector<long long> deadline_;
-  // When labels can run out: the vertices that may hold a usable label,
-  // and when the last label of each runs out (LLONG_MIN: not listed).
-  std::vector<std::uint32_t> live_;
-  std::vector<long long> last_deadline_;
-  std::vector<LabelList> lists_;
+  LabelStore store_;  // the labels of a run where they can run out
   // One bit per vertex: f_time is set (first reached, or the source).
   std::vector<std::uint64_t> reached_;
   std::vector<std::uint32_t> settled_;  // vertices settled in this run, at their first settle

@@ -340,17 +340,7 @@ inline __attribute__((always_inline)) void LabelSearch::store_label(const Worksp
     live_until_ = LLONG_MAX;
     return;
   }
-  LabelList& labels = lists_[x];
-  while (!labels.empty() && no_cheaper(labels.back().first, labels.back().second))
-    labels.pop_back();
-  labels.push_back({time, cost});
-  v.front_time = labels.front().first;
-  v.front_cost = labels.front().second;
-  deadline_[x] = label_detail::add_saturated(v.front_time, g.dwell_time[x]);
-  // The back label, the newest, is the last to run out.
-  const long long last = label_detail::add_saturated(time, g.dwell_time[x]);
-  if (last_deadline_[x] == LLONG_MIN) live_.push_back(x);
-  last_deadline_[x] = last;
+  const long long last = store_.store(x, time, cost, no_cheaper, v);
   live_until_ = std::max(live_until_, last);
 }
 
@@ -477,20 +467,10 @@ struct LabelSearch::StepContext {
   LINDRAK_INLINE bool usable_front(std::uint32_t x) {
     Slot& v = vertex[x];
     if (v.front_cost == label_detail::unreached) return false;
-    if (!Expiring || time <= search.deadline_[x]) return true;
-    LabelList& labels = search.lists_[x];
-    while (!labels.empty()) {
-      if (static_cast<long long>(time) - labels.front().first <= dwell_time[x]) break;
-      labels.pop_front();
-    }
-    if (labels.empty()) {
-      v.front_cost = label_detail::unreached;
-      return false;
-    }
-    v.front_time = labels.front().first;
-    v.front_cost = labels.front().second;
-    search.deadline_[x] = label_detail::add_saturated(v.front_time, dwell_time[x]);
-    return true;
+    if (!Expiring || search.store_.front_lasts(x, time, v)) return true;
+    if (search.store_.renew_front(x, time, v)) return true;
+    v.front_cost = label_detail::unreached;
+    return false;
   }
   // Cost of leaving x now from its front label: waiting is charged per
   // stored-time unit at the input's own vertices.
@@ -585,24 +565,16 @@ struct LabelSearch::StepContext {
   // before any edge sum's.
   template <class Wake>
   LINDRAK_INLINE void wake_tails(Wake&& wake_one) {
-    std::vector<std::uint32_t>& live_ = search.live_;
-    if (Expiring && live && live_.size() * tuning::live_lookup_ratio < nt) {
+    LabelStore& store = search.store_;
+    if (Expiring && live && store.live_count() * tuning::live_lookup_ratio < nt) {
       // Few vertices hold labels that may still be usable: look each up
       // among the step's tails (sorted by id) instead of reading every
-      // tail's state, and forget those whose last label has run out. The
-      // order of the wakes does not matter; their keys are sorted after.
-      std::size_t kept = 0;
-      for (std::size_t k = 0; k < live_.size(); ++k) {
-        const std::uint32_t x = live_[k];
-        if (time > search.last_deadline_[x]) {
-          search.last_deadline_[x] = LLONG_MIN;
-          continue;
-        }
-        live_[kept++] = x;
+      // tail's state. The order of the wakes does not matter; their keys
+      // are sorted after.
+      store.for_each_live(time, [&](std::uint32_t x) {
         const std::uint32_t* at = std::lower_bound(vx, vx + nt, x);
         if (at != vx + nt && *at == x) wake_one(static_cast<std::uint32_t>(at - vx));
-      }
-      live_.resize(kept);
+      });
     } else if (live) {
       for (std::uint32_t j = 0; j < nt; ++j) {
         fetch_listed_ahead(vertex, vx, j, nt);
@@ -640,6 +612,7 @@ struct LabelSearch::StepContext {
     for (std::size_t k = 0; k < n_nodes; ++k) {
       fetch_mapped_ahead(vertex, vx, nodes, k, n_nodes);
       if (Records && !deferred) fetch_mapped_ahead<true>(backtracking_opt.data(), vx, nodes, k, n_nodes);
+      if (Expiring) search.store_.fetch_ahead(vx, nodes, k, n_nodes);
       fetch_ahead();
       const label_detail::Local& h = local[nodes[k]];
       const std::uint32_t x = vx[nodes[k]];

@@ -44,6 +44,10 @@ constexpr std::size_t layout_fetch_distance = 16;
 // beside was 3-7 % slower). bench: "Latest (2026-12-31, second round)".
 constexpr std::size_t values_beside_fronts_up_to = std::size_t{8} << 20;
 
+// Labels that can run out: a vertex's first ring in the label store holds
+// 2^this labels (it doubles when full). bench: "Bounded label criteria".
+constexpr std::uint32_t first_label_ring_log = 1;
+
 // ---- Choices of a step ------------------------------------------------------
 
 // Labels that can run out: where fewer than one in this many of a step's

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "search/criteria.h"
-#include "search/label_list.h"
+#include "reference/label_list.h"
 #include "search/workspace.h"
 
 namespace reference {

@@ -304,6 +304,38 @@ TEST(LabelSearchDifferential, StepsOfThousandsOfTails) {
   }
 }
 
+// Few vertices over hundreds of steps under bounds that span many of
+// them: each vertex keeps dozens to hundreds of labels at once (rising
+// costs arrive while the cheaper ones still last), so the label store's
+// rings grow, wrap and run out at every length.
+Case crowded_case(std::mt19937& rng) {
+  auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Case k;
+  k.g.V = draw(3, 8);
+  k.g.original_V = k.g.V;
+  const int steps = draw(100, 400);
+  for (int t = 0; t < steps; ++t) {
+    const int edges = draw(1, 4);
+    for (int i = 0; i < edges; ++i)
+      k.g.edges.push_back(brute::Edge{draw(0, k.g.V - 1), draw(0, k.g.V - 1), t * draw(1, 2), draw(0, 3)});
+  }
+  std::sort(k.g.edges.begin(), k.g.edges.end(),
+            [](const brute::Edge& a, const brute::Edge& b) { return a.t < b.t; });
+  const int bounds[] = {3, 40, 150, 700};
+  for (int v = 0; v < k.g.V; ++v) k.g.dwell.push_back(bounds[draw(0, 3)]);
+  k.plain = false;
+  return k;
+}
+
+TEST(LabelSearchDifferential, ManyLabelsPerVertexUnderLongBounds) {
+  std::mt19937 rng(24u);
+  for (const char* criterion : label_criteria()) {
+    Tally tally;
+    for (int i = 0; i < 12; ++i)
+      if (!compare(crowded_case(rng), criterion, tally, 2)) return;
+  }
+}
+
 TEST(LabelSearchDifferential, RandomGraphs) { run_cases(300, 20261221u); }
 
 TEST(LabelSearchDifferential, DISABLED_ManyRandomGraphs) {

@@ -1,7 +1,7 @@
-// Stored labels of one vertex: (arrival step, cost) pairs. Only the two ends
-// are used: read and removed at the front, removed and appended at the back.
-// A vector with a moving head keeps both ends constant-time without a node
-// allocation per label.
+// Stored labels of one vertex in the earlier search: (arrival step, cost)
+// pairs. Only the two ends are used: read and removed at the front, removed
+// and appended at the back. A vector with a moving head keeps both ends
+// constant-time without a node allocation per label.
 #pragma once
 
 #include <cstddef>
