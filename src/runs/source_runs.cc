@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <memory>
-#include <mutex>
 #include <ostream>
 
 #include "runs/batch_runs.h"
-#include "util/tuning.h"
-#include "runs/threads.h"
 #include "walks/timed_walk.h"
 #include "walks/walks.h"
-#include "util/in_order.h"
 #include "util/timer.h"
 
 namespace {
@@ -240,100 +235,9 @@ void run_one_source(Workspace& w, const SourceRunSettings& s, int source, std::o
   }
 }
 
-namespace {
-
-// Sources' outputs handed back once written, for later sources to fill:
-// their buffers keep their room, so a source takes no fresh pages for what
-// one before it had already grown (the printed text alone is megabytes per
-// source on large graphs). Held for as many sources as run at once.
-class SpareOutputs {
- public:
-  explicit SpareOutputs(std::size_t most) : most_(most) {}
-  // A spare output, or a new one.
-  SourceOutput take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (spares_.empty()) return SourceOutput{};
-    SourceOutput o = std::move(spares_.back());
-    spares_.pop_back();
-    return o;
-  }
-  void give_back(SourceOutput& o) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (spares_.size() < most_) spares_.push_back(std::move(o));
-  }
-
- private:
-  const std::size_t most_;
-  std::mutex mutex_;
-  std::vector<SourceOutput> spares_;
-};
-
-// Runs g.sources[begin .. end) one at a time, each thread on a workspace of
-// its own.
-void run_singly(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished,
-                std::size_t begin, std::size_t end) {
-  // Built on the thread that uses it, when it gets its first source.
-  // One thread runs the sources one after another on this thread, each
-  // written before the next starts: its text may go out as it grows.
-  std::ostream* text_out = s.threads <= 1 ? s.text_out : nullptr;
-  // The tally takes each source's values as the writer gets them.
-  SourceRunSettings with_values = s;
-  with_values.keep_values = s.keep_values || s.per_vertex != nullptr;
-  SpareOutputs spares(std::max(1u, s.threads));
-  auto make_worker = [&g, &s = with_values, text_out, begin, &spares] {
-    auto w = std::make_unique<Workspace>(g);
-    w->model = s.model;
-    if (s.criterion != nullptr) w->set_criterion(*s.criterion, s.weights);
-    return [&g, &s, text_out, begin, &spares, w = std::move(w)](std::size_t index) {
-      SourceOutput o = spares.take();
-      run_one_source(*w, s, g.sources[begin + index], text_out, o);
-      if (s.values_into)
-        std::copy(w->values.begin(), w->values.begin() + g.original_V, s.values_into(begin + index));
-      if (s.inspect) s.inspect(begin + index, *w);
-      return o;
-    };
-  };
-  run_in_order<SourceOutput>(end - begin, s.threads, source_window(s.threads), make_worker,
-                             [&](std::size_t index, SourceOutput& o) {
-                               if (s.per_vertex != nullptr) {
-                                 s.per_vertex->add_source(o.values.data(), o.values.size());
-                                 if (!s.keep_values) o.values.clear();
-                               }
-                               finished(begin + index, o);
-                               spares.give_back(o);
-                             });
-}
-
-}  // namespace
-
 void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
-  const std::size_t n = g.sources.size();
-  if (!runs_in_batches(g, s)) {
-    run_singly(g, s, finished, 0, n);
-    return;
-  }
-  // A batch streams every edge after its sources' first departure; a single
-  // search touches only what its source reaches, which under a short dwell
-  // bound is a small part of the graph. Which pays is measured on the run's
-  // first sources, one run alone and the next few as a narrow batch; the
-  // rest go the way that takes less time per source. Both give the same
-  // values.
-  float alone = 0;
-  float in_probe = 0;
-  run_singly(g, s, [&](std::size_t index, SourceOutput& o) {
-    alone = o.result.run_time;
-    finished(index, o);
-  }, 0, 1);
-  SourceRunSettings probe = s;
-  probe.batch_width = std::min(tuning::batch_probe_width, sources_per_batch(g, s));
-  const std::size_t probed = std::min(n, 1 + probe.batch_width);
-  run_source_batches(g, probe, [&](std::size_t index, SourceOutput& o) {
-    in_probe = o.result.run_time;
-    finished(index, o);
-  }, 1, probed);
-  if (probed == n) return;
-  if (alone <= in_probe * tuning::full_batch_share)
-    run_singly(g, s, finished, probed, n);
+  if (runs_in_batches(g, s))
+    run_probed(g, s, finished);
   else
-    run_source_batches(g, s, finished, probed, n);
+    run_singly(g, s, finished, 0, g.sources.size());
 }

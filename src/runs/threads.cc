@@ -2,10 +2,12 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
 #include "util/error.h"
+#include "util/tuning.h"
 
 unsigned usable_cpus() {
   // The CPUs this process may run on (taskset, cgroups' cpusets, a Slurm
@@ -30,4 +32,8 @@ unsigned thread_count(int requested) {
   return cores > static_cast<unsigned>(max_threads) ? static_cast<unsigned>(max_threads) : cores;
 }
 
-std::size_t source_window(unsigned threads) { return static_cast<std::size_t>(threads) + 1; }
+std::size_t source_window(unsigned threads, std::size_t held_bytes) {
+  const std::size_t most_ahead = tuning::jobs_ahead_per_thread * threads;
+  const std::size_t fit = tuning::held_output_bytes / std::max<std::size_t>(held_bytes, 1);
+  return threads + std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(most_ahead, 1));
+}

@@ -15,8 +15,9 @@ unsigned thread_count(int requested);
 // mask cannot be read).
 unsigned usable_cpus();
 
-// Sources handed out but not yet written, at most: one per thread at work
-// and one more, so a thread that finishes while the source before it is
-// still running can go on to the next one. With the source being written,
-// no more than `threads` finished sources wait.
-std::size_t source_window(unsigned threads);
+// Jobs handed out but not yet written, at most, where a finished job's
+// output holds about `held_bytes` until it is written: one per thread at
+// work and up to tuning::jobs_ahead_per_thread more per thread, so that the
+// other threads go on while a long job holds up the writing, as many as
+// tuning::held_output_bytes holds, and at least one more.
+std::size_t source_window(unsigned threads, std::size_t held_bytes);

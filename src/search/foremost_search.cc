@@ -10,7 +10,6 @@
 
 namespace {
 constexpr std::uint32_t last_of_group = TimeMajorEdges::last_of_group;
-constexpr std::int32_t never = INT32_MIN;
 
 // v = n copies of value; storage is made (in huge pages) only when the size
 // changes, so that later runs reuse it.
@@ -33,6 +32,34 @@ inline void record(ForemostOutput& out, std::uint32_t v, std::int32_t T, std::ui
                    std::int32_t a) {
   out.predecessor.append(v, Record(T, static_cast<int>(from), a));
 }
+
+// How the deadline search writes a deadline: as a tick, which orders like
+// the time of the last step a vertex may leave at. The narrower the tick,
+// the more of the per-vertex array a cache holds: the scan loads it at
+// random for every edge's tail and head.
+//   TimeTicks: the time itself (any bounds).
+//   StepTicks: the step's index + 1 (one bound for all, whose reach from
+//     each step is looked up per step rather than added).
+//   FlagTicks: 1 once reached (no bound short of the time span, so a
+//     reach lasts to the end).
+// `never` is before every step's tick and `forever` (the source) after.
+struct TimeTicks {
+  using D = std::int32_t;
+  static constexpr D never = INT32_MIN, forever = INT32_MAX;
+  static D at(const TimeMajorEdges& g, std::uint32_t s) { return g.times[s]; }
+};
+struct StepTicks {
+  using D = std::uint16_t;
+  static constexpr D never = 0, forever = 0xffff;
+  static D at(const TimeMajorEdges&, std::uint32_t s) { return static_cast<D>(s + 1); }
+};
+struct FlagTicks {
+  using D = std::uint8_t;
+  static constexpr D never = 0, forever = 2;
+  static D at(const TimeMajorEdges&, std::uint32_t) { return 1; }
+};
+// StepTicks holds steps 0 .. most_tick_steps - 1 below `forever`.
+constexpr std::size_t most_tick_steps = StepTicks::forever - 1;
 }  // namespace
 
 const ForemostSearch::Group* ForemostSearch::lower_bound_head(const Group* first, const Group* last,
@@ -60,7 +87,6 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
   entries_ = 0;
   if (deadlines_) {
     const std::int64_t span = S == 0 ? 0 : std::int64_t{g.times.back()} - g.times.front();
-    reset(deadline_, n, never);
     size_only(bound_, n);
     bool unbounded = true, uniform = true;
     max_bound_ = 0;
@@ -71,7 +97,7 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
       uniform = uniform && bound_[x] == bound_[0];
     }
     bounds_ = unbounded ? Bounds::none : uniform ? Bounds::uniform : Bounds::per_vertex;
-    if (src < n) deadline_[src] = INT32_MAX;
+    reset_deadlines(g, src);
     if (strict_) size_raised(g);
   } else {
     size_only(node_, n);
@@ -84,6 +110,48 @@ void ForemostSearch::prepare(const TimeMajorEdges& g, const std::vector<long lon
     for (std::size_t x = 0; x < n && uniform_; ++x)
       uniform_ = std::clamp(dwell[x], -bound_cut, bound_cut) == uniform_bound_;
   }
+}
+
+void ForemostSearch::reset_deadlines(const TimeMajorEdges& g, std::uint32_t src) {
+  const std::size_t n = static_cast<std::size_t>(g.V);
+  auto chunks_pay_from = [&](std::size_t tick_bytes) {
+    chunks_may_pay_ = as_if_large || n * tick_bytes > tuning::foremost_chunks_from_bytes;
+  };
+  if (bounds_ == Bounds::none && narrow_ticks) {
+    chunks_pay_from(sizeof(FlagTicks::D));
+    ticks_ = TickKind::flags;
+    reset(flag_deadline_, n, FlagTicks::never);
+    if (src < n) flag_deadline_[src] = FlagTicks::forever;
+  } else if (bounds_ == Bounds::uniform && narrow_ticks && g.steps() <= most_tick_steps) {
+    ticks_ = TickKind::steps;
+    chunks_pay_from(sizeof(StepTicks::D));
+    reset(step_deadline_, n, StepTicks::never);
+    if (src < n) step_deadline_[src] = StepTicks::forever;
+    size_step_reach(g);
+  } else {
+    ticks_ = TickKind::time;
+    chunks_pay_from(sizeof(TimeTicks::D));
+    reset(deadline_, n, TimeTicks::never);
+    if (src < n) deadline_[src] = TimeTicks::forever;
+  }
+}
+
+void ForemostSearch::size_step_reach(const TimeMajorEdges& g) {
+  // Per step s: the tick of the last step at most the bound after it, the
+  // deadline of a reach at s. Made once per graph and bound.
+  if (step_reach_for_ == &g && step_reach_edges_ == g.edges() && step_reach_bound_ == max_bound_) return;
+  const std::size_t S = g.steps();
+  step_reach_.resize(S);
+  std::size_t last = 0;
+  for (std::size_t s = 0; s < S; ++s) {
+    const std::int64_t until = std::int64_t{g.times[s]} + max_bound_;
+    last = std::max(last, s);
+    while (last + 1 < S && g.times[last + 1] <= until) ++last;
+    step_reach_[s] = StepTicks::at(g, static_cast<std::uint32_t>(last));
+  }
+  step_reach_for_ = &g;
+  step_reach_edges_ = g.edges();
+  step_reach_bound_ = max_bound_;
 }
 
 void ForemostSearch::size_raised(const TimeMajorEdges& g) {
@@ -119,13 +187,19 @@ template <bool strict>
 void ForemostSearch::run_deadlines_as(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
   switch (bounds_) {
     case Bounds::none:
-      run_deadlines<Bounds::none, strict>(g, src, out);
+      if (ticks_ == TickKind::flags)
+        run_deadlines<Bounds::none, strict, FlagTicks>(g, src, out);
+      else
+        run_deadlines<Bounds::none, strict, TimeTicks>(g, src, out);
       break;
     case Bounds::uniform:
-      run_deadlines<Bounds::uniform, strict>(g, src, out);
+      if (ticks_ == TickKind::steps)
+        run_deadlines<Bounds::uniform, strict, StepTicks>(g, src, out);
+      else
+        run_deadlines<Bounds::uniform, strict, TimeTicks>(g, src, out);
       break;
     case Bounds::per_vertex:
-      run_deadlines<Bounds::per_vertex, strict>(g, src, out);
+      run_deadlines<Bounds::per_vertex, strict, TimeTicks>(g, src, out);
       break;
   }
 }
@@ -136,14 +210,18 @@ void ForemostSearch::run_deadlines_as(const TimeMajorEdges& g, std::uint32_t src
 // iff T <= r + dwell; the latest reach decides, so one deadline per vertex
 // holds all that matters, and the order of a step's edges does not.
 
-template <ForemostSearch::Bounds bounds, bool strict>
+template <ForemostSearch::Bounds bounds, bool strict, typename Ticks>
 void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, ForemostOutput& out) {
+  using D = typename Ticks::D;
+  static_assert(std::is_same_v<Ticks, TimeTicks> || (bounds == Bounds::none) == std::is_same_v<Ticks, FlagTicks>);
+  static_assert(bounds == Bounds::uniform || !std::is_same_v<Ticks, StepTicks>);
   const std::uint32_t S = end_step_;  // the window's end
   const std::int64_t t_max = g.times.back();
+  const D last = Ticks::at(g, static_cast<std::uint32_t>(g.steps() - 1));  // the tick of the last step
 
   const std::uint32_t* tail = g.tail.data();
   const std::uint32_t* head = g.head.data();
-  std::int32_t* deadline = deadline_.data();
+  D* deadline = deadline_array<D>();
   const std::uint32_t* bound = bound_.data();
   const std::int64_t common_bound = max_bound_;
   long long* arr_time = out.arr_time.data();
@@ -152,11 +230,29 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   const std::uint32_t last_source_step = g.step_of((g.groups_end(src) - 1)->first_head);
   int target = g.with_in_edges - g.has_in_edge[src];
   int reached = 0;
-  std::int32_t max_deadline = never;  // over the vertices other than the source
+  D max_deadline = Ticks::never;  // over the vertices other than the source
   push_entry(src, first_step);
 
   std::uint32_t s = first_step;
   std::int32_t T = 0;
+  D now = Ticks::never;         // the tick of step s
+  D step_raise = Ticks::never;  // the deadline of a reach at s, but per vertex
+  auto start_step = [&]() {
+    T = g.times[s];
+    now = Ticks::at(g, s);
+    if constexpr (bounds == Bounds::none)
+      step_raise = last;
+    else if constexpr (std::is_same_v<Ticks, StepTicks>)
+      step_raise = step_reach_[s];
+    else
+      step_raise = static_cast<D>(std::min<std::int64_t>(std::int64_t{T} + common_bound, t_max));
+  };
+  auto raise_of = [&](std::uint32_t v) {
+    if constexpr (bounds == Bounds::per_vertex)
+      return static_cast<D>(std::min<std::int64_t>(std::int64_t{T} + bound[v], t_max));
+    else
+      return step_raise;
+  };
   bool scanning = false;
   std::uint32_t* log = nullptr;  // while scanning with a log: its buffer
   std::size_t logged = 0;        // and its length
@@ -165,9 +261,9 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   // `old`: its first reach, or its group at this step to stream if it lies
   // before `streamed_to` (heads before it have been streamed at this step),
   // from the chain list. Out of line: the scan loop keeps its registers.
-  auto became_live = [&](std::uint32_t w, std::int32_t old, std::uint32_t streamed_to) __attribute__((noinline)) {
+  auto became_live = [&](std::uint32_t w, D old, std::uint32_t streamed_to) __attribute__((noinline)) {
     const std::uint32_t v = w & vertex_mask;
-    if (old == never) {
+    if (old == Ticks::never) {
       arr_time[v] = T;
       f_time[v] = T;
       ++reached;
@@ -185,14 +281,12 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   auto apply_raised = [&]() {
     for (std::size_t k = 0; k < n_raised; ++k) {
       const std::uint32_t v = raised[k];
-      const std::int32_t old = deadline[v];
-      const std::int64_t b = bounds == Bounds::uniform ? common_bound : bound[v];
-      const std::int32_t d = bounds == Bounds::none ? static_cast<std::int32_t>(t_max)
-                                                    : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + b, t_max));
+      const D old = deadline[v];
+      const D d = raise_of(v);
       if (d <= old) continue;  // raised before at this step
       deadline[v] = d;
       max_deadline = std::max(max_deadline, d);
-      if (old == never) {
+      if (old == Ticks::never) {
         arr_time[v] = T;
         f_time[v] = T;
         ++reached;
@@ -212,12 +306,9 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   // while the log is shorter than a pass over the vertices.
   auto relax = [&](std::uint32_t w, std::uint32_t streamed_to) {
     const std::uint32_t v = w & vertex_mask;
-    const std::int32_t old = deadline[v];
-    if (old >= t_max) return;  // may leave until the end already
-    // Without bounds short of the time span a reach lasts to the end.
-    const std::int64_t b = bounds == Bounds::uniform ? common_bound : bound[v];
-    const std::int32_t d = bounds == Bounds::none ? static_cast<std::int32_t>(t_max)
-                                                  : static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{T} + b, t_max));
+    const D old = deadline[v];
+    if (old >= last) return;  // may leave until the end already
+    const D d = raise_of(v);
     if (d <= old) return;
     if constexpr (strict) {
       raised[n_raised++] = v;
@@ -225,7 +316,7 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     }
     deadline[v] = d;
     max_deadline = std::max(max_deadline, d);
-    if (old < T) became_live(w, old, streamed_to);
+    if (old < now) became_live(w, old, streamed_to);
     if (scanning) {
       if (log != nullptr) log[logged++] = v;
     } else if (pending_[v] == none) {
@@ -247,60 +338,132 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       stream_group(h0);
     }
   };
-  // Both loads issue at every edge and the branch is rarely taken: the
-  // scattered loads of successive edges overlap (fetching them ahead
-  // measured no faster). Returns the groups whose tail may leave: the
+  // Once the search has spread, whether an edge's tail may leave, and then
+  // whether its head is raised or becomes live, can be as often one way as
+  // the other: a branch on them mispredicts at every other edge (groups
+  // hold about one edge each on graphs with hubs). So such a step goes in
+  // chunks, each in three passes whose loops do not branch on that: the
+  // heads of tails that may leave are listed; each is raised (a branch
+  // taken but for the heads already raised) and the heads that become live
+  // listed; those are taken. A head made live in the chunk has its own
+  // group at this step chained if it lies before the chunk's end, as if the
+  // chunk had been streamed first. Where the branches are predictable (few
+  // raises, as without a bound once most is reached) the plain loop over
+  // the edges costs less; each step takes the way that the counts of the
+  // step scanned before say mispredicts less (see scan_chunked), where the
+  // deadlines do not stay in the nearest cache (there the plain loop's
+  // mispredictions cost less than the passes: measured on SFHH). Storing
+  // every head's deadline back, without a branch, measured slower: it
+  // dirties every line. Returns the groups whose tail may leave: the
   // entries that waking would have cost.
-  auto scan_step = [&](auto counting) {
-    // relax() in line, on local copies that stay in registers.
+  ScanCounts counts;
+  auto scan_step = [&](auto counting, auto chunked) {
+    // relax() in line, on local copies that stay in registers (a store of a
+    // byte-wide deadline might alias anything else).
+    const std::uint32_t* const heads = head;
+    const std::uint32_t* const tails = tail;
     const std::uint32_t end = g.step_heads[s + 1];
-    const std::int32_t now = T;
-    const std::int32_t last = static_cast<std::int32_t>(t_max);
+    const D now_tick = now;
+    const D raise_now = step_raise;
     const std::uint32_t mask = vertex_mask;
-    std::int32_t* const dl = deadline;
-    std::int32_t step_max = max_deadline;
-    std::uint32_t* const to_log = log;
-    std::size_t n_logged = logged;
+    D* const dl = deadline;
+    D step_max = max_deadline;
+    // Without a log, raises go to a sink that is never read.
+    const bool logging = log != nullptr;
+    std::uint32_t sink = 0;
+    std::uint32_t* const log_to = logging ? log : &sink;
+    std::size_t n_logged = logging ? logged : 0;
     std::uint32_t live_groups = 0;
     std::uint32_t group_starts = last_of_group;  // the flag of the head before
-    const std::uint32_t* t = tail + g.step_heads[s];
-    const std::uint32_t* const first = head + g.step_heads[s];
-    const std::uint32_t* const stop = head + end;
-    for (const std::uint32_t* h = first; h != stop; ++h, ++t) {
-      const std::uint32_t w = *h;
-      const bool leaves = dl[*t] >= now;
-      if constexpr (counting) {
-        live_groups += leaves & (group_starts >> 31);
-        group_starts = w;
+    std::uint64_t n_leaving = 0, n_raises = 0, n_became_live = 0;
+    // Raises v, the head of an edge whose tail may leave, to d.
+    auto raise = [&](std::uint32_t v, D d) {
+      ++n_raises;
+      if constexpr (strict) {
+        raised[n_raised++] = v;
+      } else {
+        dl[v] = d;
+        step_max = std::max(step_max, d);
+        log_to[n_logged] = v;
+        n_logged += logging;
       }
-      const std::uint32_t v = w & mask;
-      const std::int32_t old = dl[v];
-      if (leaves & (old < last)) {
-        const std::int32_t d =
-            bounds == Bounds::none
-                ? last
-                : static_cast<std::int32_t>(std::min<std::int64_t>(
-                      std::int64_t{now} + (bounds == Bounds::uniform ? common_bound : bound[v]), last));
-        if (d > old) {
-          if constexpr (strict) {
-            raised[n_raised++] = v;
-          } else {
-            dl[v] = d;
-            step_max = std::max(step_max, d);
-            if (old < now) became_live(w, old, static_cast<std::uint32_t>(h - head));
-            if (to_log != nullptr) to_log[n_logged++] = v;
+    };
+    // No deadline reaches past the last step's: d > old implies old < last.
+    auto raise_for = [&](std::uint32_t v) { return bounds == Bounds::per_vertex ? raise_of(v) : raise_now; };
+    if constexpr (chunked) {
+      constexpr std::uint32_t chunk = tuning::foremost_scan_chunk;
+      std::uint32_t leaving[chunk];  // heads (flagged) whose tail may leave
+      struct Live {
+        std::uint32_t w;
+        D old;
+      };
+      Live live[chunk];  // heads that became live, with their deadline before
+      for (std::uint32_t from = g.step_heads[s]; from != end;) {
+        const std::uint32_t to = end - from > chunk ? from + chunk : end;
+        std::uint32_t n_listed = 0;
+        for (std::uint32_t h = from; h != to; ++h) {
+          const std::uint32_t w = heads[h];
+          const bool leaves = dl[tails[h]] >= now_tick;
+          if constexpr (counting) {
+            live_groups += leaves & (group_starts >> 31);
+            group_starts = w;
+          }
+          leaving[n_listed] = w;
+          n_listed += leaves;
+        }
+        n_leaving += n_listed;
+        std::uint32_t n_live = 0;
+        for (std::uint32_t k = 0; k != n_listed; ++k) {
+          const std::uint32_t w = leaving[k];
+          const std::uint32_t v = w & mask;
+          const D old = dl[v];
+          const D d = raise_for(v);
+          if (d <= old) continue;
+          raise(v, d);
+          if constexpr (!strict) {
+            live[n_live] = Live{w, old};
+            n_live += old < now_tick;
+          }
+        }
+        n_became_live += n_live;
+        for (std::uint32_t k = 0; k != n_live; ++k) became_live(live[k].w, live[k].old, to);
+        from = to;
+      }
+    } else {
+      const std::uint32_t* t = tails + g.step_heads[s];
+      const std::uint32_t* const stop = heads + end;
+      for (const std::uint32_t* h = heads + g.step_heads[s]; h != stop; ++h, ++t) {
+        const std::uint32_t w = *h;
+        const bool leaves = dl[*t] >= now_tick;
+        if constexpr (counting) {
+          live_groups += leaves & (group_starts >> 31);
+          group_starts = w;
+        }
+        n_leaving += leaves;
+        const std::uint32_t v = w & mask;
+        const D old = dl[v];
+        const D d = raise_for(v);
+        if (leaves & (d > old)) {
+          raise(v, d);
+          if (!strict && old < now_tick) {
+            ++n_became_live;
+            became_live(w, old, static_cast<std::uint32_t>(h - heads));
           }
         }
       }
     }
+    counts = ScanCounts{end - g.step_heads[s], n_leaving, n_raises, n_became_live};
     max_deadline = step_max;
-    logged = n_logged;
+    if (logging) logged = n_logged;
     if constexpr (strict)
       apply_raised();
     else
       stream_chain();
     return live_groups;
   };
+  // Out of line: in line, the chunks' code and room slowed the plain loop
+  // (measured on SFHH, where it never runs).
+  auto scan_in_chunks = [&](auto counting) __attribute__((noinline)) { return scan_step(counting, std::true_type{}); };
   // Wakes the step's entries, streams their groups, and gives every vertex
   // woken or touched its next entry. Returns the vertices touched.
   auto wake_step = [&]() {
@@ -318,13 +481,13 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
     for (std::uint32_t x = first_entry; x != none;) {
       const std::uint32_t next = entry_next_[x];
       pending_[x] = none;
-      enter_deadline(g, x, s + 1);
+      enter_deadline<Ticks>(g, x, s + 1);
       x = next;
     }
     for (std::uint32_t x : touched_) {
       if (pending_[x] != s) continue;  // entered again above
       pending_[x] = none;
-      enter_deadline(g, x, s + 1);
+      enter_deadline<Ticks>(g, x, s + 1);
     }
     const std::size_t touched = touched_.size();
     touched_.clear();
@@ -340,15 +503,15 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   std::uint64_t scanned_steps = 0;
   std::uint64_t live = 0;  // groups whose tail may leave, at the last step counted
   for (; s < S && reached < target; ++s) {
-    T = g.times[s];
-    if (s > last_source_step && max_deadline < T) break;  // nothing can leave any more
+    start_step();
+    if (s > last_source_step && max_deadline < now) break;  // nothing can leave any more
     const std::uint64_t edges = g.step_heads[s + 1] - g.step_heads[s];
     // Leaving a scan without a log passes over every vertex once: not
     // before the scan has paid for it.
     const bool scan = scan_now(scanning, scanning ? expected : bucket_count_[s] + expected, edges, s) ||
                       (mode == Mode::adaptive && scanning && !log_open_ &&
                        scanned_edges * tuning::foremost_scan_edges_per_vertex < static_cast<std::uint64_t>(g.V));
-    if (scanning && !scan) stop_scanning(g, s);
+    if (scanning && !scan) stop_scanning<Ticks>(g, s);
     if (!scanning && scan) {
       start_scanning(s);
       scanned_edges = 0;
@@ -363,10 +526,16 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
       // The groups whose tail may leave are counted at every few steps
       // only (costing a fifth of an in-cache scan at every step); the
       // estimate holds in between.
-      if (scanned_steps++ % tuning::foremost_count_every == 0)
-        live = scan_step(std::true_type{});
+      const bool count_now = scanned_steps++ % tuning::foremost_count_every == 0;
+      const bool chunked = mode == Mode::scan_plain     ? false
+                           : mode == Mode::scan_chunked ? true
+                                                        : chunks_may_pay_ && scan_chunked(counts);
+      if (count_now)
+        live = chunked ? scan_in_chunks(std::true_type{}) : scan_step(std::true_type{}, std::false_type{});
+      else if (chunked)
+        scan_in_chunks(std::false_type{});
       else
-        scan_step(std::false_type{});
+        scan_step(std::false_type{}, std::false_type{});
       expected = live + (logged - log_size_);
       log_size_ = logged;
     } else {
@@ -379,11 +548,24 @@ void ForemostSearch::run_deadlines(const TimeMajorEdges& g, std::uint32_t src, F
   out.nodes_to_reach = g.V - 1 - reached;
 }
 
+bool ForemostSearch::scan_chunked(const ScanCounts& c) {
+  // The branches each way would take on the step's edges, mispredicted
+  // about as often as the rarer outcome: the plain loop branches on every
+  // edge's raise and on every raise's new reach, the chunks on every
+  // leaving head's raise, at the cost of listing the edges.
+  auto rarer = [](std::uint64_t of, std::uint64_t all) { return std::min(of, all - of); };
+  const std::uint64_t plain = rarer(c.raised, c.edges) + rarer(c.became_live, c.raised);
+  const std::uint64_t in_chunks = rarer(c.raised, c.leaving);
+  return plain > in_chunks && (plain - in_chunks) * tuning::foremost_mispredict_in_edges > c.edges;
+}
+
 bool ForemostSearch::scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const {
   switch (mode) {
     case Mode::entries:
       return false;
     case Mode::scan:
+    case Mode::scan_plain:
+    case Mode::scan_chunked:
       return true;
     case Mode::alternate:
     case Mode::alternate_without_log:
@@ -397,19 +579,24 @@ bool ForemostSearch::scan_now(bool scanning, std::uint64_t entries, std::uint64_
   return scanning ? entries_cost * tuning::foremost_scan_hysteresis > edges : entries_cost > edges;
 }
 
+template <typename Ticks>
 void ForemostSearch::enter_deadline(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t from) {
-  if (from >= g.steps() || deadline_[x] < g.times[from]) return;  // cannot leave any more
+  const typename Ticks::D d = deadline_array<typename Ticks::D>()[x];
+  if (from >= g.steps() || d < Ticks::at(g, from)) return;  // cannot leave any more
   const Group* c = group_from(g, x, from);
   if (c == g.groups_end(x)) return;
   const std::uint32_t at = g.step_of(c->first_head);
-  if (deadline_[x] >= g.times[at]) push_entry(x, at);
+  if (d >= Ticks::at(g, at)) push_entry(x, at);
 }
 
+template <typename Ticks>
 void ForemostSearch::stop_scanning(const TimeMajorEdges& g, std::uint32_t s) {
   // Every vertex that may still leave and has no entry gets one.
   const std::int32_t T = g.times[s];
+  const typename Ticks::D* const deadline = deadline_array<typename Ticks::D>();
+  const typename Ticks::D now = Ticks::at(g, s);
   auto renew = [&](std::uint32_t x) {
-    if (deadline_[x] >= T && pending_[x] == none) enter_deadline(g, x, s);
+    if (deadline[x] >= now && pending_[x] == none) enter_deadline<Ticks>(g, x, s);
   };
   // Entries of the scanned steps are stale: their vertices start again
   // from s (their pending_ are reset first, as renewing one may push).
@@ -438,7 +625,6 @@ void ForemostSearch::stop_scanning(const TimeMajorEdges& g, std::uint32_t s) {
     for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(g.V); ++x) renew(x);
   }
 }
-
 void ForemostSearch::start_scanning(std::uint32_t s) {
   scan_from_ = s;
   log_size_ = 0;

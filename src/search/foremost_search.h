@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,10 @@ class ForemostSearch {
   // others force one way, or switch at every step, keeping a log of the
   // scan's raises whatever its length or none, for the tests. The exact
   // search switches to scanning once and stays.
-  enum class Mode { adaptive, entries, scan, alternate, alternate_without_log };
+  // A scanned step goes in chunks or as one plain loop (see scan_step), step
+  // by step whichever mispredicts less; scan_plain and scan_chunked scan
+  // every step the one way, for the tests.
+  enum class Mode { adaptive, entries, scan, alternate, alternate_without_log, scan_plain, scan_chunked };
   Mode mode = Mode::adaptive;
   // Use the exact search even where the deadline search would do, for the
   // tests and for timing it.
@@ -40,6 +44,9 @@ class ForemostSearch {
   // Search as where the per-vertex state does not stay in cache (fetching
   // ahead, streaming edge by edge) whatever the graph's size, for the tests.
   bool as_if_large = false;
+  // Deadlines in the narrowest form the bounds allow; false writes them as
+  // times whatever the bounds, for the tests.
+  bool narrow_ticks = true;
 
   // Resets the state for a run from `source`, with one dwell bound per
   // vertex and the walks that count: once per run, before run().
@@ -48,6 +55,12 @@ class ForemostSearch {
   // The search from `source`, with the bounds given to prepare(). With
   // `records`, every reach is recorded as the breadth-first search records it.
   void run(const TimeMajorEdges& g, int source, bool records, ForemostOutput out);
+  // Forgets what was laid out for the graph, which has been read anew (it
+  // may have as many edges at the same address).
+  void forget_graph() {
+    raised_for_ = nullptr;
+    step_reach_for_ = nullptr;
+  }
   // The latest reach of x in the last run with records, for the tests.
   std::int32_t latest_reach(std::uint32_t x) const { return node_[x].reach; }
 
@@ -58,9 +71,11 @@ class ForemostSearch {
   // The dwell bounds of a deadline search: none shorter than the time span,
   // the same for every vertex, or one per vertex.
   enum class Bounds { none, uniform, per_vertex };
+  // How the deadline search writes its deadlines (see the .cc's Ticks).
+  enum class TickKind { time, steps, flags };
   // Deadline search: arrival times only, every dwell bound non-negative and
   // no time equal to the smallest int.
-  template <Bounds bounds, bool strict>
+  template <Bounds bounds, bool strict, typename Ticks>
   void run_deadlines(const TimeMajorEdges& g, std::uint32_t source, ForemostOutput& out);
   // Exact search: the records and their order as the breadth-first search
   // makes them; also used for arrival times where deadlines cannot be used.
@@ -88,11 +103,19 @@ class ForemostSearch {
   }
   static const Group* lower_bound_head(const Group* first, const Group* last, std::uint32_t h);
 
+  // What a scanned step met: its edges, those whose tail may leave, the
+  // heads raised and, of those, the ones that became live.
+  struct ScanCounts {
+    std::uint64_t edges = 0, leaving = 0, raised = 0, became_live = 0;
+  };
+  // Whether a step like the one that met `c` costs less in chunks.
+  static bool scan_chunked(const ScanCounts& c);
   // Deadline search: whether step s scans its edges rather than waking its
   // entries, given (an estimate of) the entries waking would cost.
   bool scan_now(bool scanning, std::uint64_t entries, std::uint64_t edges, std::uint32_t s) const;
   // x's entry at its first group at step `from` or later that it may still
   // leave at.
+  template <typename Ticks>
   void enter_deadline(const TimeMajorEdges& g, std::uint32_t x, std::uint32_t from);
   // Scanning from step s on: the log of raises starts empty.
   void start_scanning(std::uint32_t s);
@@ -100,6 +123,7 @@ class ForemostSearch {
   // closes the log as it grows.
   void log_scan_step(const TimeMajorEdges& g, std::int32_t T, std::size_t edges);
   // Back from scanning steps [scan_from_, s) to waking entries at step s.
+  template <typename Ticks>
   void stop_scanning(const TimeMajorEdges& g, std::uint32_t s);
 
   // Wake-up entries: at most one per vertex, in a list per step.
@@ -112,7 +136,7 @@ class ForemostSearch {
   }
   bool use_scan(const TimeMajorEdges& g, std::uint32_t s) const {
     if (mode == Mode::alternate || mode == Mode::alternate_without_log) return (s & 1) != 0;
-    if (mode != Mode::adaptive) return mode == Mode::scan;
+    if (mode != Mode::adaptive) return mode == Mode::scan || mode == Mode::scan_plain || mode == Mode::scan_chunked;
     // An entry costs a few scattered loads, a streamed edge about one load
     // that overlaps with its neighbours': scan once the entries stop being
     // few against the vertices or against the edges left.
@@ -120,7 +144,30 @@ class ForemostSearch {
            entries_ * tuning::exact_scan_edges_left_per_entry > g.edges() - g.step_heads[s];
   }
 
-  std::vector<std::int32_t> deadline_;  // may be left at T iff T <= deadline
+  // Deadlines, one array per kind of tick (ticks_ says which is in use):
+  // x may be left at step s iff the tick of s <= its deadline.
+  std::vector<std::int32_t> deadline_;  // times
+  std::vector<std::uint16_t> step_deadline_;  // step indices + 1
+  std::vector<std::uint8_t> flag_deadline_;   // reached or not
+  TickKind ticks_ = TickKind::time;
+  bool chunks_may_pay_ = false;  // the deadlines are beyond the nearest cache
+  template <typename D>
+  D* deadline_array() {
+    if constexpr (std::is_same_v<D, std::int32_t>)
+      return deadline_.data();
+    else if constexpr (std::is_same_v<D, std::uint16_t>)
+      return step_deadline_.data();
+    else
+      return flag_deadline_.data();
+  }
+  void reset_deadlines(const TimeMajorEdges& g, std::uint32_t src);
+  // Uniform bound in step ticks: per step, the deadline of a reach there,
+  // kept while the graph and bound stay.
+  std::vector<std::uint16_t> step_reach_;
+  const TimeMajorEdges* step_reach_for_ = nullptr;
+  std::size_t step_reach_edges_ = 0;
+  std::int64_t step_reach_bound_ = -1;
+  void size_step_reach(const TimeMajorEdges& g);
   std::vector<std::uint32_t> bound_;    // dwell bound, cut at the time span
   std::vector<std::uint32_t> cursor_;      // per vertex: index into vertex_groups
   std::vector<std::uint32_t> pending_;     // per vertex: step of its entry, or none

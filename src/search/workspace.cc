@@ -15,6 +15,7 @@ void Workspace::size_for_graph() {
   predecessor.lay_out(std::vector<std::uint32_t>(n, 0));
   records_laid_out_ = false;
   fresh(backtracking_opt, n, Record(0, 0, 0));
+  foremost_search.forget_graph();
 }
 
 

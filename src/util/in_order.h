@@ -8,7 +8,9 @@
 // most `window` jobs are claimed but not yet consumed, and memory for
 // waiting results stays bounded however unequal the jobs are.
 //
-// run_in_order() wires InOrder to a set of worker threads.
+// run_in_order() wires InOrder to a set of worker threads;
+// run_planned_in_order() does the same for jobs that are only planned as
+// they are claimed, when what a job is depends on how earlier ones went.
 #pragma once
 
 #include <condition_variable>
@@ -34,9 +36,24 @@ class InOrder {
   // Worker: the next job to run, in job order. Blocks while the window is
   // full; false once every job is claimed or the run was stopped.
   bool claim(std::size_t& index) {
+    return claim(index, [](std::size_t) { return true; });
+  }
+
+  // The same where the number of jobs is not known in advance: once the
+  // window has room, plan(index) is called, under the queue's lock and in
+  // job order, and says whether job `index` exists. The first that does not
+  // ends the jobs there.
+  template <typename Plan>
+  bool claim(std::size_t& index, Plan&& plan) {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [&] { return stopped_ || next_claim_ >= count_ || next_claim_ < taken_ + window_; });
     if (stopped_ || next_claim_ >= count_) return false;
+    if (!plan(next_claim_)) {
+      count_ = next_claim_;
+      room_.notify_all();
+      ready_.notify_one();
+      return false;
+    }
     index = next_claim_++;
     return true;
   }
@@ -69,9 +86,9 @@ class InOrder {
   // is the job's place in the window free.
   bool take(Result& out) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (taken_ >= count_) return false;
     Slot& s = slots_[taken_ % window_];
-    ready_.wait(lock, [&] { return s.ready; });
+    ready_.wait(lock, [&] { return s.ready || taken_ >= count_; });
+    if (!s.ready) return false;
     if (s.error) {
       stopped_ = true;
       room_.notify_all();
@@ -109,7 +126,7 @@ class InOrder {
     std::exception_ptr error;
   };
 
-  const std::size_t count_;
+  std::size_t count_;  // until a plan ends the jobs, the most there may be
   const std::size_t window_;
   mutable std::mutex mutex_;
   std::condition_variable room_;   // a claim may proceed, or the run stopped
@@ -133,33 +150,39 @@ class InOrder {
 // job they are on, claim no new one, and are joined before the exception
 // leaves. `window` bounds the jobs claimed ahead of delivery (see InOrder).
 // When no thread can be started at all, the jobs run on the calling thread.
+//
+// run_planned_in_order() is the same for jobs planned as they are claimed:
+// plan(index), called in job order under the run's lock (so it must be
+// quick and must not throw), says whether job `index` exists; the first
+// that does not ends the jobs. At most `most_jobs` are planned, and no more
+// threads start than that.
 namespace in_order_detail {
 // Every job on the calling thread, one after another.
-template <typename Result, typename MakeWorker, typename Deliver>
-void run_here(std::size_t count, MakeWorker& make_worker, Deliver& deliver) {
-  if (count == 0) return;
+template <typename Result, typename Plan, typename MakeWorker, typename Deliver>
+void run_here(std::size_t most_jobs, Plan& plan, MakeWorker& make_worker, Deliver& deliver) {
+  if (most_jobs == 0 || !plan(std::size_t{0})) return;
   auto job = make_worker();
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i == 0 || (i < most_jobs && plan(i)); ++i) {
     Result r = job(i);
     deliver(i, r);
   }
 }
 }  // namespace in_order_detail
 
-template <typename Result, typename MakeWorker, typename Deliver>
-void run_in_order(std::size_t count, unsigned threads, std::size_t window, MakeWorker make_worker,
-                  Deliver deliver) {
-  if (threads <= 1 || count <= 1) {
-    in_order_detail::run_here<Result>(count, make_worker, deliver);
+template <typename Result, typename Plan, typename MakeWorker, typename Deliver>
+void run_planned_in_order(std::size_t most_jobs, unsigned threads, std::size_t window, Plan plan,
+                          MakeWorker make_worker, Deliver deliver) {
+  if (threads <= 1 || most_jobs <= 1) {
+    in_order_detail::run_here<Result>(most_jobs, plan, make_worker, deliver);
     return;
   }
-  if (threads > count) threads = static_cast<unsigned>(count);
+  if (threads > most_jobs) threads = static_cast<unsigned>(most_jobs);
 
-  InOrder<Result> results(count, window);
+  InOrder<Result> results(most_jobs, window);
   auto work = [&] {
     std::size_t index = 0;
     std::optional<decltype(make_worker())> job;
-    while (results.claim(index)) {
+    while (results.claim(index, plan)) {
       try {
         if (!job) job.emplace(make_worker());
         results.submit(index, (*job)(index));
@@ -187,7 +210,7 @@ void run_in_order(std::size_t count, unsigned threads, std::size_t window, MakeW
     }
   }
   if (crew.threads.empty()) {
-    in_order_detail::run_here<Result>(count, make_worker, deliver);
+    in_order_detail::run_here<Result>(most_jobs, plan, make_worker, deliver);
     return;
   }
 
@@ -196,4 +219,11 @@ void run_in_order(std::size_t count, unsigned threads, std::size_t window, MakeW
     deliver(i, r);
     results.consumed();
   }
+}
+
+template <typename Result, typename MakeWorker, typename Deliver>
+void run_in_order(std::size_t count, unsigned threads, std::size_t window, MakeWorker make_worker,
+                  Deliver deliver) {
+  run_planned_in_order<Result>(count, threads, window, [](std::size_t) { return true; }, std::move(make_worker),
+                               std::move(deliver));
 }

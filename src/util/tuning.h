@@ -98,6 +98,25 @@ constexpr std::uint64_t foremost_count_every = 8;
 // (a sequential read of a vertex costs a fraction of a scanned edge).
 constexpr std::uint64_t foremost_scan_edges_per_vertex = 1;
 
+// A scanned step goes in chunks of this many edges, each listing its
+// leaving heads before raising them (see scan_step). Not measured apart
+// yet.
+constexpr std::uint32_t foremost_scan_chunk = 128;
+
+// A mispredicted branch costs about as much as listing this many edges in
+// a chunk: a step goes in chunks when it saves more mispredictions than
+// its edges / this. Not measured apart: with it the choice matched the
+// faster of the two ways forced at every step on g5m and g20m, bounds 100
+// to unbounded. bench: "Foremost at one pass at every bound".
+constexpr std::uint64_t foremost_mispredict_in_edges = 16;
+
+// ... and only where the deadlines take more than this many bytes: where
+// they stay in the nearest cache the passes cost more than they save
+// (SFHH, 403 vertices: chunks at every step 1.4-1.8x the plain loop at
+// bounds 100 to unbounded; g5m, 250,000 vertices of 1-2 bytes: 0.45-0.9x).
+// bench: "Foremost at one pass at every bound".
+constexpr std::size_t foremost_chunks_from_bytes = std::size_t{64} << 10;
+
 // The log of a scan's raises drops the ones older than the longest bound
 // once they are more than this many and most of the log. Not measured apart.
 constexpr std::size_t foremost_log_drop_from = std::size_t{1} << 16;
@@ -125,11 +144,34 @@ constexpr std::size_t batch_width = 64;
 // bench: "Batched foremost search", the choice between batches and single
 // searches.
 constexpr std::size_t batch_probe_width = 8;
+// With several threads, the probe batches of the first round are widened up
+// to this many sources where that holds every source of the run, so that a
+// run of few sources is one round. Not wider: the probe has not yet said
+// whether batches pay, and under a short bound a batch of 9 sources on g20m
+// took 0.3 s where the single searches took 0.002 s each.
+constexpr std::size_t widest_probe_batch = 16;
 
 // A full batch's time per source against that of a probe batch, to weigh the
 // probe against the single search: 0.16-0.32 on SFHH, g5m and g20m, bounded
 // and not. bench: "Batched foremost search" (the widths table, 64 against 8).
 constexpr double full_batch_share = 0.3;
+
+// Where a run has fewer full batches than threads, its batches are narrowed
+// (halved) so that each thread gets one, down to this many sources: on g20m
+// one thread's batch of 8 took 0.071 s, of 16 0.094 s, of 32 0.118 s, of
+// 64 0.144 s. bench: "Threads".
+constexpr std::size_t narrowest_split_batch = 8;
+
+// ---- Threads ---------------------------------------------------------------
+
+// How far the threads may run ahead of the writer: finished jobs wait, in
+// order, while a longer one before them still runs. With one job more than
+// the threads, 8 threads of fastest on g20m waited 10-20 % of their time
+// for the window; with 4 per thread, none. bench: "Threads".
+constexpr std::size_t jobs_ahead_per_thread = 4;
+// ... and at most this much output waiting (--print text, kept values,
+// walks), so that outputs of millions of lines do not pile up.
+constexpr std::size_t held_output_bytes = std::size_t{256} << 20;
 
 // ---- Sorts -----------------------------------------------------------------
 

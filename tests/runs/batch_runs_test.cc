@@ -13,7 +13,9 @@
 #include "search/criteria.h"
 #include "graph/graph.h"
 #include "search/workspace.h"
+#include "runs/threads.h"
 #include "support/test_util.h"
+#include "util/tuning.h"
 
 namespace {
 
@@ -24,19 +26,25 @@ struct BoundCase {
 
 class BatchRuns : public ::testing::TestWithParam<BoundCase> {};
 
+// A random graph of V vertices and E edges read for foremost.
+void read_random_graph(Graph& g, std::mt19937& rng, int V, int E, int time_hi, bool auxiliary,
+                       const Weights& weights) {
+  brute::GraphOptions o;
+  o.min_vertices = o.max_vertices = V;
+  o.min_edges = o.max_edges = E;
+  o.time_hi = time_hi;
+  o.auxiliary = auxiliary;
+  const brute::Graph bg = brute::random_graph(rng, o);
+  g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, false,
+               CostPlan{find_criterion("foremost"), &weights});
+}
+
 TEST_P(BatchRuns, HandOverEverySourceAsOneWorkspaceGivesIt) {
   std::mt19937 rng(77);
-  brute::GraphOptions o;
-  o.min_vertices = o.max_vertices = 40;
-  o.min_edges = o.max_edges = 200;
-  o.time_hi = 25;
-  o.auxiliary = true;
-  const brute::Graph bg = brute::random_graph(rng, o);
   const Criterion* foremost = find_criterion("foremost");
   Weights weights;
   Graph g;
-  g.read_input(testutil::write_file("g.txt", brute::edge_file_text(bg)), false, false,
-               CostPlan{foremost, &weights});
+  read_random_graph(g, rng, 40, 200, 25, true, weights);
   if (GetParam().bound >= 0) {
     g.dwell_for_number(static_cast<int>(GetParam().bound));
   } else {
@@ -62,7 +70,7 @@ TEST_P(BatchRuns, HandOverEverySourceAsOneWorkspaceGivesIt) {
     // batches over all sources and over a part that starts mid-list.
     const std::size_t n = g.sources.size();
     const std::size_t ranges[][2] = {{0, n}, {0, n}, {3, n - 5}};
-    for (const unsigned threads : {1u, 2u, 7u}) {
+    for (const unsigned threads : {1u, 2u, 7u, 15u}) {
       s.threads = threads;
       for (std::size_t r = 0; r < 3; ++r) {
         const std::size_t begin = ranges[r][0];
@@ -139,6 +147,170 @@ TEST(BatchRuns, BatchesNarrowWhereEverySourcesValuesAreKept) {
   EXPECT_EQ(sources_per_batch(g, s), 8u);
   s.batch_width = 1000;
   EXPECT_EQ(sources_per_batch(g, s), batch_width);
+}
+
+// Few sources against many threads: the probe's jobs may be all there is,
+// or leave a rest narrowed to a batch per thread.
+TEST(BatchRuns, FewSourcesOnManyThreadsAsOneWorkspaceGivesThem) {
+  std::mt19937 rng(78);
+  const Criterion* foremost = find_criterion("foremost");
+  Weights weights;
+  Graph g;
+  read_random_graph(g, rng, 30, 150, 20, false, weights);
+  g.dwell_for_number(4);
+  SourceRunSettings s;
+  s.criterion = foremost;
+  s.weights = weights;
+  s.print = true;
+  Workspace w(g);
+  w.set_criterion(*foremost, weights);
+  for (const std::size_t n : {2u, 5u, 9u, 10u, 23u, 64u, 100u}) {
+    g.sources.clear();
+    for (std::size_t k = 0; k < n; ++k) g.sources.push_back(static_cast<int>((k * 7) % 30));
+    std::vector<std::string> expected;
+    ReachTally expected_tally;
+    expected_tally.size_for(static_cast<std::size_t>(g.original_V));
+    for (int source : g.sources) {
+      SourceRunSettings keep = s;
+      keep.keep_values = true;
+      SourceOutput o = run_one_source(w, keep, source);
+      expected.push_back(o.text);
+      expected_tally.add_source(o.values.data(), o.values.size());
+    }
+    for (const unsigned threads : {1u, 3u, 8u, 15u}) {
+      s.threads = threads;
+      // Sources run alone and batches may share the run: both add to the
+      // tally (--per-vertex) while the threads run.
+      ReachTally tally;
+      tally.size_for(static_cast<std::size_t>(g.original_V));
+      s.per_vertex = &tally;
+      std::vector<std::string> got;
+      run_sources(g, s, [&](std::size_t index, SourceOutput& out) {
+        EXPECT_EQ(index, got.size());
+        got.push_back(out.text);
+      });
+      s.per_vertex = nullptr;
+      EXPECT_EQ(got, expected) << n << " sources, " << threads << " threads";
+      EXPECT_EQ(tally.sources, expected_tally.sources) << n << " sources, " << threads << " threads";
+      EXPECT_TRUE(tally.sum == expected_tally.sum) << n << " sources, " << threads << " threads";
+      EXPECT_EQ(tally.least, expected_tally.least);
+      EXPECT_EQ(tally.greatest, expected_tally.greatest);
+    }
+  }
+}
+
+TEST(BatchRuns, FewBatchesAreHalvedUntilEachThreadHasOne) {
+  struct Case {
+    std::size_t sources;
+    unsigned threads;
+    std::size_t widest, width;
+  };
+  const Case cases[] = {
+      {2000, 8, 64, 64},  // more full batches than threads
+      {512, 8, 64, 64},   {511, 8, 64, 64}, {300, 8, 64, 64}, {256, 8, 64, 32}, {200, 8, 64, 32},
+      {100, 8, 64, 16},   {64, 8, 64, 8},   {55, 8, 64, 8},   {7, 8, 64, 8},    {64, 2, 64, 32},
+      {64, 1, 64, 64},    {20, 4, 64, 8},   {5, 4, 6, 6},     // values kept: already narrow
+      {64, 8, 8, 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(split_batch_width(c.sources, c.threads, c.widest), c.width)
+        << c.sources << " sources, " << c.threads << " threads, widest " << c.widest;
+}
+
+// The probe's plan, with the times the threads would report.
+TEST(ProbedJobs, ProbesThenGoesTheWayThatPays) {
+  auto job_of = [](ProbedJobs& plan) {
+    SourceJob j;
+    EXPECT_TRUE(plan.next(j));
+    return j;
+  };
+  auto same = [](const SourceJob& j, std::size_t first, std::size_t count, bool batched) {
+    return j.first == first && j.count == count && j.batched == batched;
+  };
+  {
+    // One thread: the single source, a probe batch, then full batches
+    // where a batch's source costs far less than a single search.
+    ProbedJobs plan(150, 1, 8, 64);
+    const SourceJob single = job_of(plan);
+    EXPECT_TRUE(same(single, 0, 1, false));
+    plan.ran(single, 1.0);
+    const SourceJob probe = job_of(plan);
+    EXPECT_TRUE(same(probe, 1, 8, true));
+    plan.ran(probe, 0.5);
+    EXPECT_TRUE(same(job_of(plan), 9, 64, true));
+    EXPECT_TRUE(same(job_of(plan), 73, 64, true));
+    EXPECT_TRUE(same(job_of(plan), 137, 13, true));
+    SourceJob none;
+    EXPECT_FALSE(plan.next(none));
+  }
+  {
+    // Four threads: probe batches while the single source runs; it is done
+    // first, so single sources until a batch is timed; batches lose.
+    ProbedJobs plan(300, 4, 8, 64);
+    const SourceJob single = job_of(plan);
+    EXPECT_TRUE(same(job_of(plan), 1, 8, true));
+    const SourceJob probe = job_of(plan);
+    EXPECT_TRUE(same(probe, 9, 8, true));
+    plan.ran(single, 0.001);
+    EXPECT_TRUE(same(job_of(plan), 17, 1, false));
+    EXPECT_TRUE(same(job_of(plan), 18, 1, false));
+    plan.ran(probe, 0.01);
+    for (std::size_t k = 19; k < 300; ++k) EXPECT_TRUE(same(job_of(plan), k, 1, false));
+    SourceJob none;
+    EXPECT_FALSE(plan.next(none));
+  }
+  {
+    // Eight threads: a batch is timed first, then the single source;
+    // batches win, full ones.
+    ProbedJobs plan(600, 8, 8, 64);
+    const SourceJob single = job_of(plan);
+    const SourceJob probe = job_of(plan);
+    for (std::size_t k = 2; k < 5; ++k) EXPECT_TRUE(same(job_of(plan), 1 + 8 * (k - 1), 8, true));
+    plan.ran(probe, 0.01);
+    EXPECT_TRUE(same(job_of(plan), 33, 8, true)) << "the single source still runs";
+    plan.ran(single, 0.1);
+    for (std::size_t first = 41; first < 553; first += 64) EXPECT_TRUE(same(job_of(plan), first, 64, true));
+    EXPECT_TRUE(same(job_of(plan), 553, 47, true));
+    SourceJob none;
+    EXPECT_FALSE(plan.next(none));
+  }
+  {
+    // Few sources: the other threads' probe batches, widened a little,
+    // hold them all, whatever the times say.
+    struct Cover {
+      std::size_t sources;
+      unsigned threads;
+      std::size_t width;  // of the probe batches
+    };
+    for (const Cover c : {Cover{64, 8, 9}, Cover{20, 4, 8}, Cover{106, 8, 15}, Cover{113, 8, 16}, Cover{16, 15, 8}}) {
+      ProbedJobs plan(c.sources, c.threads, 8, 64);
+      EXPECT_TRUE(same(job_of(plan), 0, 1, false));
+      std::size_t first = 1;
+      for (; first < c.sources; first += c.width) {
+        SourceJob j;
+        ASSERT_TRUE(plan.next(j));
+        EXPECT_TRUE(same(j, first, std::min(c.width, c.sources - first), true))
+            << c.sources << " sources, " << c.threads << " threads, at " << first;
+      }
+      SourceJob none;
+      EXPECT_FALSE(plan.next(none));
+    }
+    // One source more than batches of tuning::widest_probe_batch hold:
+    // probe batches of 8, the choice still to make.
+    ProbedJobs plan(114, 8, 8, 64);
+    job_of(plan);
+    EXPECT_TRUE(same(job_of(plan), 1, 8, true));
+  }
+}
+
+TEST(SourceWindow, ThreadsRunAheadAsFarAsTheWaitingOutputAllows) {
+  // Small outputs: four jobs ahead per thread beside the one it runs.
+  EXPECT_EQ(source_window(1, 100), 1u + 4u);
+  EXPECT_EQ(source_window(8, 100), 8u + 32u);
+  // Large ones: as many as tuning::held_output_bytes holds, one at least.
+  EXPECT_EQ(source_window(8, tuning::held_output_bytes / 3), 8u + 3u);
+  EXPECT_EQ(source_window(8, tuning::held_output_bytes * 2), 8u + 1u);
+  EXPECT_EQ(source_window(8, 0), 8u + 32u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 
 namespace {
 
-enum class Bounds { zero, small, unbounded, mixed, negative, huge };
+enum class Bounds { zero, small, unbounded, mixed, negative, huge, same_small };
 
 // Times of `g` moved onto random increasing values, some of them at the ends
 // of the int range, keeping which edges share a step.
@@ -50,10 +50,12 @@ std::vector<long long> bounds_for(std::mt19937& rng, int V, Bounds kind) {
   auto draw = [&](long long lo, long long hi) {
     return std::uniform_int_distribution<long long>(lo, hi)(rng);
   };
-  std::vector<long long> d(static_cast<std::size_t>(V));
+  // One bound for all (same_small) is drawn once, into the first vertex's.
+  std::vector<long long> d(static_cast<std::size_t>(V), draw(0, 4));
   for (long long& x : d) {
     switch (kind) {
       case Bounds::zero: x = 0; break;
+      case Bounds::same_small: x = d.front(); break;
       case Bounds::small: x = draw(0, 3); break;
       case Bounds::unbounded: x = brute::unbounded; break;
       case Bounds::mixed: x = std::vector<long long>{0, 1, 2, brute::unbounded}[draw(0, 3)]; break;
@@ -117,26 +119,29 @@ std::vector<Shape> shapes() {
 
 // Compares the two searches from every source of one random graph, with and
 // without records, in every mode of the new search; without records also with
-// the exact search forced where the deadline search would run. Returns the
+// the exact search forced where the deadline search would run, and with the
+// deadlines written as times where narrower ticks would do. Returns the
 // failures.
 int check_graph(std::mt19937& rng, const Shape& shape, int index) {
   brute::Graph bg = brute::random_graph(rng, shape.options);
   if (rng() % 8 == 0) spread_times(rng, bg);
-  const Bounds kind = static_cast<Bounds>(rng() % 6);
+  const Bounds kind = static_cast<Bounds>(rng() % 7);
   bg.dwell = bounds_for(rng, bg.V, kind);
   const std::string text = brute::edge_file_text(bg);
   const bool brute_ok = shape.with_brute_force &&
                         std::all_of(bg.dwell.begin(), bg.dwell.end(), [](long long d) { return d >= 0; });
   int failures = 0;
   struct Variant {
-    bool records, exact;
+    bool records, exact, wide_ticks;
   };
-  for (const Variant variant : {Variant{false, false}, Variant{false, true}, Variant{true, false}}) {
+  for (const Variant variant : {Variant{false, false, false}, Variant{false, false, true}, Variant{false, true, false},
+                                Variant{true, false, false}}) {
     const bool records = variant.records;
     std::unique_ptr<testgraph::TestRun> fresh = load(text, bg.dwell, records);
     std::unique_ptr<testgraph::TestRun> old = load(text, bg.dwell, records);
     reference::State old_state;
     fresh->foremost_search.exact = variant.exact;
+    fresh->foremost_search.narrow_ticks = !variant.wide_ticks;
     // The last pass scans as on a graph whose state does not stay in cache.
     struct Pass {
       ForemostSearch::Mode mode;
@@ -144,6 +149,8 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
     };
     for (const Pass pass : {Pass{ForemostSearch::Mode::adaptive, false}, Pass{ForemostSearch::Mode::entries, false},
                             Pass{ForemostSearch::Mode::scan, false}, Pass{ForemostSearch::Mode::scan, true},
+                            Pass{ForemostSearch::Mode::scan_plain, false},
+                            Pass{ForemostSearch::Mode::scan_chunked, false},
                             Pass{ForemostSearch::Mode::alternate, false},
                             Pass{ForemostSearch::Mode::alternate_without_log, false}}) {
       const ForemostSearch::Mode mode = pass.mode;
@@ -154,7 +161,7 @@ int check_graph(std::mt19937& rng, const Shape& shape, int index) {
         reference::run_foremost(*old, old_state, source);
         std::ostringstream where;
         where << shape.name << " graph " << index << " source " << source << " records " << records
-              << " exact " << variant.exact
+              << " exact " << variant.exact << " wide ticks " << variant.wide_ticks
               << " mode " << static_cast<int>(mode) << " as if large " << pass.as_if_large << "\n"
               << brute::describe(bg);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -188,6 +195,26 @@ int run_graphs(int count, unsigned seed) {
   for (int k = 0; k < count && failures == 0; ++k)
     failures += check_graph(rng, all[static_cast<std::size_t>(k) % all.size()], k);
   return failures;
+}
+
+// A graph read anew into the same object may have as many edges at the same
+// address: what the search laid out per step for the old one (the deadline
+// of a reach at each step under one bound) must not be reused. Under the
+// bound 2 (shorter than the time span), 1 -> 2 at time 5 cannot follow
+// 0 -> 1 at 0, at time 2 it can.
+TEST(ForemostDifferential, AGraphReadAnewLaysOutItsStepsAnew) {
+  testgraph::TestRun g;
+  struct Case {
+    const char* edges;
+    long long arrival_at_2;
+  };
+  for (const Case c : {Case{"3 3 3\n0 1 0 1\n1 2 5 1\n2 0 9 1\n", brute::unreached},
+                       Case{"3 3 3\n0 1 0 1\n1 2 2 1\n2 0 9 1\n", 2}}) {
+    g.read_input(testutil::write_file("g.txt", c.edges), false, false);
+    g.dwell_time.assign(3, 2);
+    g.run_algo1(0);
+    EXPECT_EQ(g.values[2], c.arrival_at_2) << c.edges;
+  }
 }
 
 TEST(ForemostDifferential, RandomGraphs) { EXPECT_EQ(run_graphs(300, 11), 0); }

@@ -1,6 +1,6 @@
 // The foremost search under strict walks and time windows, in every way it
-// finds a step's leaving vertices (wake-up entries, scans, both in turn,
-// as where the state leaves the cache) and with and without records,
+// finds a step's leaving vertices (wake-up entries, scans plainly or in
+// chunks, both in turn, as where the state leaves the cache) and with and without records,
 // against the brute force's walk models: the command-line tests meet only
 // the ways their small graphs choose.
 //
@@ -67,8 +67,8 @@ int check_graph(std::mt19937& rng, int index) {
     g->dwell_time = bg.dwell;
     g->model = model;
     using Mode = ForemostSearch::Mode;
-    for (const Mode mode : {Mode::adaptive, Mode::entries, Mode::scan, Mode::alternate,
-                            Mode::alternate_without_log}) {
+    for (const Mode mode : {Mode::adaptive, Mode::entries, Mode::scan, Mode::scan_plain, Mode::scan_chunked,
+                            Mode::alternate, Mode::alternate_without_log}) {
       for (const bool large : {false, true}) {
         g->foremost_search.mode = mode;
         g->foremost_search.as_if_large = large;

@@ -202,6 +202,89 @@ TEST(InOrderRuns, TheWindowIsReachedWhenAnEarlyJobIsSlow) {
   EXPECT_EQ(ahead.most.load(), 6u) << "claims run ahead up to the window, not beyond";
 }
 
+// Planned jobs: the plan, not a count given in advance, ends the jobs, and
+// may decide each job from how the earlier ones went.
+struct PlanShape {
+  std::size_t jobs;       // where the plan ends
+  std::size_t most_jobs;  // the bound given to the run
+  unsigned threads;
+  std::size_t window;
+};
+
+class InOrderPlannedRuns : public ::testing::TestWithParam<PlanShape> {};
+
+TEST_P(InOrderPlannedRuns, EndWhereThePlanEndsInOrderWithinTheWindow) {
+  const PlanShape p = GetParam();
+  const std::size_t expected_jobs = std::min(p.jobs, p.most_jobs);
+  Ahead ahead;
+  std::vector<std::size_t> planned;  // under the run's lock
+  std::vector<int> kind(p.most_jobs, -1);
+  std::atomic<std::size_t> finished_odd{0};
+  std::vector<std::size_t> order;
+  run_planned_in_order<std::size_t>(
+      p.most_jobs, p.threads, p.window,
+      [&](std::size_t index) {
+        planned.push_back(index);
+        if (index >= p.jobs) return false;
+        // What a job is depends on the jobs finished when it is claimed.
+        kind[index] = static_cast<int>(finished_odd.load() % 2);
+        return true;
+      },
+      [&] {
+        return [&](std::size_t index) {
+          ahead.start();
+          jitter(index, 3);
+          if (index % 2 == 1) ++finished_odd;
+          return index * 10 + static_cast<std::size_t>(kind[index]);
+        };
+      },
+      [&](std::size_t index, std::size_t result) {
+        EXPECT_EQ(result, index * 10 + static_cast<std::size_t>(kind[index]));
+        order.push_back(index);
+        ++ahead.delivered;
+      });
+  std::vector<std::size_t> expected(expected_jobs);
+  for (std::size_t k = 0; k < expected_jobs; ++k) expected[k] = k;
+  EXPECT_EQ(order, expected);
+  // Planned once each, in order; the plan is asked once past its end at most.
+  ASSERT_GE(planned.size(), expected_jobs);
+  EXPECT_LE(planned.size(), expected_jobs + 1);
+  for (std::size_t k = 0; k < planned.size(); ++k) EXPECT_EQ(planned[k], k);
+  if (p.threads > 1 && p.most_jobs > 1) {
+    EXPECT_LE(ahead.most.load(), p.window);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InOrderPlannedRuns,
+                         ::testing::Values(PlanShape{0, 10, 4, 8}, PlanShape{1, 10, 4, 8},
+                                           PlanShape{7, 100, 1, 1}, PlanShape{7, 100, 3, 2},
+                                           PlanShape{60, 100, 8, 40}, PlanShape{100, 100, 8, 9},
+                                           PlanShape{200, 100, 5, 6}, PlanShape{3, 1, 4, 4}),
+                         [](const ::testing::TestParamInfo<PlanShape>& info) {
+                           return "ends" + std::to_string(info.param.jobs) + "_of" +
+                                  std::to_string(info.param.most_jobs) + "_t" +
+                                  std::to_string(info.param.threads) + "_w" +
+                                  std::to_string(info.param.window);
+                         });
+
+TEST(InOrderPlannedRuns, AnErrorBeforeThePlanEndsComesInItsPlace) {
+  std::vector<std::size_t> delivered;
+  EXPECT_THROW(run_planned_in_order<int>(
+                   50, 4, 8, [](std::size_t index) { return index < 30; },
+                   [] {
+                     return [](std::size_t index) {
+                       jitter(index, 5);
+                       if (index == 12) throw std::runtime_error("job 12");
+                       return 0;
+                     };
+                   },
+                   [&](std::size_t index, int) { delivered.push_back(index); }),
+               std::runtime_error);
+  std::vector<std::size_t> expected(12);
+  for (std::size_t k = 0; k < 12; ++k) expected[k] = k;
+  EXPECT_EQ(delivered, expected);
+}
+
 // Job `failing` throws; with `slow_first` the jobs before it finish later.
 struct Failure {
   std::size_t count;
