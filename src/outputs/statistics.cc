@@ -7,7 +7,7 @@ namespace {
 // The statistics of the n values `at` gives by rank (at(0) the smallest),
 // whose sum in that order is `sum`.
 template <class At>
-Summary summarize_sorted(int n, double sum, const At& at) {
+Summary summarize_sorted(std::size_t n, double sum, const At& at) {
   Summary s;
   if (n == 0) return s;
   double median, first, third;
@@ -23,8 +23,10 @@ Summary summarize_sorted(int n, double sum, const At& at) {
     third = at(2);
   } else {
     median = n % 2 == 1 ? at(n / 2) : (at(n / 2) + at(n / 2 - 1)) * 0.5;
-    const int k1 = (n + 1) / 4;
-    const int k3 = 3 * (n + 1) / 4;
+    // Counts beyond 32 bits occur: a run's walk times are held as runs of
+    // equal values, so billions of walks fit in a few numbers.
+    const std::size_t k1 = (n + 1) / 4;
+    const std::size_t k3 = 3 * (n + 1) / 4;
     const bool exact = (n + 1) % 4 == 0;
     first = exact ? at(k1) : (at(k1) + at(k1 - 1)) * 0.5;
     third = exact ? at(k3) : (at(k3) + at(k3 - 1)) * 0.5;
@@ -34,7 +36,7 @@ Summary summarize_sorted(int n, double sum, const At& at) {
   s.median = median;
   s.first = first;
   s.third = third;
-  s.mean = sum / n;
+  s.mean = sum / static_cast<double>(n);
   return s;
 }
 }  // namespace
@@ -43,8 +45,7 @@ Summary summarize(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   double sum = 0.0;
   for (double x : values) sum += x;
-  return summarize_sorted(static_cast<int>(values.size()), sum,
-                          [&](int k) { return values[static_cast<std::size_t>(k)]; });
+  return summarize_sorted(values.size(), sum, [&](std::size_t k) { return values[k]; });
 }
 
 Summary summarize(const RepeatedValues& values) {
@@ -59,12 +60,12 @@ Summary summarize(const RepeatedValues& values) {
   std::vector<std::size_t> ends;
   std::size_t end = 0;
   for (const RepeatedValues::Run& r : sorted.runs()) ends.push_back(end += r.count);
-  const auto at = [&](int k) {
-    const std::size_t run = static_cast<std::size_t>(
-        std::upper_bound(ends.begin(), ends.end(), static_cast<std::size_t>(k)) - ends.begin());
+  const auto at = [&](std::size_t k) {
+    const std::size_t run =
+        static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), k) - ends.begin());
     return sorted.runs()[run].value;
   };
-  return summarize_sorted(static_cast<int>(sorted.size()), sorted.sum(), at);
+  return summarize_sorted(sorted.size(), sorted.sum(), at);
 }
 
 void print_summary(std::ostream& out, const Summary& s) {

@@ -85,6 +85,30 @@ TEST(RepeatedValues, SummariseAndSumAsTheValuesOneByOne) {
   }
 }
 
+// Billions of walk times fit in a few runs: their ranks and count go beyond
+// 32 bits (3 (n + 1) / 4 from 715,827,882 values on, n itself from 2^31).
+TEST(RepeatedValues, CountsBeyondThirtyTwoBits) {
+  struct Case {
+    std::vector<std::pair<double, std::size_t>> runs;
+    Summary expected;
+  };
+  const Case cases[] = {
+      {{{1.0, 400000000}, {2.0, 400000000}, {3.0, 10}}, {1.0, 3.0, 2.0, 1.0, 2.0, 1.50000001875}},
+      {{{1.0, 1100000000}, {5.0, 1100000000}}, {1.0, 5.0, 3.0, 1.0, 5.0, 3.0}},
+  };
+  for (const Case& c : cases) {
+    RepeatedValues values;
+    for (const auto& [value, count] : c.runs) values.add(value, count);
+    const Summary s = summarize(values);
+    EXPECT_EQ(s.min, c.expected.min);
+    EXPECT_EQ(s.max, c.expected.max);
+    EXPECT_EQ(s.median, c.expected.median);
+    EXPECT_EQ(s.first, c.expected.first);
+    EXPECT_EQ(s.third, c.expected.third);
+    EXPECT_NEAR(*s.mean, *c.expected.mean, 1e-9) << values.size() << " values";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Boxplot,
     ::testing::Values(
