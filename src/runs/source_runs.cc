@@ -218,7 +218,9 @@ void run_one_source(Workspace& w, const SourceRunSettings& s, int source, std::o
   o.values.clear();
   o.walk_rows.clear();
   if (s.criterion != nullptr) {
-    o.result = run_source(w, *s.criterion, source);
+    SourceResult searched = run_source(w, *s.criterion, source);
+    searched.walk_times = std::move(o.result.walk_times);  // the room kept above
+    o.result = std::move(searched);
   } else {
     o.result.source = source;
     o.result.visited = w.count_visited();
