@@ -15,14 +15,14 @@ struct Measurements {
   std::vector<double> visited;   // per source
   std::vector<double> run_time;  // per source that ran a criterion
   std::vector<double> cycles;    // per source, with -p
-  std::vector<double> walk_times;  // per rebuilt walk, with -p
+  RepeatedValues walk_times;  // per rebuilt walk, with -p
 
   void add(const SourceResult& r, bool backtracking) {
     visited.push_back(r.visited);
     if (r.ran) run_time.push_back(r.run_time);
     if (backtracking) {
       cycles.push_back(r.cycles);
-      walk_times.insert(walk_times.end(), r.walk_times.begin(), r.walk_times.end());
+      walk_times.add(r.walk_times);
     }
   }
 };

@@ -136,13 +136,16 @@ std::string per_source_row(const RunSetup& s, std::size_t index, const SourceRes
   // Run times are single-precision readings widened; their float text reads back exactly.
   row += (r.ran ? exact_number(static_cast<float>(r.run_time)) : "") + ",";
   if (!s.backtracking) return row + ",,,,";
-  double total = 0.0;
-  for (double t : r.walk_times) total += t;
+  const double total = r.walk_times.sum();
   row += std::to_string(static_cast<long long>(r.cycles)) + "," +
          std::to_string(r.walk_times.size()) + "," + exact_number(total) + ",";
   if (r.walk_times.empty()) return row + ",";
-  const auto [lo, hi] = std::minmax_element(r.walk_times.begin(), r.walk_times.end());
-  return row + exact_number(static_cast<float>(*lo)) + "," + exact_number(static_cast<float>(*hi));
+  const std::vector<RepeatedValues::Run>& runs = r.walk_times.runs();
+  const auto [lo, hi] = std::minmax_element(
+      runs.begin(), runs.end(),
+      [](const RepeatedValues::Run& a, const RepeatedValues::Run& b) { return a.value < b.value; });
+  return row + exact_number(static_cast<float>(lo->value)) + "," +
+         exact_number(static_cast<float>(hi->value));
 }
 
 RunOutputs::RunOutputs(const RunSetup& setup, const OutputOptions& options)

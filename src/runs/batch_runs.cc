@@ -111,8 +111,9 @@ std::size_t held_bytes_per_source(const Graph& g, const SourceRunSettings& s, bo
 // One thread's state, built when its first job of each kind comes.
 class JobWorker {
  public:
-  JobWorker(const Graph& g, const SourceRunSettings& s, const SourceRunSettings& singles, std::mutex* merging)
-      : g_(g), s_(s), singles_(singles), merging_(merging) {}
+  JobWorker(const Graph& g, const SourceRunSettings& s, const SourceRunSettings& singles, std::mutex* merging,
+            SpareOutputs* spares)
+      : g_(g), s_(s), singles_(singles), merging_(merging), spares_(spares) {}
 
   JobOutput run(const SourceJob& job) {
     if (job.batched) {
@@ -135,7 +136,8 @@ class JobWorker {
     // One thread runs the sources one after another on this thread, each
     // written before the next starts: its text may go out as it grows.
     std::ostream* text_out = s_.threads <= 1 ? s_.text_out : nullptr;
-    SourceOutput o = run_one_source(w, singles_, g_.sources[index], text_out);
+    SourceOutput o = spares_->take();
+    run_one_source(w, singles_, g_.sources[index], text_out, o);
     if (s_.values_into) std::copy(w.values.begin(), w.values.begin() + g_.original_V, s_.values_into(index));
     if (s_.inspect) s_.inspect(index, w);
     return o;
@@ -145,6 +147,7 @@ class JobWorker {
   const SourceRunSettings& s_;
   const SourceRunSettings& singles_;
   std::mutex* merging_;
+  SpareOutputs* spares_;
   std::unique_ptr<Workspace> workspace_;
   std::unique_ptr<BatchWorker> batches_;
 };
@@ -239,8 +242,9 @@ void run_jobs(const Graph& g, const SourceRunSettings& s, const SourceFinished& 
   // Job j as planned; every entry is written once, when the job is claimed.
   std::vector<SourceJob> jobs(plan.most_jobs());
   std::mutex merging;
-  auto make_worker = [&g, &s, &singles, &jobs, &plan, &merging] {
-    auto worker = std::make_unique<JobWorker>(g, s, singles, &merging);
+  SpareOutputs spares(std::max(1u, s.threads));
+  auto make_worker = [&g, &s, &singles, &jobs, &plan, &merging, &spares] {
+    auto worker = std::make_unique<JobWorker>(g, s, singles, &merging, &spares);
     return [&jobs, &plan, worker = std::move(worker)](std::size_t j) {
       JobOutput out = worker->run(jobs[j]);
       if (!out.empty()) plan.ran(jobs[j], out.front().result.run_time);
@@ -261,9 +265,9 @@ void run_jobs(const Graph& g, const SourceRunSettings& s, const SourceFinished& 
             std::lock_guard<std::mutex> lock(merging);
             s.per_vertex->add_source(o.values.data(), o.values.size());
           }
-          if (!s.keep_values) std::vector<long long>().swap(o.values);
+          if (!s.keep_values) o.values.clear();
           finished(job.first + l, o);
-          o = SourceOutput{};
+          spares.give_back(o);
         }
       });
 }

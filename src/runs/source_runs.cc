@@ -53,50 +53,69 @@ int count_cycles(Workspace& w, int source) {
 // report's.
 double timer_precision(double seconds) { return static_cast<float>(seconds); }
 
+// Whether the walks of the last count are long enough against its states
+// for the layout to pay: estimated from a sample of walks spread over the
+// targets, followed side by side.
+bool layout_pays(Workspace& w, int source) {
+  walks::CycleCounter& counter = w.cycle_counter;
+  const std::size_t targets = counter.has_cycle().size();
+  const std::size_t m = std::min(targets, tuning::walk_layout_sample);
+  if (m == 0) return false;
+  static_assert(tuning::walk_layout_sample <= walks::CycleCounter::side_by_side,
+                "the sample is followed in one group");
+  std::size_t ks[walks::CycleCounter::side_by_side];
+  int any_target[walks::CycleCounter::side_by_side] = {};
+  for (std::size_t i = 0; i < m; ++i) ks[i] = i * targets / m;
+  counter.walks_with_stop(w.predecessor, ks, any_target, m, source, w.cycle_paths, w.cycle_visits);
+  std::size_t hops = 0;
+  for (std::size_t i = 0; i < m; ++i) hops += w.cycle_paths[i].size();
+  const double estimate = static_cast<double>(hops) * static_cast<double>(targets) / static_cast<double>(m);
+  return estimate > tuning::walk_layout_hops_per_state * static_cast<double>(counter.states());
+}
+
 // Prints a walk to every reached vertex. One pass of the cycle counter
-// finds every walk's chain of states at once; a walk is that chain, read
-// from the counter's compact states instead of a binary search in
-// scattered records per hop. A walk with a cycle follows its chain with
-// pathing's stop after more visits of a vertex than it has records, which
-// decides where it ends. Walks are printed in groups; each walk's time is
-// an equal share of its group's plus one of the pass, so the report still
-// has one time per walk.
+// finds every walk's chain of states at once. Where the walks are long, the
+// chains are then laid out with their texts, and a walk's text is copied
+// from there, a few runs per walk. Where they are short, and for a walk
+// whose chain runs round forever, the walk is followed state by state with
+// pathing's stop after more visits of a vertex than it has records, side by
+// side with the others of its group: either way instead of a binary search
+// in scattered records per hop. Walks are printed in groups; each walk's
+// time is an equal share of its group's plus one of the pass, so the
+// report still has one time per walk.
 void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_out) {
   if (w.walk_targets.empty()) return;
   Timer t;
   t.start();
   o.result.cycles = count_cycles(w, source);
-  // The walks with a cycle count visits there, all clear to begin with.
-  w.visit.resize(w.graph.V);
-  for (int x : w.visited_in_walk) w.visit[x] = 0;
-  w.visited_in_walk.clear();
+  const bool laid_out = layout_pays(w, source);
+  if (laid_out) w.cycle_counter.lay_out_walks();
   t.stop();
   const double share = t.GetRuntime() / static_cast<double>(w.walk_targets.size());
-  const std::vector<char>& has_cycle = w.cycle_counter.has_cycle();
   constexpr std::size_t group = walks::CycleCounter::side_by_side;
-  std::vector<int>* const chains = w.chain_paths;
   const std::size_t n = w.walk_targets.size();
   std::size_t k = 0;  // index in walk_with_path of the next target with a walk
   for (std::size_t first = 0; first < n; first += group) {
-    // The chains of a group are followed side by side, then the group is
-    // printed in order; its walks share the group's time equally.
     t.start();
     const std::size_t end = std::min(n, first + group);
-    std::size_t ks[group];
-    int chain_targets[group];
-    std::size_t chained = 0;
+    // The counter's indices and targets of the group's walks to follow.
+    std::size_t follow_ks[group];
+    int follow_targets[group];
+    std::size_t followed = 0;
     std::size_t kk = k;
     for (std::size_t i = first; i < end; ++i) {
       const int j = w.walk_targets[i];
       if (w.f_time[static_cast<std::size_t>(j)] == infinity) continue;
-      if (!has_cycle[kk]) {
-        ks[chained] = kk;
-        chain_targets[chained++] = j;
+      if (!laid_out || !w.cycle_counter.has_text(kk)) {
+        follow_ks[followed] = kk;
+        follow_targets[followed++] = j;
       }
       ++kk;
     }
-    w.cycle_counter.walks(ks, chain_targets, chained, source, chains);
-    std::size_t c = 0;
+    w.cycle_counter.walks_with_stop(w.predecessor, follow_ks, follow_targets, followed, source,
+                                    w.cycle_paths, w.cycle_visits);
+    // Then the group is printed in order.
+    std::size_t d = 0;
     for (std::size_t i = first; i < end; ++i) {
       const int j = w.walk_targets[i];
       if (w.f_time[static_cast<std::size_t>(j)] == infinity) {
@@ -104,18 +123,15 @@ void print_walks(Workspace& w, int source, SourceOutput& o, std::ostream* text_o
         walks::append_path(o.text, w.path);
         continue;
       }
-      if (has_cycle[k]) {
-        w.cycle_counter.walk_with_stop(w.predecessor, k, j, source, w.path, w.visit,
-                                         w.visited_in_walk);
-        walks::append_path(o.text, w.path);
-      } else {
-        walks::append_path(o.text, chains[c++]);
-      }
+      if (laid_out && w.cycle_counter.has_text(k))
+        w.cycle_counter.append_text(k, j, source, o.text);
+      else
+        walks::append_path(o.text, w.cycle_paths[d++]);
       ++k;
     }
     t.stop();
     const double each = timer_precision(t.GetRuntime() / static_cast<double>(end - first) + share);
-    o.result.walk_times.insert(o.result.walk_times.end(), end - first, each);
+    o.result.walk_times.add(each, end - first);
     pass_on(o.text, text_out);
   }
   w.cycle = 0;
@@ -131,7 +147,7 @@ void count_cycle_walks(Workspace& w, int source, SourceResult& r) {
   r.cycles = count_cycles(w, source);
   t.stop();
   const double share = timer_precision(t.GetRuntime() / static_cast<double>(w.walk_targets.size()));
-  r.walk_times.insert(r.walk_times.end(), w.walk_targets.size(), share);
+  r.walk_times.add(share, w.walk_targets.size());
 }
 
 // The walks of one source: printed, or only their cycles counted.
@@ -188,8 +204,23 @@ void append_optimum_values(std::string& out, const Workspace& w) {
 SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source,
                             std::ostream* text_out) {
   SourceOutput o;
+  run_one_source(w, s, source, text_out, o);
+  return o;
+}
+
+void run_one_source(Workspace& w, const SourceRunSettings& s, int source, std::ostream* text_out,
+                    SourceOutput& o) {
+  RepeatedValues walk_times = std::move(o.result.walk_times);
+  walk_times.clear();
+  o.result = SourceResult{};
+  o.result.walk_times = std::move(walk_times);
+  o.text.clear();
+  o.values.clear();
+  o.walk_rows.clear();
   if (s.criterion != nullptr) {
-    o.result = run_source(w, *s.criterion, source);
+    SourceResult searched = run_source(w, *s.criterion, source);
+    searched.walk_times = std::move(o.result.walk_times);  // the room kept above
+    o.result = std::move(searched);
   } else {
     o.result.source = source;
     o.result.visited = w.count_visited();
@@ -204,7 +235,6 @@ SourceOutput run_one_source(Workspace& w, const SourceRunSettings& s, int source
     const bool stream = text_out != nullptr && s.walk_rows_out;
     append_walk_rows(w, source, o.walk_rows, stream ? &s.walk_rows_out : nullptr);
   }
-  return o;
 }
 
 void run_sources(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {

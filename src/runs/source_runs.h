@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,38 @@ void run_sources(const Graph& g, const SourceRunSettings& settings, const Source
 // goes to `text_out` as it grows when that is given.
 SourceOutput run_one_source(Workspace& w, const SourceRunSettings& settings, int source,
                             std::ostream* text_out = nullptr);
+// The same into `out`, whatever it held before: its buffers keep their room.
+void run_one_source(Workspace& w, const SourceRunSettings& settings, int source,
+                    std::ostream* text_out, SourceOutput& out);
+
+// Sources' outputs handed back once written, for later sources to fill
+// (run_one_source into them): their buffers keep their room, so a source
+// takes no fresh pages for what one before it had already grown (the
+// printed text alone is megabytes per source on large graphs). Holds at
+// most `most`, as many as sources run at once; shared by the threads.
+class SpareOutputs {
+ public:
+  explicit SpareOutputs(std::size_t most) : most_(most) {}
+  // A spare output, or a new one.
+  SourceOutput take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.empty()) return SourceOutput{};
+    SourceOutput o = std::move(spares_.back());
+    spares_.pop_back();
+    return o;
+  }
+  // Takes `o` (left empty) unless enough are held.
+  void give_back(SourceOutput& o) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.size() < most_) spares_.push_back(std::move(o));
+    o = SourceOutput{};
+  }
+
+ private:
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::vector<SourceOutput> spares_;
+};
 
 // "i: <i> opt: <value>" for every input vertex.
 void append_optimum_values(std::string& out, const Workspace& w);

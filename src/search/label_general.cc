@@ -9,7 +9,8 @@
 
 using namespace label_detail;
 
-// One function, phases A to D in order: see "Long steps" in label_steps.h.
+// Phases A to D in order: A, B and D are StepContext's, phase C the work
+// list or, at the source's last step, the chain heap (label_chain_heap.h).
 template <bool Expiring, bool PerEdge, Fold F>
 void GeneralStep::step(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
                        int source) {

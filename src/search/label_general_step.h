@@ -6,26 +6,20 @@
 // it is a Dijkstra). The body is in label_general.cc.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "search/criteria.h"
 #include "search/label_step_locals.h"
 
-class LabelSearch;
-class Workspace;
-
 class GeneralStep {
  public:
-  using Step = void (*)(LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step,
-                        int source);
+  using Step = label_detail::StepFunction;
+  // The instance for c's fold, whether labels run out and the cost layout.
   static Step step_for(const Criterion& c, bool expiring, bool per_edge);
-  // Room for the largest step, cleared.
-  void size_for(std::size_t max_vertices);
+  void size_for(std::size_t max_vertices);  // room for the largest step, cleared
 
  private:
-  struct Kind;
+  struct Kind;  // names the instances for LabelSearch::instance_for
   template <bool Expiring, bool PerEdge, Fold F>
   void step(LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step, int source);
 

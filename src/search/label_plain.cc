@@ -10,7 +10,7 @@
 #include "search/label_plain_ceiling.h"
 #include "search/label_plain_waiting_ceiling.h"
 
-// The same phases as general_step, over the front labels and values kept
+// The same phases as the general step, over the front labels and values kept
 // apart (see the header). A vertex's value changes only where an arrival
 // is cheaper than its front label, or where it has none: with no label
 // that can run out and no waiting charge, the front holds the least cost of
@@ -41,8 +41,8 @@ void PlainSteps::write_values_as(const LabelSearch& search, Workspace& w, const 
   }
 }
 
-// The source's last step as a tail, where it expands again: the queue of
-// general_step. Every other step goes to plain_ceiling (no waiting
+// The source's last step as a tail, where it expands again: the chain heap of
+// the general step. Every other step goes to plain_ceiling (no waiting
 // charges) or plain_waiting_ceiling, which fall back to plain_common.
 template <bool PerEdge, bool Waiting, Fold F>
 void PlainSteps::plain_step(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step, int source) {

@@ -17,7 +17,8 @@
 // leave at the edge's cost even with a cheaper label (without `cheapest`),
 // but no label is cheaper then: the hop count is 1, and fastest and
 // reverse charge the span since an earlier departure.
-// One function, phases A to D in order: see "Long steps" in label_steps.h.
+// Phases A to C in order over the step's locals (see "Phases as functions"
+// in label_steps.h), phase D in settle_ceiling.
 template <bool PerEdge, Fold F, bool Strict>
 void PlainSteps::plain_ceiling(LabelSearch& search, Workspace& w, const Criterion&, std::size_t step, int source) {
   const Graph& g = w.graph;
@@ -153,7 +154,7 @@ LINDRAK_INLINE void PlainSteps::settle_ceiling(LabelSearch& search, Workspace& w
     if (x == source_id) {
       fold_into(opt[x], cst);
     } else if constexpr (!FoldTraits<F>::from_front) {
-      // Other values follow from the fronts after the run (plain_values).
+      // Other values follow from the fronts after the run (write_values).
       fetch_entry(opt, x);
       fold_vertex[n_folds] = x;
       fold_cost[n_folds] = cst;

@@ -79,7 +79,9 @@ LINDRAK_INLINE std::uint32_t PlainSteps::common_work_list(const char* criterion,
 }
 
 // A step where the source does not expand (all but one): no queue.
-// One function, phases A to D in order: see "Long steps" in label_steps.h.
+// Phases A to D in order: phase C in common_work_list, phase D the shared
+// settle; A and B write the step's arrays through its locals (see "Phases
+// as functions" in label_steps.h).
 template <bool PerEdge, bool Waiting, Fold F>
 void PlainSteps::plain_common(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step, int source) {
   const Graph& g = w.graph;

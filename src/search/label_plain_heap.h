@@ -6,7 +6,9 @@
 #include "search/label_chain_heap.h"
 #include "search/label_plain_costs.h"
 
-// One function, phases A to D in order: see "Long steps" in label_steps.h.
+// Phases A to D in order, phase C the chain heap's (label_chain_heap.h),
+// phase D the shared settle; phases A and B are a few lines each over the
+// step's locals (see "Phases as functions" in label_steps.h).
 template <bool PerEdge, bool Waiting, Fold F>
 void PlainSteps::plain_heap_step(LabelSearch& search, Workspace& w, const Criterion& c,
                                  std::size_t step, int source) {

@@ -34,7 +34,7 @@ void PlainSteps::settle(LabelSearch& search, Workspace& w, std::size_t step, int
     if (new_fronts && value == infinity) every_ = true;
   };
   // Values whose front alone decides them are taken from it after the run
-  // (plain_values); the source's is folded here, it starts from 0. Other
+  // (write_values); the source's is folded here, it starts from 0. Other
   // values are folded after the step's fronts are read, their loads started
   // at once.
   constexpr bool from_front = !Waiting && FoldTraits<F>::from_front;

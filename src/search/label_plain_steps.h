@@ -29,8 +29,7 @@ class PlainSteps {
     int cost;
     int time;
   };
-  using Step = void (*)(LabelSearch& s, Workspace& w, const Criterion& c, std::size_t step,
-                        int source);
+  using Step = label_detail::StepFunction;
   // Which fronts the run keeps and whether they are fetched ahead; no
   // vertex holds a label then.
   void reset(const Graph& g, const Criterion& c);

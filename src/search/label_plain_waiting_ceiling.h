@@ -171,7 +171,11 @@ LINDRAK_INLINE bool PlainSteps::waiting_passes(const StepView& view, std::uint32
 // same cost below it. A step where some leaving cost leaves the cost range,
 // or where every arrival is folded (see every_), runs in
 // plain_common, which raises the errors as the phases meet them.
-// One function, phases A to D in order: see "Long steps" in label_steps.h.
+// Phases A to D in order, phase C in waiting_turns_in_order or
+// waiting_passes. Phase D stays here: as a function of its own (inlined,
+// taking the step's locals) it took 1.6 % more instructions for minwait
+// (53.6 -> 54.4 M on one SFHH source, callgrind), while splitting phase C
+// off cost none (see "Phases as functions" in label_steps.h).
 template <bool PerEdge, Fold F, bool Strict>
 void PlainSteps::plain_waiting_ceiling(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
                                         int source) {

@@ -207,8 +207,11 @@ LINDRAK_INLINE RecordsStep::Order RecordsStep::order_by_edge_costs(const Context
 }
 
 // One step, phases A to D in order, phase C in the orders the comment
-// above names (each a function of its own, inlined: the step's locals stay
-// in registers).
+// above names, each a function of its own, inlined, loading the step's
+// fields into its own locals. Split so, the step takes 0.4-1.5 % more
+// instructions than written out whole (with -p on one SFHH source: linear
+// 144.2 -> 146.4 M, hopcount 120.9 -> 121.9 M), in times within the noise
+// (bench/README.md, "The label steps in classes of their own").
 template <bool Expiring, bool PerEdge, Fold F, bool Wide>
 void RecordsStep::step_as(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
                           int source) {
@@ -284,6 +287,34 @@ void RecordsStep::step_as(LabelSearch& search, Workspace& w, const Criterion& c,
   st.finish_step();
 }
 
+// What the phase functions read of the step, copied into locals of their
+// own by a structured binding (see "Phases as functions" in label_steps.h).
+struct PhaseArrays {
+  Local* local;
+  std::uint32_t* nodes;
+  const std::uint32_t* edge_begin;
+  const std::uint32_t* head;
+  const std::int32_t* edge_cost;
+  const std::uint8_t* chain;
+  const std::uint32_t* vx;
+  int* leave_time;
+  std::uint32_t nv;
+  std::uint32_t nt;
+  std::uint32_t source_local;
+  std::uint32_t source_id;
+  int time;
+  int constant_cost;
+  bool source_expands;
+  const char* criterion;
+};
+template <class Context>
+LINDRAK_INLINE PhaseArrays arrays_of(const Context& st, int* leave_time) {
+  return {st.local,        st.nodes,     st.edge_begin, st.head,          st.edge_cost,
+          st.chain,        st.vx,        leave_time,    st.nv,            st.nt,
+          st.source_local, st.source_id, st.time,       st.constant_cost, st.source_expands,
+          st.w.criterion};
+}
+
 // An arrival at s lowers tail j's leaving cost: it relaxes again.
 template <class Context>
 LINDRAK_INLINE void RecordsStep::lower_tail(Context& st, const TailsOfStep& t, std::uint32_t j,
@@ -328,15 +359,10 @@ LINDRAK_INLINE void RecordsStep::by_key(Context& st, std::uint32_t& n_nodes) {
 // cost range.
 template <class Context>
 LINDRAK_INLINE bool RecordsStep::by_key_of_same_cost(Context& st, std::uint32_t& n_nodes) {
-  Local* const local = st.local;
-  std::uint32_t* const nodes = st.nodes;
-  const std::uint32_t* const edge_begin = st.edge_begin;
-  const std::uint32_t* const head = st.head;
-  int* const leave_time = locals_.leave_time.data();
-  const TailsOfStep tails{st.nt, st.time, st.source_local, leave_time};
-  const std::uint32_t nv = st.nv;
-  const std::uint32_t* const vx = st.vx;
-  const int same_cost = st.constant_cost;
+  const auto [local, nodes, edge_begin, head, edge_cost, chain, vx, leave_time, nv, nt, source_local,
+              source_id, time, constant_cost, source_expands, criterion] =
+      arrays_of(st, locals_.leave_time.data());
+  const TailsOfStep tails{nt, time, source_local, leave_time};
   bool overflowed = false;
   constexpr std::uint32_t of_source = ~std::uint32_t{0};
   for (std::uint32_t j = 0; j < nv; ++j) local[j].key = ~std::uint64_t{0};
@@ -350,7 +376,7 @@ LINDRAK_INLINE bool RecordsStep::by_key_of_same_cost(Context& st, std::uint32_t&
     const int d = local[i].dist;
     const std::uint32_t last = edge_begin[i + 1];
     int s = 0;
-    if (!edge_sum_fits(d, same_cost, s)) {
+    if (!edge_sum_fits(d, constant_cost, s)) {
       overflowed = overflowed || edge_begin[i] != last;
       continue;
     }
@@ -384,16 +410,11 @@ LINDRAK_INLINE bool RecordsStep::by_key_of_same_cost(Context& st, std::uint32_t&
 // by_key edge by edge; true where a sum left the cost range.
 template <class Context>
 LINDRAK_INLINE bool RecordsStep::by_key_per_edge(Context& st, std::uint32_t& n_nodes) {
+  const auto [local, nodes, edge_begin, head, edge_cost, chain, vx, leave_time, nv, nt, source_local,
+              source_id, time, constant_cost, source_expands, criterion] =
+      arrays_of(st, locals_.leave_time.data());
   constexpr bool PerEdge = Context::per_edge;
-  Local* const local = st.local;
-  std::uint32_t* const nodes = st.nodes;
-  const std::uint32_t* const edge_begin = st.edge_begin;
-  const std::uint32_t* const head = st.head;
-  const std::int32_t* const edge_cost = st.edge_cost;
-  int* const leave_time = locals_.leave_time.data();
-  const TailsOfStep tails{st.nt, st.time, st.source_local, leave_time};
-  const std::uint32_t* const vx = st.vx;
-  const int constant_cost = st.constant_cost;
+  const TailsOfStep tails{nt, time, source_local, leave_time};
   bool overflowed = false;
   for (std::size_t next = 0; next < waiting_.size(); ++next) {
     const std::uint32_t i = waiting_[next];
@@ -431,15 +452,9 @@ LINDRAK_INLINE bool RecordsStep::by_key_per_edge(Context& st, std::uint32_t& n_n
 // already taken.
 template <class Context>
 LINDRAK_INLINE void RecordsStep::by_id(Context& st, std::uint32_t& n_nodes) {
-  Local* const local = st.local;
-  std::uint32_t* const nodes = st.nodes;
-  const std::uint32_t* const edge_begin = st.edge_begin;
-  const std::uint32_t* const head = st.head;
-  int* const leave_time = locals_.leave_time.data();
-  const std::uint32_t nt = st.nt;
-  const std::uint32_t* const vx = st.vx;
-  const std::uint32_t source_local = st.source_local;
-  const int time = st.time;
+  const auto [local, nodes, edge_begin, head, edge_cost, chain, vx, leave_time, nv, nt, source_local,
+              source_id, time, constant_cost, source_expands, criterion] =
+      arrays_of(st, locals_.leave_time.data());
   IdSet ready(ready_.data(), ready_size_, nt);
   for (const std::uint32_t i : locals_.touched) ready.insert(i);
   std::uint32_t i = 0;
@@ -473,18 +488,9 @@ LINDRAK_INLINE void RecordsStep::by_id(Context& st, std::uint32_t& n_nodes) {
 // kept in turns_ for after_turns.
 template <class Context>
 LINDRAK_INLINE void RecordsStep::by_heap(Context& st, std::uint32_t& n_nodes) {
-  Local* const local = st.local;
-  std::uint32_t* const nodes = st.nodes;
-  const std::uint32_t* const edge_begin = st.edge_begin;
-  const std::uint32_t* const head = st.head;
-  const std::uint8_t* const chain = st.chain;
-  int* const leave_time = locals_.leave_time.data();
-  const std::uint32_t nt = st.nt;
-  const std::uint32_t* const vx = st.vx;
-  const std::uint32_t source_id = st.source_id;
-  const bool source_expands = st.source_expands;
-  const int time = st.time;
-  const char* const criterion = st.w.criterion;
+  const auto [local, nodes, edge_begin, head, edge_cost, chain, vx, leave_time, nv, nt, source_local,
+              source_id, time, constant_cost, source_expands, criterion] =
+      arrays_of(st, locals_.leave_time.data());
   const std::greater<std::uint64_t> later;
   turns_.clear();
   sort_keys(initial_, sort_buffer_);
@@ -543,16 +549,9 @@ LINDRAK_INLINE void RecordsStep::by_heap(Context& st, std::uint32_t& n_nodes) {
 // cheapest edge, the earliest turn on equal costs.
 template <class Context>
 LINDRAK_INLINE void RecordsStep::after_turns(Context& st, std::uint32_t& n_nodes) {
-  Local* const local = st.local;
-  std::uint32_t* const nodes = st.nodes;
-  const std::uint32_t* const edge_begin = st.edge_begin;
-  const std::uint32_t* const head = st.head;
-  const int* const leave_time = locals_.leave_time.data();
-  const std::uint8_t* const chain = st.chain;
-  const std::uint32_t* const vx = st.vx;
-  const std::uint32_t source_id = st.source_id;
-  const bool source_expands = st.source_expands;
-  const char* const criterion = st.w.criterion;
+  const auto [local, nodes, edge_begin, head, edge_cost, chain, vx, leave_time, nv, nt, source_local,
+              source_id, time, constant_cost, source_expands, criterion] =
+      arrays_of(st, locals_.leave_time.data());
   const std::size_t n_turns = turns_.size();
   for (const std::uint32_t i : locals_.touched) {
     if (chain[i] != 0 || local[i].dist == unreached) continue;

@@ -14,12 +14,13 @@
 // costs reach the output, so phase C may take any way to the least costs:
 // a step without edges between its tails relaxes each woken tail at once,
 // others use a work list (a Dijkstra only at the source's last step).
-// A run takes one of three steps, each in its own file: records_step with
-// walk records (label_records.cc), plain_step without them where no label
-// can run out and the criterion's fold allows it (FoldTraits' plain_*,
-// label_plain.cc), and general_step for the other runs without records:
-// labels that can run out, the linear combination under weights that its
-// plain_holds refuses, ... (label_general.cc).
+// A run takes one of three kinds of step, each a class of its own with its
+// scratch state: RecordsStep with walk records (label_records_step.h),
+// PlainSteps without them where no label can run out and the criterion's
+// fold allows it (FoldTraits' plain_*, label_plain_steps.h), and
+// GeneralStep for the other runs without records: labels that can run
+// out, the linear combination under weights that its plain_holds refuses,
+// ... (label_general_step.h).
 #include "search/label_setting.h"
 
 #include "search/label_steps.h"
@@ -71,7 +72,7 @@ void LabelSearch::choose_steps(const Workspace& w, const Criterion& c) {
   const FoldProperties fold = fold_properties(c, w.weights, g.t_last);
   plain_ = !g.backtracking && !expiring_ && fold.plain;
   strict_ = w.model.strict;
-  // Every general step (general_step, records_step) of a fold of every
+  // Every general step (GeneralStep, RecordsStep) of a fold of every
   // arrival keeps value and front side by side: a dearer arrival may lower
   // its value, so the value is read with the front. So does
   // the step with records where no label runs out, for every criterion,
@@ -144,6 +145,13 @@ void LabelSearch::size_step_scratch(const Graph& g) {
   const StepLayout& L = g.steps;
   if (nodes_.size() < L.max_vertices + std::size_t{1}) nodes_.resize(L.max_vertices + std::size_t{1});
   if (plain_) {
+    // The general step's local arrays are laid out before the plain steps'
+    // ones, as when one class held them all: without them the plain steps'
+    // small arrays fall at other addresses, and on SFHH (64 sources) plain
+    // linear took 1.09x the previous main's time, fastest 1.09x, for fewer
+    // instructions; with them 1.00x and 1.05x (bench/README.md, "The label
+    // steps in classes of their own").
+    general_.size_for(L.max_vertices);
     plain_steps_.size_for(L.max_vertices);
   } else if (g.backtracking) {
     records_.size_for(L.max_vertices);
@@ -195,8 +203,8 @@ void LabelSearch::run(Workspace& w, const Criterion& c, int source) {
 }
 
 // One instance of a step per cost function and cost layout, so that the
-// compiler sees both in the inner loops: plain_step for a plain run,
-// records_step with walk records, general_step for the other runs.
+// compiler sees both in the inner loops: the plain steps for a plain run,
+// the records step with walk records, the general step for the other runs.
 LabelSearch::Step LabelSearch::step_for(const Criterion& c, bool per_edge,
                                         bool records) const {
   if (plain_) return PlainSteps::step_for(c, per_edge);

@@ -67,9 +67,7 @@ class LabelSearch {
     int front_cost;
     long long opt;
   };
-  // A step of one kind, called with the search whose shared state it reads.
-  using Step = void (*)(LabelSearch& search, Workspace& w, const Criterion& c, std::size_t step,
-                        int source);
+  using Step = label_detail::StepFunction;
   // The parts of prepare().
   void choose_steps(const Workspace& w, const Criterion& c);
   void reset_vertex_state(const Graph& g, const Criterion& c, int source);
@@ -85,7 +83,7 @@ class LabelSearch {
   template <bool Expiring, class Slot>
   void store_label(const Workspace& w, const Criterion& c, Slot& v, std::uint32_t x, int time,
                    int cost);
-  // What records_step and general_step share: a step's state and the steps
+  // What the records and general steps share: a step's state and the steps
   // of phases A, B and D (label_steps.h); Wide: the values are in wide_.
   template <bool Expiring, bool PerEdge, Fold F, bool Wide>
   struct StepContext;

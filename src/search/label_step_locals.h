@@ -9,7 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+struct Criterion;
+class LabelSearch;
+class Workspace;
+
 namespace label_detail {
+
+// A step of one kind, called with the search whose shared state it reads.
+using StepFunction = void (*)(LabelSearch& search, Workspace& w, const Criterion& c,
+                              std::size_t step, int source);
 
 struct Local {
   int dist;       // cost of leaving at this step (distance)

@@ -2,14 +2,17 @@
 // bit sets of a step, and the label store of the general steps. Only the
 // label_*.cc files include it.
 //
-// Long steps: each step function (the plain ones, general_step,
-// records_step_as) is kept as one function, its phases in order. The
-// phases share the step's locals (pointers into the local arrays, the
-// count of reached vertices, the work list), which the compiler keeps in
-// registers through the per-edge loops only within one function (a member
-// or a context passed by reference is stored and loaded again with every
-// edge). What the steps share is here (StepView, for_source_edges,
-// waiting_leave_cost, replay_edge_sums, StepContext) and in prefetch.h.
+// Phases as functions: a step's phases share its locals (pointers into the
+// local arrays, the count of reached vertices, the work list), which the
+// compiler keeps in registers through the per-edge loops only within one
+// function: a member or a context read through a reference is stored and
+// loaded again with every edge. So a step's phases are functions of their
+// own only where force-inlined (LINDRAK_INLINE) and where each loads what
+// it reads into locals of its own at its top; each such split was checked
+// by instruction counts (bench/README.md, "The label steps in classes of
+// their own"). What the steps share is here (StepView, for_source_edges,
+// waiting_leave_cost, replay_edge_sums, StepContext), in
+// label_chain_heap.h and in prefetch.h.
 #pragma once
 
 #include <algorithm>

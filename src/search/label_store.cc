@@ -18,6 +18,10 @@ void LabelStore::reset(const Graph& g) {
   }
   with_ring_.clear();
   live_.clear();
+  // Each lists a vertex at most once: room for all keeps the steps from
+  // allocating.
+  with_ring_.reserve(V);
+  live_.reserve(V);
   pool_used_ = 0;
   std::fill(std::begin(free_), std::end(free_), no_ring);
   // One bound for the input's vertices and one for the others is not read

@@ -14,6 +14,7 @@
 #include "search/record.h"
 #include "search/record_store.h"
 #include "search/walk_model.h"
+#include "util/repeated_values.h"
 #include "walks/walks.h"
 
 // Foremost reach record: (arrival step, vertex left from, its arrival step).
@@ -28,7 +29,7 @@ struct SourceResult {
   double run_time = 0;     // seconds of the search proper
   double visited = 0;      // input vertices with a value
   double cycles = 0;       // rebuilt walks that repeat a vertex (-p)
-  std::vector<double> walk_times;  // seconds of each rebuilt walk (-p)
+  RepeatedValues walk_times;  // seconds of each rebuilt walk (-p)
 };
 
 class Workspace {
@@ -81,8 +82,10 @@ class Workspace {
   walks::CycleCounter cycle_counter;  // cycles and chains of all walks at once
   std::vector<int> walk_targets;      // reached vertices but the source
   std::vector<int> walk_with_path;    // those of them that pathing gives a walk
-  // Walks read from the counter's chains, a group at a time.
-  std::vector<int> chain_paths[walks::CycleCounter::side_by_side];
+  // Walks whose chain runs round forever, a group at a time, each with its
+  // visits.
+  std::vector<int> cycle_paths[walks::CycleCounter::side_by_side];
+  walks::WalkVisits cycle_visits[walks::CycleCounter::side_by_side];
   std::string walk_text;              // printed walks not yet written
 
   // Takes the criterion `c` with the command line's weights.

@@ -204,4 +204,15 @@ constexpr unsigned layout_digit_bits = 16;
 constexpr std::size_t lookups_radix_from = 4096;
 constexpr unsigned walk_digit_bits = 12;
 
+// -p --print lays the cycle counter's chains out for copying the walks'
+// texts where the walks, estimated from a sample, take more than this many
+// hops per state; below it, following each walk costs less than the
+// layout's passes over the states. Measured on one source of g20m and g5m:
+// following was 8-30 % faster at 15-34 hops per state (unbounded, -b 1000,
+// -b 10000), the layout 2x faster at 134 and 3.4x at 735 (-b 100). bench:
+// "Walk records (2027-01-05, later)".
+constexpr double walk_layout_hops_per_state = 40;
+// How many walks that estimate follows.
+constexpr std::size_t walk_layout_sample = 32;
+
 }  // namespace tuning

@@ -44,6 +44,23 @@ void empty_room(std::vector<T>& v, std::size_t n) {
 }
 }  // namespace
 
+void WalkVisits::grow() {
+  const std::size_t size = slots_.empty() ? first_slots : 2 * slots_.size();
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(size, Slot{free_slot, 0});
+  mask_ = size - 1;
+  shift_ = 32;
+  for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+  for (std::uint32_t& at : used_) {
+    const Slot& slot = old[at];
+    std::size_t to = slot_of(slot.vertex);
+    while (slots_[to].vertex != free_slot) to = (to + 1) & mask_;
+    slots_[to] = slot;
+    at = static_cast<std::uint32_t>(to);
+  }
+}
+
 void CycleCounter::size_for(int V) {
   if (on_chain_.size() != static_cast<std::size_t>(V)) {
     fresh(on_chain_, static_cast<std::size_t>(V), std::uint16_t{0});
@@ -58,6 +75,7 @@ void CycleCounter::reset(std::size_t targets, int V) {
   // Most runs make about as many states as they have targets: room for
   // them at once instead of copies as the states grow.
   empty_room(state_, targets + targets / 4);
+  empty_room(state_records_, targets + targets / 4);
   if (used_slots_.capacity() < targets / 2) used_slots_.reserve(targets / 2);
   empty_room(lookups_, targets);
   empty_room(next_lookups_, targets);

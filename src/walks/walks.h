@@ -108,6 +108,53 @@ class PagedVertexArray {
 // "->", each on a line of its own.
 void append_path(std::string& out, const std::vector<int>& path);
 
+// The visits per vertex of one walk, in an open-addressing table sized to
+// the walk: a walk of a few hundred vertices counts them within the cache,
+// where an array over all vertices would miss it at nearly every hop. The
+// table keeps its room from walk to walk.
+class WalkVisits {
+ public:
+  // Forgets the last walk's visits (only the slots it used are written).
+  void clear() {
+    for (const std::uint32_t at : used_) slots_[at].vertex = free_slot;
+    used_.clear();
+  }
+  // Counts a visit of `vertex` (>= 0); returns its visits so far.
+  std::size_t visit(int vertex) {
+    if (2 * (used_.size() + 1) > slots_.size()) grow();
+    std::size_t at = slot_of(vertex);
+    for (;;) {
+      Slot& s = slots_[at];
+      if (s.vertex == vertex) return ++s.visits;
+      if (s.vertex == free_slot) {
+        s = Slot{vertex, 1};
+        used_.push_back(static_cast<std::uint32_t>(at));
+        return 1;
+      }
+      at = (at + 1) & mask_;
+    }
+  }
+
+ private:
+  static constexpr int free_slot = -1;
+  // Room for walks of this many vertices before the first growth.
+  static constexpr std::size_t first_slots = 1024;
+  struct Slot {
+    int vertex;
+    std::uint32_t visits;
+  };
+  std::size_t slot_of(int vertex) const {
+    return static_cast<std::size_t>((static_cast<std::uint32_t>(vertex) * 0x9E3779B1u) >> shift_);
+  }
+  // Twice the slots (first_slots at first), the visits so far moved over.
+  void grow();
+
+  std::vector<Slot> slots_;  // a power of two long, at most half full
+  std::vector<std::uint32_t> used_;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 32;
+};
+
 // Tells, for many targets of one run at once, whether the walk that
 // pathing rebuilds passes some vertex twice (pathing's cycle != 0),
 // without rebuilding any walk.
@@ -151,84 +198,54 @@ class CycleCounter {
   void size_for(int V);
 
   const std::vector<char>& has_cycle() const { return has_cycle_; }
+  // The states of the last count().
+  std::size_t states() const { return state_.size(); }
 
-  // The walk pathing rebuilds to targets[k] of the last count(), `target`,
-  // when has_cycle()[k] is 0: the target, the vertices of its chain, and the
-  // source if the chain moves on to it. Follows the states, not the records.
-  void walk(std::size_t k, int target, int source, std::vector<int>& path) const {
-    int state = begin_walk(k, target, source, path);
-    if (state == none) return;
-    for (;;) {
-      const State& s = state_[static_cast<std::size_t>(state)];
-      path.push_back(s.vertex);
-      if (s.next < 0) {
-        if (s.next == to_source) path.push_back(source);
-        return;
-      }
-      state = s.next;
-    }
+  // Lays the states of the last count() out for the walks' texts: each
+  // walk, with a cycle or not, is the chain from its first state, cut where
+  // pathing's stop after more visits of a vertex than it has records cuts
+  // it. The chains are laid out so that long runs of a chain lie side by
+  // side in memory, each state's "->vertex" text with them; where each
+  // state's walk stops is found in one pass over the forest. A walk's text
+  // is then a few copied runs, whatever its length. The states whose chain
+  // runs round forever (no root reaches them) are not laid out: their walks
+  // go through walks_with_stop(). Reuses its room from run to run.
+  void lay_out_walks();
+  // Whether lay_out_walks() gave the walk to targets[k] of the last count()
+  // its text.
+  bool has_text(std::size_t k) const {
+    const int state = target_state_[k];
+    return state == none || place_of_[static_cast<std::size_t>(state)] != none;
   }
-
-  // The walk pathing rebuilds to targets[k] of the last count(), `target`,
-  // whether it has a cycle or not: the chain followed with pathing's stop
-  // after more visits of a vertex than it has records (in `predecessor`,
-  // the records counted). `visit` counts the visits per vertex (all 0
-  // before and after), `visited` lists the vertices visited (empty before
-  // and after).
-  template <class Predecessors, class Visits>
-  void walk_with_stop(const Predecessors& predecessor, std::size_t k, int target, int source,
-                      std::vector<int>& path, Visits& visit, std::vector<int>& visited) const {
-    int state = begin_walk(k, target, source, path);
-    if (state == none) return;
-    // A short walk counts a vertex's visits in the walk itself, which is
-    // at hand; a long one in `visit`, from the vertex it reaches there.
-    constexpr std::size_t short_walk = 64;
-    bool counted = false;
-    for (;;) {
-      const State& s = state_[static_cast<std::size_t>(state)];
-      std::size_t visits = 1;
-      if (path.size() <= short_walk) {
-        visits += static_cast<std::size_t>(std::count(path.begin() + 1, path.end(), s.vertex));
-      } else {
-        if (!counted) {
-          for (std::size_t i = 1; i < path.size(); ++i) {
-            int& v = visit[path[i]];
-            if (v == 0) visited.push_back(path[i]);
-            ++v;
-          }
-          counted = true;
-        }
-        int& v = visit[s.vertex];
-        if (v == 0) visited.push_back(s.vertex);
-        visits = static_cast<std::size_t>(++v);
-      }
-      path.push_back(s.vertex);
-      // A first visit stops only at a vertex without records, where the
-      // chain ends anyway.
-      if (visits > 1 && visits > predecessor[static_cast<std::size_t>(s.vertex)].size()) break;
-      if (s.next < 0) {
-        if (s.next == to_source) path.push_back(source);
-        break;
-      }
-      state = s.next;
-    }
-    for (int v : visited) visit[v] = 0;
-    visited.clear();
-  }
+  // Appends the walk to targets[k] of the last count(), `target`, as
+  // append_path() prints it; has_text(k) must hold.
+  void append_text(std::size_t k, int target, int source, std::string& out) const;
 
   // At most this many walks are followed side by side.
   static constexpr std::size_t side_by_side = 32;
-  // walk(ks[i], targets[i], source, paths[i]) for i < n <= side_by_side,
-  // one state of every walk per round: a link's load is a cache miss, and
-  // the walks' loads overlap instead of waiting one after the other.
-  void walks(const std::size_t* ks, const int* targets, std::size_t n, int source,
-             std::vector<int>* paths) const {
+
+  // The walks pathing rebuilds to targets[i], target ks[i] of the last
+  // count(), into paths[i], for i < n <= side_by_side, whether they have a
+  // cycle or not: each the chain followed with pathing's stop after more
+  // visits of a vertex than it has records (in `predecessor`, the records
+  // counted). One state of every walk per round, so that their loads
+  // overlap instead of waiting one after the other. Walk i
+  // counts its visits in visits[i], which stays in the cache where an array
+  // over all vertices would not; a vertex's records are read only at a
+  // repeat.
+  template <class Predecessors>
+  void walks_with_stop(const Predecessors& predecessor, const std::size_t* ks, const int* targets,
+                       std::size_t n, int source, std::vector<int>* paths,
+                       WalkVisits* visits) const {
     int state[side_by_side];
     std::size_t active[side_by_side];
     std::size_t m = 0;
     for (std::size_t i = 0; i < n; ++i) {
       state[i] = begin_walk(ks[i], targets[i], source, paths[i]);
-      if (state[i] != none) active[m++] = i;
+      visits[i].clear();
+      if (state[i] == none) continue;
+      __builtin_prefetch(&state_[static_cast<std::size_t>(state[i])]);
+      active[m++] = i;
     }
     while (m > 0) {
       std::size_t kept = 0;
@@ -236,6 +253,10 @@ class CycleCounter {
         const std::size_t i = active[a];
         const State& s = state_[static_cast<std::size_t>(state[i])];
         paths[i].push_back(s.vertex);
+        // A first visit stops only at a vertex without records, where the
+        // chain ends anyway.
+        const std::size_t seen = visits[i].visit(s.vertex);
+        if (seen > 1 && seen > predecessor[static_cast<std::size_t>(s.vertex)].size()) continue;
         if (s.next < 0) {
           if (s.next == to_source) paths[i].push_back(source);
           continue;
@@ -362,6 +383,57 @@ class CycleCounter {
   std::size_t walker_low_[walkers] = {};
   std::vector<int> target_state_;
   std::vector<char> has_cycle_;
+  std::vector<std::uint32_t> state_records_;  // per state, its vertex's records
+
+  // ---- The layout of lay_out_walks() (walk_texts.cc) ----
+  // Per state, in the forest of the reversed chains: a preorder from the
+  // roots, depth, subtree size, the child with the largest subtree.
+  std::vector<int> order_;
+  std::vector<int> depth_;
+  std::vector<int> weight_;
+  std::vector<int> heavy_;
+  std::vector<int> dfs_stack_;
+  // Per state, its place, and the place where its walk stops (none: at the
+  // end of its chain); none for a state not laid out.
+  std::vector<int> place_of_;
+  std::vector<int> stop_at_;
+  // Per place: the place of the state it moves to (none or to_source at
+  // the end of a chain), and the last place of its run, up to which each
+  // place moves to the next one.
+  struct Place {
+    int up;
+    int top;
+  };
+  std::vector<Place> places_;
+  std::vector<std::size_t> text_at_;  // per place, where its text starts; one more at the end
+  std::string texts_;
+  // The pass that finds the stops, down the forest: per vertex, its
+  // occurrences on the chain from the root to the current state; per depth
+  // of that chain, its state.
+  struct Occurrences {
+    int count;
+    int last;   // the deepest one's depth
+    int first;  // the shallowest one's depth
+  };
+  struct OnChain {
+    int state;
+    int vertex;
+    int before;  // the depth of the vertex's occurrence before this one, or none
+    int after;   // the depth of its next occurrence further down, once there is one
+    // With k the visits the vertex allows (its records, at least 1): the
+    // depth of its k-th occurrence counted upwards from here, this one the
+    // first, or none.
+    int kth;
+    int stop;    // the depth where a walk from this state stops, or none
+  };
+  std::vector<Occurrences> occurrences_;  // per vertex
+  std::vector<OnChain> on_path_;
+  template <class Visit>
+  void preorder(Visit visit);
+  void order_forest();
+  void place_states();
+  void find_stops();
+  void push_on_path(int state);
 };
 
 template <class Predecessors, class Opt>
@@ -475,6 +547,7 @@ int CycleCounter::count(const Predecessors& predecessor, const Opt& backtracking
             next_lookups_.push_back(Lookup{from, records[match].from_time, state});
         }
         state_.push_back(State{l.vertex, next, none, none});
+        state_records_.push_back(static_cast<std::uint32_t>(records.size()));
       }
       if (l.who < 0)
         target_state_[static_cast<std::size_t>(~l.who)] = state;

@@ -14,6 +14,8 @@
 
 #include "reference/brute_force.h"
 #include "util/error.h"
+#include "util/repeated_values.h"
+#include "outputs/statistics.h"
 #include "graph/graph.h"
 #include "support/test_graph.h"
 #include "support/test_util.h"
@@ -48,6 +50,63 @@ TEST_P(Boxplot, WritesSixFields) {
   boxplot(list);
   EXPECT_EQ(capture.text(), c.out);
   EXPECT_EQ(list, c.values);  // the caller's list keeps its order
+  // The same values held as runs of equal ones give the same fields.
+  RepeatedValues runs;
+  for (double v : c.values) runs.add(v);
+  std::ostringstream from_runs;
+  print_summary(from_runs, summarize(runs));
+  EXPECT_EQ(from_runs.str(), c.out);
+}
+
+// Runs of equal values (walk times: shares of a group's time) summarise to
+// the bit as the values one by one do, and sum as they do in their order.
+TEST(RepeatedValues, SummariseAndSumAsTheValuesOneByOne) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    RepeatedValues runs;
+    std::vector<double> values;
+    const int n_runs = std::uniform_int_distribution<int>(0, round % 50 == 0 ? 200 : 8)(rng);
+    for (int r = 0; r < n_runs; ++r) {
+      // Few distinct values, so that equal ones come in separate runs too.
+      const double value = static_cast<float>(std::uniform_int_distribution<int>(1, 6)(rng) * 1e-6 / 3);
+      const std::size_t count = std::uniform_int_distribution<std::size_t>(0, round % 7 == 0 ? 5000 : 40)(rng);
+      runs.add(value, count);
+      values.insert(values.end(), count, value);
+    }
+    ASSERT_EQ(runs.size(), values.size());
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    EXPECT_EQ(runs.sum(), sum) << "round " << round;
+    const Summary a = summarize(values);
+    const Summary b = summarize(runs);
+    for (auto field : {&Summary::min, &Summary::max, &Summary::median, &Summary::first,
+                       &Summary::third, &Summary::mean})
+      EXPECT_EQ(a.*field, b.*field) << "round " << round << ", " << values.size() << " values";
+  }
+}
+
+// Billions of walk times fit in a few runs: their ranks and count go beyond
+// 32 bits (3 (n + 1) / 4 from 715,827,882 values on, n itself from 2^31).
+TEST(RepeatedValues, CountsBeyondThirtyTwoBits) {
+  struct Case {
+    std::vector<std::pair<double, std::size_t>> runs;
+    Summary expected;
+  };
+  const Case cases[] = {
+      {{{1.0, 400000000}, {2.0, 400000000}, {3.0, 10}}, {1.0, 3.0, 2.0, 1.0, 2.0, 1.50000001875}},
+      {{{1.0, 1100000000}, {5.0, 1100000000}}, {1.0, 5.0, 3.0, 1.0, 5.0, 3.0}},
+  };
+  for (const Case& c : cases) {
+    RepeatedValues values;
+    for (const auto& [value, count] : c.runs) values.add(value, count);
+    const Summary s = summarize(values);
+    EXPECT_EQ(s.min, c.expected.min);
+    EXPECT_EQ(s.max, c.expected.max);
+    EXPECT_EQ(s.median, c.expected.median);
+    EXPECT_EQ(s.first, c.expected.first);
+    EXPECT_EQ(s.third, c.expected.third);
+    EXPECT_NEAR(*s.mean, *c.expected.mean, 1e-9) << values.size() << " values";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

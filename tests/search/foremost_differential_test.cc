@@ -114,6 +114,13 @@ std::vector<Shape> shapes() {
   wide.max_edges = 200;
   wide.time_hi = 30;
   s.push_back({"wide", wide, false});
+  brute::GraphOptions crowded = mid;
+  crowded.min_vertices = 20;
+  crowded.max_vertices = 60;
+  crowded.min_edges = 400;
+  crowded.max_edges = 900;
+  crowded.time_hi = 2;
+  s.push_back({"crowded", crowded, false});
   return s;
 }
 

@@ -109,3 +109,60 @@ TEST(ForemostModels, DISABLED_EveryWayOfLeavingOnManyRandomGraphs) {
 }
 
 }  // namespace
+
+namespace {
+// Steps of hundreds of edges, so that the scan's chunks split a step: every
+// way of scanning against waking entries only.
+int check_crowded(std::mt19937& rng, int index) {
+  brute::GraphOptions o;
+  o.min_vertices = 10;
+  o.max_vertices = 10 + index % 50;
+  o.min_edges = 300;
+  o.max_edges = 900;
+  o.time_hi = 1 + index % 3;
+  o.auxiliary = index % 3 == 1;
+  o.self_loop_percent = 5;
+  o.parallel_percent = 10;
+  brute::Graph bg = brute::random_graph(rng, o);
+  const brute::DwellKind kinds[] = {brute::DwellKind::zero, brute::DwellKind::small,
+                                    brute::DwellKind::unbounded, brute::DwellKind::mixed};
+  bg.dwell = brute::random_dwell(rng, bg.V, kinds[(index / 2) % 4]);
+  WalkModel model = model_for(rng, index, o.time_hi);
+  const std::string text = brute::edge_file_text(bg);
+  int failures = 0;
+  auto g = std::make_unique<testgraph::TestRun>();
+  g->read_input(testutil::write_file("g.txt", text), false, false);
+  g->dwell_time = bg.dwell;
+  g->model = model;
+  using Mode = ForemostSearch::Mode;
+  for (int source = 0; source < bg.V; ++source) {
+    g->foremost_search.mode = Mode::entries;
+    g->foremost_search.as_if_large = false;
+    g->run_algo1(source);
+    const std::vector<long long> want = g->values;
+    for (const Mode mode : {Mode::adaptive, Mode::scan, Mode::scan_plain, Mode::scan_chunked,
+                            Mode::alternate, Mode::alternate_without_log}) {
+      for (const bool large : {false, true}) {
+        g->foremost_search.mode = mode;
+        g->foremost_search.as_if_large = large;
+        g->run_algo1(source);
+        if (g->values == want) continue;
+        ADD_FAILURE() << "crowded graph " << index << ", source " << source << ", mode "
+                      << static_cast<int>(mode) << ", large " << large << ", strict " << model.strict
+                      << ", from " << model.from << ", until " << model.until << "\n"
+                      << brute::describe(bg);
+        if (++failures > 3) return failures;
+      }
+    }
+  }
+  return failures;
+}
+}  // namespace
+
+TEST(ForemostModels, CrowdedStepsEveryWay) {
+  std::mt19937 rng(99);
+  int failures = 0;
+  for (int k = 0; k < testutil::env_int("LINDRAK_CROWDED", 200) && failures == 0; ++k)
+    failures += check_crowded(rng, k);
+  EXPECT_EQ(failures, 0);
+}

@@ -275,6 +275,61 @@ void run_cases(int cases, unsigned seed) {
   }
 }
 
+// Runs `criterion` from `source` on g with the case's dwell bounds or none;
+// the error message (the cost check's before any search), or "" when it
+// ran through.
+std::string run_turn(TestRun& g, const Case& k, const std::string& criterion, bool bounded,
+                     int source) {
+  for (std::size_t x = 0; x < g.dwell_time.size(); ++x)
+    g.dwell_time[x] = bounded ? k.g.dwell[x] : inf;
+  const Criterion& c = criterion_named(criterion);
+  const Weights weights = weights_of(k);
+  try {
+    g.prepare_costs(c, weights);
+    g.set_criterion(c, weights);
+    check_costs(g, c, weights);
+  } catch (const Error& e) {
+    return "cost check: " + e.message();
+  }
+  return run(g, nullptr, c, source);
+}
+
+// One workspace running criteria and dwell bounds in turn, so that its
+// runs take the plain, the general and the records steps in any order and
+// after runs that stopped with an error, gives what a fresh workspace
+// gives for each run: each kind of step sizes and clears its own scratch
+// state, and nothing of one kind's run is left for another's.
+TEST(LabelSearchDifferential, OneWorkspaceAcrossKindsOfStep) {
+  std::mt19937 rng(20270105u);
+  const std::vector<const char*> criteria = label_criteria();
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int i = 0; i < 150; ++i) {
+    const Case k = random_case(rng, i);
+    const std::string file = testutil::write_file("g.txt", brute::edge_file_text(k.g));
+    for (bool records : {false, true}) {
+      std::unique_ptr<TestRun> shared = load(k, file, records);
+      for (int turn = 0; turn < 8; ++turn) {
+        const std::string criterion = criteria[pick(criteria.size())];
+        const bool bounded = pick(2) == 0;
+        const int source = static_cast<int>(pick(static_cast<std::size_t>(k.g.V)));
+        std::unique_ptr<TestRun> fresh = load(k, file, records);
+        const std::string e_shared = run_turn(*shared, k, criterion, bounded, source);
+        const std::string e_fresh = run_turn(*fresh, k, criterion, bounded, source);
+        const std::string where = "turn " + std::to_string(turn) + (bounded ? ", bounded " : " ") +
+                                  describe(k, criterion, source, records);
+        ASSERT_EQ(e_shared, e_fresh) << where;
+        if (!e_fresh.empty()) continue;
+        ASSERT_EQ(shared->values, fresh->values) << where;
+        ASSERT_EQ(shared->f_time, fresh->f_time) << where;
+        ASSERT_TRUE(shared->predecessor == fresh->predecessor) << where;
+        if (records) {
+          ASSERT_TRUE(shared->backtracking_opt == fresh->backtracking_opt) << where;
+        }
+      }
+    }
+  }
+}
+
 // Steps of thousands of tails with edges among them, after steps that
 // give the vertices labels of several costs: with records, the tails of a
 // step whose edges cost nothing are taken by id from a bit set that has

@@ -83,7 +83,8 @@ brute::Graph random_case(unsigned seed) {
 struct Findings {
   int walks = 0;
   int with_cycle = 0;
-  int chain_walks = 0;  // walks read from the cycle counter's chains
+  int laid_out_walks = 0;  // walks whose text the cycle counter's layout gives
+  int looping_walks = 0;   // walks whose chain runs round forever
   int failures = 0;
   std::string first_failure;
 
@@ -340,49 +341,52 @@ void check_records(unsigned seed, Findings& found) {
                  r.describe());
       continue;
     }
-    // A walk without a cycle is the chain the counter followed, one by one
-    // or side by side with the others (all of them, and the later ones).
-    std::vector<int> walk;
-    std::vector<std::size_t> ks;
-    std::vector<int> chain_targets;
-    for (std::size_t k = 0; k < targets.size(); ++k) {
-      if (expected[k]) continue;
-      ks.push_back(k);
-      chain_targets.push_back(targets[k]);
-    }
-    std::vector<int> side_by_side[walks::CycleCounter::side_by_side];
-    for (std::size_t first : {std::size_t{0}, ks.size() / 2}) {
-      const std::size_t n = std::min(ks.size() - first, walks::CycleCounter::side_by_side);
-      counter.walks(ks.data() + first, chain_targets.data() + first, n, r.source, side_by_side);
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t k = ks[first + i];
-        const reference::RebuiltWalk ref = reference::pathing(
-            r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
-        counter.walk(k, targets[k], r.source, walk);
-        ++found.chain_walks;
-        if (walk != ref.path || side_by_side[i] != ref.path)
-          found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
-                     ", target " + std::to_string(targets[k]) + ": chain" + path_text(walk) +
-                     ", side by side" + path_text(side_by_side[i]) + ", reference" +
-                     path_text(ref.path) + "\n" + r.describe());
-      }
-    }
-    // Every walk, with a cycle or not, is the chain followed with pathing's
-    // stop after more visits than records; the visit counts are left clear.
-    walks::PagedVertexArray<int> visit;
-    visit.resize(r.V);
-    std::vector<int> visited;
+    // Every walk's text, with a cycle or not, is the reference's walk as
+    // -p --print prints it, where the layout gives it one; the others are
+    // walks whose chain runs round forever.
+    counter.lay_out_walks();
     for (std::size_t k = 0; k < targets.size(); ++k) {
       const reference::RebuiltWalk ref = reference::pathing(
           r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
-      counter.walk_with_stop(r.predecessor, k, targets[k], r.source, walk, visit, visited);
-      bool clear = visited.empty();
-      for (int v = 0; v < r.V; ++v) clear = clear && visit[v] == 0;
-      if (walk != ref.path || !clear)
+      if (!counter.has_text(k)) {
+        ++found.looping_walks;
+        if (!expected[k])
+          found.fail("seed " + std::to_string(seed) + ", target " + std::to_string(targets[k]) +
+                     ": a walk without a cycle has no text\n" + r.describe());
+        continue;
+      }
+      ++found.laid_out_walks;
+      std::string text;
+      counter.append_text(k, targets[k], r.source, text);
+      std::string want;
+      walks::append_path(want, ref.path);
+      if (text != want)
         found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
-                   ", target " + std::to_string(targets[k]) + ": walk with the stop" +
-                   path_text(walk) + (clear ? "" : ", visits left") + ", reference" +
-                   path_text(ref.path) + "\n" + r.describe());
+                   ", target " + std::to_string(targets[k]) + ": laid out\n" + text +
+                   "reference\n" + want + r.describe());
+    }
+    // Every walk, with a cycle or not, is the chain followed with pathing's
+    // stop after more visits than records, side by side with the others
+    // (in groups of every size, over tables that held longer walks before).
+    std::vector<int> with_stop[walks::CycleCounter::side_by_side];
+    walks::WalkVisits visits[walks::CycleCounter::side_by_side];
+    std::vector<std::size_t> all_ks(targets.size());
+    for (std::size_t k = 0; k < targets.size(); ++k) all_ks[k] = k;
+    const std::size_t width = 1 + (seed + static_cast<unsigned>(round)) % walks::CycleCounter::side_by_side;
+    for (std::size_t first = 0; first < targets.size(); first += width) {
+      const std::size_t n = std::min(targets.size() - first, width);
+      counter.walks_with_stop(r.predecessor, all_ks.data() + first, targets.data() + first, n,
+                              r.source, with_stop, visits);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = first + i;
+        const reference::RebuiltWalk ref = reference::pathing(
+            r.predecessor, r.backtracking_opt, r.f_time, r.V, targets[k], r.source);
+        if (with_stop[i] != ref.path)
+          found.fail("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                     ", target " + std::to_string(targets[k]) + ": walk with the stop" +
+                     path_text(with_stop[i]) + ", reference" + path_text(ref.path) + "\n" +
+                     r.describe());
+      }
     }
   }
 }
@@ -398,7 +402,8 @@ TEST(WalksOfRandomRecords, MatchTheReference) {
   const Findings f = check_record_sets(1, 3000);
   EXPECT_EQ(f.failures, 0) << f.first_failure;
   EXPECT_GT(f.with_cycle, 100);
-  EXPECT_GT(f.chain_walks, 1000);
+  EXPECT_GT(f.laid_out_walks, 1000);
+  EXPECT_GT(f.looping_walks, 10);
 }
 
 TEST(WalksOfRandomRecords, DISABLED_MatchTheReferenceOnManyRandomRecordSets) {
@@ -453,21 +458,35 @@ TEST(CycleCounter, LongChainsAndLoops) {
   std::vector<Record> opt(static_cast<std::size_t>(n), Record(0, 0, 0));
   opt[static_cast<std::size_t>(n - 1)] = Record(0, n - 2, 0);
   walks::CycleCounter counter;
+  const std::vector<long long> f_time(static_cast<std::size_t>(n), 1);
   EXPECT_EQ(counter.count(pred, opt, {n - 1}, 0, n), 0);
+  // The layout's text of the whole chain, one run deep.
+  counter.lay_out_walks();
+  ASSERT_TRUE(counter.has_text(0));
+  std::string text;
+  counter.append_text(0, n - 1, 0, text);
+  std::string want;
+  walks::append_path(want, reference::pathing(pred, opt, f_time, n, n - 1, 0).path);
+  EXPECT_TRUE(text == want) << text.size() << " characters, reference " << want.size();
   // Close the chain into a loop: vertex 1 continues at n - 1.
   pred[1][0] = Record(0, n - 1, 0);
   EXPECT_EQ(counter.count(pred, opt, {n - 1}, 0, n), 1);
+  counter.lay_out_walks();
+  EXPECT_FALSE(counter.has_text(0));
   // The walk round the loop, far longer than the walks whose visits are
   // counted in the walk itself, stops where pathing does.
-  const std::vector<long long> f_time(static_cast<std::size_t>(n), 1);
   const reference::RebuiltWalk ref = reference::pathing(pred, opt, f_time, n, n - 1, 0);
-  walks::PagedVertexArray<int> visit;
-  visit.resize(n);
-  std::vector<int> visited;
+  // Its visits table grows many times over, and then serves a short walk.
+  walks::WalkVisits visits;
   std::vector<int> walk;
-  counter.walk_with_stop(pred, 0, n - 1, 0, walk, visit, visited);
+  const std::size_t k = 0;
+  const int target = n - 1;
+  counter.walks_with_stop(pred, &k, &target, 1, 0, &walk, &visits);
   EXPECT_TRUE(walk == ref.path) << walk.size() << " vertices, reference " << ref.path.size();
-  EXPECT_TRUE(visited.empty());
+  pred[1][0] = Record(0, 0, 0);
+  EXPECT_EQ(counter.count(pred, opt, {n - 1}, 0, n), 0);
+  counter.walks_with_stop(pred, &k, &target, 1, 0, &walk, &visits);
+  EXPECT_TRUE(walk == reference::pathing(pred, opt, f_time, n, n - 1, 0).path) << walk.size();
 }
 
 // ---- Through the driver --------------------------------------------------------
