@@ -189,6 +189,10 @@ bool ProbedJobs::next(SourceJob& job) {
     // single searches are.
     batched = alone_ < 0 || probe_batches_ == 0;
     width = probe_width_;
+    if (batched && alone_ >= 0 && probe_priced_out(std::min(width, n_ - next_))) {
+      way_ = Way::singles;
+      batched = false;
+    }
     if (batched) ++probe_batches_;
   }
   job = SourceJob{next_, batched ? std::min(width, n_ - next_) : 1, batched};
@@ -212,6 +216,14 @@ std::size_t ProbedJobs::covering_width(std::size_t sources, unsigned threads, st
   const std::size_t others = threads - 1;
   const std::size_t cover = (sources - 1 + others - 1) / others;
   return cover <= std::min(widest, tuning::widest_probe_batch) ? std::max(probe_width, cover) : probe_width;
+}
+
+bool ProbedJobs::probe_priced_out(std::size_t count) const {
+  if (!batch_price_) return false;
+  const double in_probe = batch_price_(next_, count) / static_cast<double>(count);
+  // The probe is the rest of the run: it only has to beat single searches.
+  if (next_ + count >= n_) return alone_ <= in_probe;
+  return alone_ <= in_probe * tuning::full_batch_share;
 }
 
 void ProbedJobs::decide() {
@@ -272,8 +284,22 @@ void run_source_batches(const Graph& g, const SourceRunSettings& s, const Source
   run_jobs(g, s, finished, plan);
 }
 
+double probe_batch_price(const Graph& g, std::size_t first, std::size_t count) {
+  const TimeMajorEdges& tm = g.time_major;
+  std::size_t from = tm.edges();
+  for (std::size_t i = first; i < first + count; ++i) {
+    const auto src = static_cast<std::uint32_t>(g.sources[i]);
+    if (src < static_cast<std::uint32_t>(tm.V) && tm.groups_begin(src) != tm.groups_end(src))
+      from = std::min<std::size_t>(from, tm.groups_begin(src)->first_head);
+  }
+  const double per_edge = ForemostBatch::uses_bits(tm, g.dwell_time) ? tuning::probe_seconds_per_edge_bits
+                                                                     : tuning::probe_seconds_per_edge_deadlines;
+  return static_cast<double>(tm.edges() - from) * per_edge;
+}
+
 void run_probed(const Graph& g, const SourceRunSettings& s, const SourceFinished& finished) {
   const std::size_t widest = sources_per_batch(g, s);
-  ProbedJobs plan(g.sources.size(), s.threads, std::min(tuning::batch_probe_width, widest), widest);
+  ProbedJobs plan(g.sources.size(), s.threads, std::min(tuning::batch_probe_width, widest), widest,
+                  [&g](std::size_t first, std::size_t count) { return probe_batch_price(g, first, count); });
   run_jobs(g, s, finished, plan);
 }

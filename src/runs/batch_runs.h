@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -65,11 +66,18 @@ void run_singly(const Graph& g, const SourceRunSettings& settings, const SourceF
 // sources left). Where the other threads' probe batches, widened up to
 // tuning::widest_probe_batch (and `widest`), hold every source, they are
 // widened so that they do: the run is then the probe's first round.
+// With `batch_price` (the expected seconds of a batch of g.sources[first ..
+// first + count)), a probe batch that would start after the single source
+// is timed is first priced: where its sources are the rest of the run and
+// cost less as single searches, or where even full batches would cost more
+// per source than the single search, the rest go singly unprobed.
 class ProbedJobs : public JobPlan {
  public:
-  ProbedJobs(std::size_t sources, unsigned threads, std::size_t probe_width, std::size_t widest)
+  using BatchPrice = std::function<double(std::size_t first, std::size_t count)>;
+  ProbedJobs(std::size_t sources, unsigned threads, std::size_t probe_width, std::size_t widest,
+             BatchPrice batch_price = nullptr)
       : n_(sources), threads_(threads), probe_width_(covering_width(sources, threads, probe_width, widest)),
-        widest_(widest) {}
+        widest_(widest), batch_price_(std::move(batch_price)) {}
   std::size_t most_jobs() const override { return n_; }
   bool next(SourceJob& job) override;
   void ran(const SourceJob& job, double seconds_per_source) override;
@@ -77,6 +85,7 @@ class ProbedJobs : public JobPlan {
  private:
   enum class Way { undecided, singles, batches };
   void decide();
+  bool probe_priced_out(std::size_t count) const;
   static std::size_t covering_width(std::size_t sources, unsigned threads, std::size_t probe_width,
                                     std::size_t widest);
 
@@ -84,6 +93,7 @@ class ProbedJobs : public JobPlan {
   const std::size_t n_;
   const unsigned threads_;
   const std::size_t probe_width_, widest_;
+  const BatchPrice batch_price_;
   std::size_t next_ = 0;
   Way way_ = Way::undecided;
   std::size_t rest_width_ = 1;
@@ -110,6 +120,11 @@ void run_source_batches(const Graph& g, const SourceRunSettings& settings, const
 // Sources per batch: the settings' width (the widest by default), fewer
 // where every source's values are kept.
 std::size_t sources_per_batch(const Graph& g, const SourceRunSettings& settings);
+
+// The expected seconds of a narrow batch of g.sources[first .. first +
+// count): the edges it streams at the measured cost per edge
+// (tuning::probe_seconds_per_edge_*).
+double probe_batch_price(const Graph& g, std::size_t first, std::size_t count);
 
 // The width that gives `threads` threads a batch each where `sources` make
 // fewer batches of `widest` than there are threads: `widest` halved while

@@ -70,6 +70,11 @@ bool ForemostBatch::applies(const TimeMajorEdges& g, const std::vector<long long
   return std::all_of(dwell.begin(), dwell.begin() + g.V, [](long long b) { return b >= 0; });
 }
 
+bool ForemostBatch::uses_bits(const TimeMajorEdges& g, const std::vector<long long>& dwell) {
+  const std::int64_t span = std::int64_t{g.times.back()} - g.times.front();
+  return std::all_of(dwell.begin(), dwell.begin() + g.V, [span](long long b) { return b >= span; });
+}
+
 bool ForemostBatch::plan(const TimeMajorEdges& g, const BatchLane* lanes, std::size_t count) {
   first_step_.assign(count, none);
   begin_step_ = none;

@@ -55,6 +55,9 @@ class ForemostBatch {
   // Whether a batch gives the single search's arrival times: no records,
   // some edge, no time at the smallest int and every bound non-negative.
   static bool applies(const TimeMajorEdges& g, const std::vector<long long>& dwell, bool records);
+  // Whether a batch keeps one bit per source (no bound shorter than the
+  // time span) rather than one deadline each, as run() chooses by default.
+  static bool uses_bits(const TimeMajorEdges& g, const std::vector<long long>& dwell);
 
   // The searches from lanes[0 .. count) (count <= max_lanes), with one dwell
   // bound per vertex; vertices from `original_V` on are not counted. With a

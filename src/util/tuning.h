@@ -156,6 +156,17 @@ constexpr std::size_t widest_probe_batch = 16;
 // and not. bench: "Batched foremost search" (the widths table, 64 against 8).
 constexpr double full_batch_share = 0.3;
 
+// What a narrow batch costs per edge it streams (from its sources' first
+// step to the end), to price the probe batch before it runs: with one
+// deadline per source 7-26 ns on g20m (4 sources, -b 1 to -b 10000; the
+// upper part of that range, where the single searches are as costly), with
+// one bit per source (no bound shorter than the time span) 3.6 ns on g20m
+// and 0.6 ns on SFHH (its state stays in cache); the least, since there the
+// single searches stream every edge too. bench: "Batched foremost search",
+// pricing the probe.
+constexpr double probe_seconds_per_edge_deadlines = 20e-9;
+constexpr double probe_seconds_per_edge_bits = 0.5e-9;
+
 // Where a run has fewer full batches than threads, its batches are narrowed
 // (halved) so that each thread gets one, down to this many sources: on g20m
 // one thread's batch of 8 took 0.071 s, of 16 0.094 s, of 32 0.118 s, of

@@ -217,6 +217,47 @@ TEST(BatchRuns, FewBatchesAreHalvedUntilEachThreadHasOne) {
         << c.sources << " sources, " << c.threads << " threads, widest " << c.widest;
 }
 
+// The probe batch priced before it runs, once the single source is timed:
+// one thread, so the single source is done before any batch starts.
+TEST(ProbedJobs, PricedProbeRunsOnlyWhereItCanPay) {
+  struct Case {
+    const char* what;
+    std::size_t sources;
+    double alone;        // the single source's seconds
+    double batch_price;  // the priced probe batch's seconds
+    bool probe;          // whether the probe batch runs
+  };
+  const Case cases[] = {
+      {"the rest in one probe, cheaper singly", 5, 0.06, 0.3, false},
+      {"the rest in one probe, cheaper batched", 5, 0.06, 0.2, true},
+      {"many sources, even full batches lose", 150, 0.01, 0.4, false},
+      {"many sources, full batches may pay", 150, 0.01, 0.1, true},
+  };
+  for (const Case& c : cases) {
+    ProbedJobs plan(c.sources, 1, 8, 64, [&c](std::size_t, std::size_t) { return c.batch_price; });
+    SourceJob single;
+    ASSERT_TRUE(plan.next(single));
+    plan.ran(single, c.alone);
+    SourceJob next;
+    ASSERT_TRUE(plan.next(next)) << c.what;
+    EXPECT_EQ(next.batched, c.probe) << c.what;
+    EXPECT_EQ(next.count, c.probe ? std::min<std::size_t>(8, c.sources - 1) : 1u) << c.what;
+    if (c.probe) continue;
+    // Decided: the rest go singly, whatever else is timed.
+    for (std::size_t k = 2; k < c.sources; ++k) {
+      ASSERT_TRUE(plan.next(next));
+      EXPECT_FALSE(next.batched) << c.what << " at " << k;
+    }
+  }
+  // Several threads: the probe batch starts before the single source is
+  // timed, as without a price.
+  ProbedJobs plan(300, 4, 8, 64, [](std::size_t, std::size_t) { return 100.0; });
+  SourceJob j;
+  ASSERT_TRUE(plan.next(j));
+  ASSERT_TRUE(plan.next(j));
+  EXPECT_TRUE(j.batched);
+}
+
 // The probe's plan, with the times the threads would report.
 TEST(ProbedJobs, ProbesThenGoesTheWayThatPays) {
   auto job_of = [](ProbedJobs& plan) {
