@@ -423,26 +423,16 @@ LINDRAK_INLINE bool RecordsStep::by_key_per_edge(Context& st, std::uint32_t& n_n
     const std::uint64_t key = key_of(d, i);
     const int from = static_cast<int>(vx[i]);
     const int from_time = leave_time[i];
-    const std::uint32_t last = edge_begin[i + 1];
-    // One sum for every edge where they cost the same.
-    int same = 0;
-    if (!PerEdge && !edge_sum_fits(d, constant_cost, same)) {
-      overflowed = overflowed || edge_begin[i] != last;
-      continue;
-    }
-    for (std::uint32_t e = edge_begin[i]; e < last; ++e) {
-      int s = same;
-      if (PerEdge && !edge_sum_fits(d, edge_cost[e], s)) {
-        overflowed = true;
-        continue;
-      }
-      const std::uint32_t j = head[e];
-      Local& h = local[j];
-      // A tail's leaving cost is never above its cheapest arrival.
-      if (s > h.cost) continue;
-      lower_tail(st, tails, j, h, s);
-      arrive_by_key(local, nodes, n_nodes, j, s, from, from_time, key);
-    }
+    const bool fits = relax_edges<PerEdge>(
+        edge_begin[i], edge_begin[i + 1], d, head, edge_cost, constant_cost,
+        [&](std::uint32_t j, int s) {
+          Local& h = local[j];
+          // A tail's leaving cost is never above its cheapest arrival.
+          if (s > h.cost) return;
+          lower_tail(st, tails, j, h, s);
+          arrive_by_key(local, nodes, n_nodes, j, s, from, from_time, key);
+        });
+    overflowed = overflowed || !fits;
   }
   return overflowed;
 }

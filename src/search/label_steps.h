@@ -275,12 +275,6 @@ class IdSet {
   std::size_t low_ = 0;
 };
 
-// a + b, held at the ends of the 64-bit range.
-inline long long add_saturated(long long a, long long b) {
-  long long sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? LLONG_MAX : LLONG_MIN;
-}
 // A step's work list of local tails, first in first out, each at most
 // once in it (the caller keeps the marks), in a ring of one slot more
 // than the step has tails.

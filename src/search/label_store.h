@@ -24,6 +24,15 @@
 
 class Graph;
 
+namespace label_detail {
+// a + b, held at the ends of the 64-bit range.
+inline long long add_saturated(long long a, long long b) {
+  long long sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? LLONG_MAX : LLONG_MIN;
+}
+}  // namespace label_detail
+
 class LabelStore {
  public:
   // No vertex holds a label (before a run).
@@ -168,11 +177,7 @@ inline __attribute__((always_inline)) long long LabelStore::store(std::uint32_t 
     e.listed = 1;
     live_.push_back(x);
   }
-  const long long bound = dwell(x);
-  long long last = 0;
-  if (__builtin_add_overflow(static_cast<long long>(time), bound, &last))
-    last = bound > 0 ? LLONG_MAX : LLONG_MIN;
-  return last;
+  return label_detail::add_saturated(time, dwell(x));
 }
 
 template <class Visit>
