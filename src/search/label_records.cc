@@ -423,14 +423,17 @@ LINDRAK_INLINE bool RecordsStep::by_key_per_edge(Context& st, std::uint32_t& n_n
     const std::uint64_t key = key_of(d, i);
     const int from = static_cast<int>(vx[i]);
     const int from_time = leave_time[i];
+    // Named again: C++17 lambdas cannot capture structured bindings.
+    const auto heads_local = local;
+    const auto reached = nodes;
     const bool fits = relax_edges<PerEdge>(
         edge_begin[i], edge_begin[i + 1], d, head, edge_cost, constant_cost,
         [&](std::uint32_t j, int s) {
-          Local& h = local[j];
+          Local& h = heads_local[j];
           // A tail's leaving cost is never above its cheapest arrival.
           if (s > h.cost) return;
           lower_tail(st, tails, j, h, s);
-          arrive_by_key(local, nodes, n_nodes, j, s, from, from_time, key);
+          arrive_by_key(heads_local, reached, n_nodes, j, s, from, from_time, key);
         });
     overflowed = overflowed || !fits;
   }
